@@ -1,0 +1,180 @@
+#include "datos/almacen.h"
+
+#include "datos/escritor_agenda.h"
+#include "datos/instalacion.h"
+
+#include <QRandomGenerator>
+
+namespace {
+Almacen* g_almacen = nullptr;
+
+constexpr int kMsGuardar = 400;
+constexpr int kMsSyncTrasCambio = 3000;
+} // namespace
+
+Almacen& Almacen::yo() {
+    if (!g_almacen) g_almacen = new Almacen();
+    return *g_almacen;
+}
+
+void Almacen::reiniciar() {
+    if (g_almacen) g_almacen->esperarGuardado();
+    delete g_almacen;
+    g_almacen = nullptr;
+}
+
+Almacen::Almacen()
+    : m_servidor(Instalacion::servidorDeFabrica()), m_clave(Instalacion::claveDeFabrica()),
+      m_estadoSync(QStringLiteral("Sin sincronizar todavía")), m_escritor(std::make_unique<EscritorAgenda>()) {
+    connect(m_escritor.get(), &EscritorAgenda::terminado, this, &Almacen::guardado);
+}
+
+Almacen::~Almacen() {
+    if (m_temporizadorMinuto) m_temporizadorMinuto->parar();
+    m_escritor->esperar();
+}
+
+QList<RegistroPtr> Almacen::lista(const QString& tipo) const {
+    QList<RegistroPtr> res;
+    const auto it = m_porTipo.constFind(tipo);
+    if (it == m_porTipo.cend()) return res;
+    res.reserve(qsizetype(it->size()));
+    for (size_t pos : *it) {
+        const RegistroPtr& r = m_registros[pos];
+        if (!r->borrado && r->tipo == tipo) res.append(r);
+    }
+    return res;
+}
+
+RegistroPtr Almacen::porId(const QString& id) const {
+    const auto it = m_posicion.constFind(id);
+    return it == m_posicion.cend() ? nullptr : m_registros[*it];
+}
+
+QList<RegistroPtr> Almacen::polizasDe(const QString& clienteId) const {
+    // The client file, the clients list and the export ask this for every client: an index by
+    // client, rebuilt only after a change, keeps that linear in the number of policies.
+    if (m_generacionPolizas != m_generacion) {
+        m_polizasPorCliente.clear();
+        const auto it = m_porTipo.constFind(QStringLiteral("poliza"));
+        if (it != m_porTipo.cend())
+            for (size_t pos : *it) {
+                const RegistroPtr& r = m_registros[pos];
+                if (!r->borrado && r->tipo == QLatin1String("poliza"))
+                    m_polizasPorCliente[r->s("clienteId")].push_back(pos);
+            }
+        m_generacionPolizas = m_generacion;
+    }
+    QList<RegistroPtr> res;
+    const auto it = m_polizasPorCliente.constFind(clienteId);
+    if (it != m_polizasPorCliente.cend())
+        for (size_t pos : *it) res.append(m_registros[pos]);
+    return res;
+}
+
+void Almacen::indexarTipo(size_t pos) { m_porTipo[m_registros[pos]->tipo].push_back(pos); }
+
+void Almacen::poner(RegistroPtr r) {
+    ++m_generacion;
+    const auto it = m_posicion.constFind(r->id);
+    if (it != m_posicion.cend()) {
+        const size_t pos = *it;
+        const bool otroTipo = m_registros[pos]->tipo != r->tipo;
+        m_registros[pos] = std::move(r);
+        if (otroTipo) {
+            // Only the merge of a synchronisation can change a record's kind; the old kind's
+            // index keeps the position and filters it out by kind.
+            auto& v = m_porTipo[m_registros[pos]->tipo];
+            if (std::find(v.begin(), v.end(), pos) == v.end()) {
+                v.insert(std::upper_bound(v.begin(), v.end(), pos), pos);
+            }
+        }
+        return;
+    }
+    m_posicion.insert(r->id, m_registros.size());
+    m_registros.push_back(std::move(r));
+    indexarTipo(m_registros.size() - 1);
+}
+
+void Almacen::vaciarRegistros() {
+    ++m_generacion;
+    m_registros.clear();
+    m_posicion.clear();
+    m_porTipo.clear();
+}
+
+RegistroPtr Almacen::guardar(const QString& tipo, const json::object& datos, const QString& id) {
+    const qint64 t = ahora();
+    const RegistroPtr previo = porId(id.isNull() ? QString(QLatin1String("")) : id);
+    auto r = std::make_shared<Registro>();
+    if (previo) {
+        r->id = previo->id;
+        r->tipo = previo->tipo;
+        r->mod = previo->mod;
+    } else {
+        r->id = id.isNull() ? nuevoId() : id;
+        r->tipo = tipo;
+        r->mod = t;
+    }
+    r->datos = datos;
+    r->mod = std::max(t, r->mod + 1);
+    r->borrado = false;
+    r->sucio = true;
+    RegistroPtr res = r;
+    poner(res);
+    cambiado();
+    return res;
+}
+
+void Almacen::borrar(const QString& id) {
+    const RegistroPtr previo = porId(id);
+    if (!previo) return;
+    auto r = std::make_shared<Registro>(*previo);
+    r->borrado = true;
+    r->mod = std::max(ahora(), r->mod + 1);
+    r->sucio = true;
+    poner(r);
+    cambiado();
+}
+
+void Almacen::cambiado() {
+    emit cambio();
+    guardarPronto();
+    if (!m_temporizadorSync) {
+        m_temporizadorSync = Reloj::actual().crearTemporizador(false);
+        connect(m_temporizadorSync.get(), &Temporizador::disparado, this, &Almacen::sincronizar);
+    }
+    m_temporizadorSync->parar();
+    m_temporizadorSync->iniciar(kMsSyncTrasCambio);
+}
+
+void Almacen::guardarPronto() {
+    if (!m_temporizadorGuardar) {
+        m_temporizadorGuardar = Reloj::actual().crearTemporizador(false);
+        connect(m_temporizadorGuardar.get(), &Temporizador::disparado, this, [this] { guardarYa(); });
+    }
+    m_temporizadorGuardar->parar();
+    m_temporizadorGuardar->iniciar(kMsGuardar);
+}
+
+QString Almacen::nuevoId() const {
+    return m_dispositivo + QLatin1Char('-') + QString::number(ahora(), 36) + QLatin1Char('-') + aleatorio(4);
+}
+
+QString Almacen::aleatorio(int n) {
+    static const char* hex = "0123456789abcdef";
+    QString res;
+    res.reserve(2 * n);
+    for (int k = 0; k < n; ++k) {
+        const quint32 b = QRandomGenerator::system()->bounded(256u);
+        res.append(QLatin1Char(hex[b >> 4]));
+        res.append(QLatin1Char(hex[b & 15]));
+    }
+    return res;
+}
+
+int Almacen::pendientes() const {
+    int n = 0;
+    for (const auto& r : m_registros) n += r->sucio ? 1 : 0;
+    return n;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "comun/reloj.h"
+#include "datos/registro.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class EscritorAgenda;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The one store of the program. It owns every record (deleted ones stay as tombstones so the
+// deletion travels), keeps them in insertion order, stamps every change and announces it.
+// Everything here runs on the UI thread; only the file writer works on its own thread, from an
+// immutable snapshot.
+class Almacen : public QObject {
+    Q_OBJECT
+public:
+    static Almacen& yo();
+    // Drops the current store and makes a new one with the initial values (tests only).
+    static void reiniciar();
+
+    ~Almacen() override;
+
+    // --- Records ------------------------------------------------------------------------------
+    QList<RegistroPtr> lista(const QString& tipo) const;
+    RegistroPtr porId(const QString& id) const;
+    QList<RegistroPtr> polizasDe(const QString& clienteId) const;
+    RegistroPtr guardar(const QString& tipo, const json::object& datos, const QString& id = QString());
+    void borrar(const QString& id);
+    QString nuevoId() const;
+    static QString aleatorio(int n);
+
+    // Every record, deleted ones included, in the store's order.
+    const std::vector<RegistroPtr>& registros() const { return m_registros; }
+    const json::object& local() const { return m_local; }
+    // Grows by one at every change of any record or value: a cheap key for derived caches.
+    quint64 generacion() const { return m_generacion; }
+
+    // --- Local file ---------------------------------------------------------------------------
+    static QString carpetaDatos();
+    QString fichero() const { return m_fichero; }
+    // Loads the local file (or its backup); afterwards starts the minute timer and a first pass.
+    void cargar();
+    // Same, from an explicit file (tools and tests); `fichero` becomes that file.
+    void cargarDe(const QString& fichero);
+    // The candidate that the last load used ("agenda.json" or its backup); empty when none.
+    QString cargadoDe() const { return m_cargadoDe; }
+    // Hands a snapshot to the writer now. The returned number identifies this save.
+    quint64 guardarYa();
+    // Blocks until every save asked for so far has finished; true when the last one succeeded.
+    bool esperarGuardado();
+    void guardarPronto();
+    void guardarLocal(const QString& clave, const QString& valor);
+    // Number of snapshots written successfully so far (each one replaced the file).
+    quint64 escriturasHechas() const;
+
+    // --- Synchronisation ----------------------------------------------------------------------
+    QString servidor() const { return m_servidor; }
+    QString clave() const { return m_clave; }
+    qint64 cursor() const { return m_cursor; }
+    QString dispositivo() const { return m_dispositivo; }
+    std::optional<QDateTime> ultimaSync() const { return m_ultimaSync; }
+    QString estadoSync() const { return m_estadoSync; }
+    bool sincronizando() const { return m_sincronizando; }
+    bool sinConexion() const { return m_sinConexion; }
+    int pendientes() const;
+    void sincronizar();
+    void cambiarServidor(const QString& servidor, const QString& clave);
+    // How many passes have been asked for (dropped ones included): lets tests count passes.
+    int pasosPedidos() const { return m_pasosPedidos; }
+
+    // --- Settings -----------------------------------------------------------------------------
+    json::object cfg() const;
+    json::array companias() const;
+    QStringList ramos() const;
+    QHash<QString, QString> ramosGrupo() const;
+    int diasAviso() const;
+    QStringList pestanasExtra() const;
+    QString carpetaBase() const;
+    void guardarConfig(const json::object& cambios);
+
+signals:
+    // Announced after every change of a record or of a local value, synchronously.
+    void cambio();
+    // A save finished (on the UI thread): whether the file was replaced.
+    void guardado(bool ok);
+
+private:
+    Almacen();
+    void cambiado();
+    qint64 ahora() const { return Reloj::actual().ahoraMs(); }
+    // Puts `r` in place of the record with its id (keeping its place) or at the end.
+    void poner(RegistroPtr r);
+    void vaciarRegistros();
+    bool cargarCandidato(const QString& ruta, QString* error);
+    void arrancarTemporizadores();
+    void indexarTipo(size_t pos);
+    friend class SincronizacionAlmacen;
+
+    std::vector<RegistroPtr> m_registros;
+    QHash<QString, size_t> m_posicion;
+    QHash<QString, std::vector<size_t>> m_porTipo;
+    quint64 m_generacion = 0;
+    mutable quint64 m_generacionPolizas = ~quint64(0);
+    mutable QHash<QString, std::vector<size_t>> m_polizasPorCliente;
+
+    QString m_servidor;
+    QString m_clave;
+    qint64 m_cursor = 0;
+    QString m_dispositivo;
+    std::optional<QDateTime> m_ultimaSync;
+    json::object m_local;
+    QString m_fichero;
+    QString m_cargadoDe;
+    QString m_estadoSync;
+    bool m_sincronizando = false;
+    bool m_sinConexion = false;
+    int m_pasosPedidos = 0;
+
+    std::unique_ptr<Temporizador> m_temporizadorGuardar;
+    std::unique_ptr<Temporizador> m_temporizadorSync;
+    std::unique_ptr<Temporizador> m_temporizadorMinuto;
+    std::unique_ptr<EscritorAgenda> m_escritor;
+};

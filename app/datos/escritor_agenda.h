@@ -1,0 +1,65 @@
+#pragma once
+
+#include "datos/registro.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Everything a save needs, taken on the UI thread. Records are shared immutable pointers, so
+// taking it costs one copy of the pointer list.
+struct InstantaneaAgenda {
+    QString fichero;
+    QString servidor;
+    QString clave;
+    qint64 cursor = 0;
+    QString dispositivo;
+    std::optional<QDateTime> ultimaSync;
+    json::object local;
+    std::vector<RegistroPtr> registros;
+};
+
+// Serialises the agenda document (keys in their fixed order, compact, UTF-8).
+std::string serializarAgenda(const InstantaneaAgenda& a);
+
+// Writes `contenido` to `fichero` durably: temporary file flushed to disk, previous version kept
+// as ".bak", rename over the file, folder flushed. Returns false (reason in `error`) when the
+// file was not replaced.
+bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido, QString* error);
+
+// The single writer of the local file: one worker thread, so saves never interleave; a snapshot
+// handed in while another waits replaces it (only the newest state matters).
+class EscritorAgenda : public QObject {
+    Q_OBJECT
+public:
+    EscritorAgenda();
+    ~EscritorAgenda() override;
+
+    // Queues `a` for writing; gives its number.
+    quint64 encargar(InstantaneaAgenda a);
+    // Blocks until everything handed in so far is written (or replaced by a newer snapshot
+    // that is written). True when the last write succeeded.
+    bool esperar();
+    quint64 escrituras() const;
+
+signals:
+    // Emitted on the thread that owns the writer (the UI thread) after each write.
+    void terminado(bool ok);
+
+private:
+    void bucle();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::optional<InstantaneaAgenda> m_pendiente;
+    quint64 m_encargado = 0;
+    quint64 m_hecho = 0;
+    quint64 m_escrituras = 0;
+    bool m_ultimoOk = true;
+    bool m_salir = false;
+    std::thread m_hilo;
+};

@@ -1,0 +1,204 @@
+// The local agenda file: loading with the backup fallback, and saving through the writer.
+#include "datos/almacen.h"
+#include "datos/escritor_agenda.h"
+#include "datos/proteccion_clave.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kMsMinuto = 60000;
+
+// What one candidate file gives; it reaches the store only when the whole file was read.
+struct Cargado {
+    std::optional<QString> servidor;
+    std::optional<QString> clave;
+    bool claveEnClaro = false;
+    qint64 cursor = 0;
+    QString dispositivo;
+    std::optional<QDateTime> ultimaSync;
+    json::object local;
+    std::vector<Registro> registros;
+};
+
+std::optional<Cargado> leerCandidato(const QString& ruta, QString* error) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("no se puede leer: ") + f.errorString();
+        return std::nullopt;
+    }
+    json::value doc;
+    {
+        const QByteArray bytes = f.readAll();
+        f.close();
+        json::parse_options opciones;
+        opciones.max_depth = 64;
+        boost::system::error_code ec;
+        doc = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), ec, {}, opciones);
+        if (ec) {
+            *error = QStringLiteral("no es JSON válido: ") + QString::fromStdString(ec.message());
+            return std::nullopt;
+        }
+    }
+    json::object* o = doc.if_object();
+    if (!o) {
+        *error = QStringLiteral("no es un objeto");
+        return std::nullopt;
+    }
+    Cargado c;
+    auto tipoMal = [&](const char* clave) {
+        *error = QStringLiteral("\"%1\" tiene un tipo incorrecto").arg(QLatin1String(clave));
+        return std::nullopt;
+    };
+    if (const json::value* v = o->if_contains("servidor")) {
+        if (!v->is_string()) return tipoMal("servidor");
+        c.servidor = aQ(v->get_string());
+    }
+    if (const json::value* v = o->if_contains("clave")) {
+        if (!v->is_string()) return tipoMal("clave");
+        const QString guardada = aQ(v->get_string());
+        const auto plana = desprotegerClave(guardada);
+        c.clave = plana.value_or(guardada);
+        c.claveEnClaro = !plana.has_value();
+    }
+    if (const json::value* v = o->if_contains("cursor")) {
+        if (!v->is_number()) return tipoMal("cursor");
+        boost::system::error_code ec;
+        const double d = v->to_number<double>(ec);
+        c.cursor = v->is_int64() ? v->get_int64() : (v->is_uint64() ? qint64(v->get_uint64()) : qint64(d));
+    }
+    if (const json::value* v = o->if_contains("dispositivo")) {
+        if (!v->is_string()) return tipoMal("dispositivo");
+        c.dispositivo = aQ(v->get_string());
+    }
+    if (const json::value* v = o->if_contains("ultimaSync"); v && v->is_string()) {
+        const QDateTime t = QDateTime::fromString(aQ(v->get_string()), Qt::ISODateWithMs);
+        if (t.isValid()) c.ultimaSync = t;
+    }
+    if (const json::value* v = o->if_contains("local")) {
+        if (!v->is_object()) return tipoMal("local");
+        c.local = v->get_object();
+    }
+    if (json::value* v = o->if_contains("registros")) {
+        if (!v->is_array()) return tipoMal("registros");
+        json::array& arr = v->get_array();
+        c.registros.reserve(arr.size());
+        for (json::value& e : arr) {
+            QString porque;
+            auto r = Registro::deJson(std::move(e), &porque);
+            if (!r) {
+                *error = QStringLiteral("registro %1: %2").arg(c.registros.size()).arg(porque);
+                return std::nullopt;
+            }
+            c.registros.push_back(std::move(*r));
+        }
+    }
+    return c;
+}
+
+// Moves a file that no candidate could use out of the way before anything overwrites it.
+void apartarDanado(const QString& ruta) {
+    if (!QFile::exists(ruta)) return;
+    const QString sello = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString destino = ruta + QStringLiteral(".danado-") + sello;
+    for (int n = 2; QFile::exists(destino); ++n)
+        destino = ruta + QStringLiteral(".danado-") + sello + QStringLiteral("-%1").arg(n);
+    if (QFile::rename(ruta, destino))
+        qWarning().noquote() << "cargar: fichero dañado apartado como" << destino;
+    else
+        qWarning().noquote() << "cargar: no se ha podido apartar el fichero dañado" << ruta;
+}
+
+} // namespace
+
+QString Almacen::carpetaDatos() {
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty()) base = qEnvironmentVariable("USERPROFILE");
+#ifndef _WIN32
+    if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
+    if (base.isEmpty()) base = QStringLiteral(".");
+    return QDir::toNativeSeparators(base + QLatin1Char('/') + QStringLiteral("AgendaZizirivQuelmar"));
+}
+
+void Almacen::cargar() { cargarDe(carpetaDatos() + QDir::separator() + QStringLiteral("agenda.json")); }
+
+bool Almacen::cargarCandidato(const QString& ruta, QString* error) {
+    auto c = leerCandidato(ruta, error);
+    if (!c) return false;
+    if (c->servidor) m_servidor = *c->servidor;
+    if (c->clave) m_clave = *c->clave;
+    m_cursor = c->cursor;
+    m_dispositivo = c->dispositivo;
+    m_ultimaSync = c->ultimaSync;
+    m_local = std::move(c->local);
+    vaciarRegistros();
+    m_registros.reserve(c->registros.size());
+    for (Registro& r : c->registros) poner(std::make_shared<const Registro>(std::move(r)));
+    if (c->claveEnClaro && !m_clave.isEmpty())
+        qDebug() << "cargar: la clave estaba sin proteger; se protegerá al guardar";
+    return true;
+}
+
+void Almacen::cargarDe(const QString& fichero) {
+    const QString carpeta = QFileInfo(fichero).absolutePath();
+    if (!QDir().mkpath(carpeta)) qWarning().noquote() << "cargar: no se puede crear la carpeta" << carpeta;
+    m_fichero = QDir::toNativeSeparators(fichero);
+    QStringList danados;
+    bool cargado = false;
+    for (const QString& ruta : {m_fichero, m_fichero + QStringLiteral(".bak")}) {
+        if (!QFile::exists(ruta)) continue;
+        QString error;
+        if (cargarCandidato(ruta, &error)) {
+            cargado = true;
+            m_cargadoDe = ruta;
+            break;
+        }
+        qWarning().noquote() << "cargar: descartado" << ruta << "-" << error;
+        danados << ruta;
+        vaciarRegistros();
+    }
+    if (!cargado)
+        for (const QString& ruta : danados) apartarDanado(ruta);
+    if (m_dispositivo.isEmpty()) m_dispositivo = aleatorio(6);
+    arrancarTemporizadores();
+    sincronizar();
+}
+
+void Almacen::arrancarTemporizadores() {
+    if (!m_temporizadorMinuto) {
+        m_temporizadorMinuto = Reloj::actual().crearTemporizador(true);
+        connect(m_temporizadorMinuto.get(), &Temporizador::disparado, this, &Almacen::sincronizar);
+    }
+    m_temporizadorMinuto->iniciar(kMsMinuto);
+}
+
+quint64 Almacen::guardarYa() {
+    if (m_temporizadorGuardar) m_temporizadorGuardar->parar();
+    if (m_fichero.isEmpty()) return 0; // nothing loaded yet: there is no file to write
+    InstantaneaAgenda a;
+    a.fichero = m_fichero;
+    a.servidor = m_servidor;
+    a.clave = m_clave;
+    a.cursor = m_cursor;
+    a.dispositivo = m_dispositivo;
+    a.ultimaSync = m_ultimaSync;
+    a.local = m_local;
+    a.registros = m_registros;
+    return m_escritor->encargar(std::move(a));
+}
+
+bool Almacen::esperarGuardado() { return m_escritor->esperar(); }
+
+quint64 Almacen::escriturasHechas() const { return m_escritor->escrituras(); }
+
+void Almacen::guardarLocal(const QString& clave, const QString& valor) {
+    m_local[aStd(clave)] = aJ(valor);
+    ++m_generacion;
+    guardarPronto();
+    emit cambio();
+}

@@ -1,0 +1,118 @@
+#include "datos/proteccion_clave.h"
+
+#include <QByteArray>
+#include <QDebug>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <dpapi.h>
+
+QString protegerClave(const QString& clave) {
+    QByteArray plano = clave.toUtf8();
+    DATA_BLOB entrada{DWORD(plano.size()), reinterpret_cast<BYTE*>(plano.data())};
+    DATA_BLOB salida{};
+    if (!CryptProtectData(&entrada, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &salida)) {
+        qWarning() << "clave: no se ha podido proteger";
+        return {};
+    }
+    const QByteArray res(reinterpret_cast<const char*>(salida.pbData), int(salida.cbData));
+    LocalFree(salida.pbData);
+    return QString::fromLatin1(res.toBase64());
+}
+
+std::optional<QString> desprotegerClave(const QString& protegida) {
+    auto dec = QByteArray::fromBase64Encoding(protegida.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!dec || protegida.isEmpty()) return std::nullopt;
+    QByteArray datos = *dec;
+    DATA_BLOB entrada{DWORD(datos.size()), reinterpret_cast<BYTE*>(datos.data())};
+    DATA_BLOB salida{};
+    if (!CryptUnprotectData(&entrada, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &salida))
+        return std::nullopt;
+    const QString res = QString::fromUtf8(reinterpret_cast<const char*>(salida.pbData), int(salida.cbData));
+    SecureZeroMemory(salida.pbData, salida.cbData);
+    LocalFree(salida.pbData);
+    return res;
+}
+
+#else
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <mutex>
+#include <sodium.h>
+
+namespace {
+
+QString rutaClaveUsuario() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/AgendaZizirivQuelmar/clave-local.bin");
+}
+
+// The per-user secret, read once; made on first need when `crear` is set.
+std::optional<QByteArray> claveUsuario(bool crear) {
+    static std::mutex m;
+    static QByteArray cache;
+    std::lock_guard lock(m);
+    if (!cache.isEmpty()) return cache;
+    if (sodium_init() < 0) return std::nullopt;
+    const QString ruta = rutaClaveUsuario();
+    QFile f(ruta);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray k = f.readAll();
+        if (k.size() == crypto_secretbox_KEYBYTES) {
+            cache = k;
+            return cache;
+        }
+        qWarning() << "clave: la clave de usuario no tiene el tamaño esperado";
+    }
+    if (!crear) return std::nullopt;
+    QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(k.data(), size_t(k.size()));
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QSaveFile sf(ruta);
+    if (!sf.open(QIODevice::WriteOnly)) return std::nullopt;
+    sf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sf.write(k);
+    if (!sf.commit()) return std::nullopt;
+    QFile::setPermissions(ruta, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    cache = k;
+    return cache;
+}
+
+} // namespace
+
+QString protegerClave(const QString& clave) {
+    const auto k = claveUsuario(true);
+    if (!k) {
+        // Without a key file nothing can be protected; an empty value keeps the key out of the file.
+        qWarning() << "clave: no se ha podido crear la clave de usuario";
+        return {};
+    }
+    const QByteArray plano = clave.toUtf8();
+    QByteArray res(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plano.size(), Qt::Uninitialized);
+    auto* nonce = reinterpret_cast<unsigned char*>(res.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plano.data()),
+                          size_t(plano.size()), nonce, reinterpret_cast<const unsigned char*>(k->data()));
+    return QString::fromLatin1(res.toBase64());
+}
+
+std::optional<QString> desprotegerClave(const QString& protegida) {
+    if (protegida.isEmpty()) return std::nullopt;
+    auto dec = QByteArray::fromBase64Encoding(protegida.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!dec) return std::nullopt;
+    const QByteArray& datos = *dec;
+    const int minimo = int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
+    if (datos.size() < minimo) return std::nullopt;
+    const auto k = claveUsuario(false);
+    if (!k) return std::nullopt;
+    QByteArray plano(datos.size() - minimo, Qt::Uninitialized);
+    const auto* nonce = reinterpret_cast<const unsigned char*>(datos.constData());
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plano.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                   size_t(datos.size()) - crypto_secretbox_NONCEBYTES, nonce,
+                                   reinterpret_cast<const unsigned char*>(k->data())) != 0)
+        return std::nullopt;
+    return QString::fromUtf8(plano);
+}
+#endif

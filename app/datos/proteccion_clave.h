@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Protection of the synchronisation key for the current user. On Windows it is DPAPI; elsewhere
+// libsodium's secretbox with a random per-user key kept in a 0600 file in the user's config folder.
+// Both give Base64 text.
+QString protegerClave(const QString& clave);
+// The plain key, or nullopt when the text is not Base64 or cannot be unprotected here.
+std::optional<QString> desprotegerClave(const QString& protegida);

@@ -1,0 +1,119 @@
+#include "datos/registro.h"
+
+#include <QDateTime>
+#include <cmath>
+
+QString textoDe(const json::value& v) {
+    switch (v.kind()) {
+    case json::kind::null:
+        return {};
+    case json::kind::string:
+        return aQ(v.get_string());
+    default:
+        return aQ(json::serialize(v));
+    }
+}
+
+json::object Registro::aJson() const {
+    json::object o;
+    o.reserve(6);
+    o.emplace("id", aJ(id));
+    o.emplace("tipo", aJ(tipo));
+    o.emplace("datos", datos);
+    o.emplace("mod", mod);
+    o.emplace("borrado", borrado);
+    o.emplace("sucio", sucio);
+    return o;
+}
+
+json::object Registro::aServidor() const {
+    json::object o;
+    o.reserve(5);
+    o.emplace("id", aJ(id));
+    o.emplace("tipo", aJ(tipo));
+    o.emplace("datos", json::serialize(datos));
+    o.emplace("mod", mod);
+    o.emplace("borrado", borrado);
+    return o;
+}
+
+namespace {
+
+std::optional<qint64> enteroDeNumero(const json::value& v) {
+    if (v.is_int64()) return v.get_int64();
+    if (v.is_uint64()) {
+        const auto u = v.get_uint64();
+        if (u > uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return qint64(u);
+    }
+    if (v.is_double()) {
+        const double d = std::trunc(v.get_double());
+        if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) return std::nullopt;
+        return qint64(d);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Registro> Registro::deJson(const json::value& v, QString* error) {
+    json::value copia = v;
+    return deJson(std::move(copia), error);
+}
+
+std::optional<Registro> Registro::deJson(json::value&& v, QString* error) {
+    auto falla = [&](const char* porque) -> std::optional<Registro> {
+        if (error) *error = QString::fromLatin1(porque);
+        return std::nullopt;
+    };
+    json::object* o = v.if_object();
+    if (!o) return falla("el registro no es un objeto");
+    Registro r;
+    const json::value* id = o->if_contains("id");
+    const json::value* tipo = o->if_contains("tipo");
+    const json::value* mod = o->if_contains("mod");
+    if (!id || !id->is_string()) return falla("\"id\" no es texto");
+    if (!tipo || !tipo->is_string()) return falla("\"tipo\" no es texto");
+    if (!mod || !mod->is_number()) return falla("\"mod\" no es un número");
+    const auto m = enteroDeNumero(*mod);
+    if (!m) return falla("\"mod\" fuera de rango");
+    r.id = aQ(id->get_string());
+    r.tipo = aQ(tipo->get_string());
+    r.mod = *m;
+    if (json::value* d = o->if_contains("datos")) {
+        if (!d->is_object()) return falla("\"datos\" no es un objeto");
+        r.datos = std::move(d->get_object());
+    }
+    const json::value* borrado = o->if_contains("borrado");
+    const json::value* sucio = o->if_contains("sucio");
+    r.borrado = borrado && borrado->is_bool() && borrado->get_bool();
+    r.sucio = sucio && sucio->is_bool() && sucio->get_bool();
+    return r;
+}
+
+QString Registro::s(std::string_view clave) const {
+    const json::value* v = valor(clave);
+    return v ? textoDe(*v) : QString();
+}
+
+bool Registro::b(std::string_view clave) const {
+    const json::value* v = valor(clave);
+    return v && v->is_bool() && v->get_bool();
+}
+
+qint64 Registro::i(std::string_view clave) const {
+    const json::value* v = valor(clave);
+    if (v && v->is_number()) return enteroDeNumero(*v).value_or(0);
+    bool ok = false;
+    const qint64 n = (v ? textoDe(*v) : QString()).toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QDate Registro::f(std::string_view clave) const {
+    const QString t = s(clave);
+    if (t.isEmpty()) return {};
+    if (t.size() == 10) return QDate::fromString(t, Qt::ISODate);
+    const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (dt.isValid()) return dt.toLocalTime().date();
+    return QDate::fromString(t, Qt::ISODate);
+}

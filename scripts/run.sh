@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts the program on the user's local agenda.
+set -euo pipefail
+raiz="$(cd "$(dirname "$0")/.." && pwd)"
+export BUILD_DIR="${BUILD_DIR:-$raiz/build}"
+"$raiz/scripts/dependencias.sh"
+"$raiz/scripts/compilar.sh"
+if [ -x "$BUILD_DIR/bin/agenda_quelmar" ]; then
+    exec "$BUILD_DIR/bin/agenda_quelmar" "$@"
+fi
+exec "$BUILD_DIR/bin/agenda_util" comprobar "$@"

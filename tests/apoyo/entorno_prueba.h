@@ -1,0 +1,26 @@
+#pragma once
+
+#include "comun/reloj.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// A clean world for one test: temporary APPDATA/USERPROFILE/HOME, a manual clock fixed at a
+// known instant, and fresh store and navigation singletons. Undone on destruction.
+class EntornoPrueba {
+public:
+    // Madrid local time 2025-03-07 09:15:30.000 by default.
+    explicit EntornoPrueba(qint64 inicioMs = 1741335330000LL);
+    ~EntornoPrueba();
+
+    RelojManual& reloj() { return *m_reloj; }
+    QString raiz() const { return m_dir.path(); }
+    // The agenda file that Almacen::cargar() uses in this environment.
+    QString ficheroAgenda() const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<RelojManual> m_reloj;
+    QByteArray m_appdata, m_perfil, m_home;
+};
