@@ -1,0 +1,46 @@
+#include "comun/formatos.h"
+
+#include <QLocale>
+
+namespace {
+
+const QLocale& es() {
+    static const QLocale l(QLocale::Spanish, QLocale::Spain);
+    return l;
+}
+
+} // namespace
+
+QString fIso(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+QString fFecha(const QDate& d) { return es().toString(d, QStringLiteral("dd/MM/yyyy")); }
+QString fDiaPagina(const QDate& d) { return es().toString(d, QStringLiteral("dddd, d MMM yyyy")); }
+QString fDiaCorto(const QDate& d) { return es().toString(d, QStringLiteral("ddd d MMM")); }
+QString fDiaLargo(const QDate& d) { return es().toString(d, QStringLiteral("dddd, d 'de' MMMM 'de' yyyy")); }
+QString fMesAnio(const QDate& d) { return es().toString(d, QStringLiteral("MMMM 'de' yyyy")); }
+
+QString nombrePersona(const json::object& persona) {
+    QStringList partes;
+    for (const char* clave : {"nombre", "apellidos"}) {
+        const json::value* v = persona.if_contains(clave);
+        const QString t = v ? textoDe(*v) : QString();
+        if (!t.trimmed().isEmpty()) partes << t;
+    }
+    return partes.join(QLatin1Char(' '));
+}
+
+QList<json::object> personasDe(const json::value* valor) {
+    QList<json::object> res;
+    if (!valor || !valor->is_array()) return res;
+    for (const auto& e : valor->get_array())
+        if (e.is_object()) res.append(e.get_object());
+    return res;
+}
+
+bool mismoDia(const QDateTime& a, const QDateTime& b) { return a.date() == b.date(); }
+
+QDateTime soloDia(const QDateTime& t) { return QDateTime(t.date(), QTime(0, 0)); }
+
+QString mayus(const QString& texto) {
+    if (texto.isEmpty()) return texto;
+    return texto.left(1).toUpper() + texto.mid(1);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "datos/json.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The six date formats shared by every screen (Spanish names in lower case).
+QString fIso(const QDate& d);       // 2025-03-03 (the only stored form of a date)
+QString fFecha(const QDate& d);     // 03/03/2025
+QString fDiaPagina(const QDate& d); // lunes, 3 mar 2025
+QString fDiaCorto(const QDate& d);  // lun 3 mar
+QString fDiaLargo(const QDate& d);  // lunes, 3 de marzo de 2025
+QString fMesAnio(const QDate& d);   // marzo de 2025
+
+// "nombre" and "apellidos" of a person map, the non-blank ones joined by one blank.
+QString nombrePersona(const json::object& persona);
+// The maps of a list value, copied, in order; anything else gives an empty list.
+QList<json::object> personasDe(const json::value* valor);
+inline QList<json::object> personasDe(const json::value& valor) { return personasDe(&valor); }
+bool mismoDia(const QDateTime& a, const QDateTime& b);
+inline bool mismoDia(const QDate& a, const QDate& b) { return a == b; }
+// The same calendar day at local midnight.
+QDateTime soloDia(const QDateTime& t);
+// First character in upper case, the rest unchanged.
+QString mayus(const QString& texto);
