@@ -23,7 +23,7 @@ void escribir(const QString& ruta, const QByteArray& contenido) {
 }
 
 QByteArray agenda(const char* registros, const char* extra = R"("cursor":7,"dispositivo":"abcdef012345")") {
-    return QByteArray("{\"version\":1,\"servidor\":\"https:/\/s/agenda_quelmar/api.php\",") + extra +
+    return QByteArray("{\"version\":1,\"servidor\":\"https://s/agenda_quelmar/api.php\",") + extra +
            ",\"local\":{\"carpetaBase\":\"X:\\\\Clientes\"},\"registros\":" + registros + "}";
 }
 
@@ -67,23 +67,30 @@ private slots:
         const QByteArray texto = leer(e.ficheroAgenda());
         QVERIFY(!texto.contains('\n'));
         QVERIFY(texto.contains("Íñigo")); // UTF-8, not \u escapes
-        const json::object doc = json::parse(std::string_view(texto.constData(), size_t(texto.size()))).as_object();
+        const json::object doc =
+            json::parse(std::string_view(texto.constData(), size_t(texto.size()))).as_object();
         QStringList claves;
-        for (const auto& kv : doc) claves << aQ(kv.key());
-        QCOMPARE(claves, (QStringList{"version", "servidor", "clave", "cursor", "dispositivo", "ultimaSync", "local",
-                                      "registros"}));
+        for (const auto& kv : doc)
+            claves << aQ(kv.key());
+        QCOMPARE(claves, (QStringList{"version", "servidor", "clave", "cursor", "dispositivo", "ultimaSync",
+                                      "local", "registros"}));
         QVERIFY(doc.at("ultimaSync").is_null());
         QStringList deRegistro;
-        for (const auto& kv : doc.at("registros").as_array()[0].as_object()) deRegistro << aQ(kv.key());
+        for (const auto& kv : doc.at("registros").as_array()[0].as_object())
+            deRegistro << aQ(kv.key());
         QCOMPARE(deRegistro, (QStringList{"id", "tipo", "datos", "mod", "borrado", "sucio"}));
     }
 
     void idaYVuelta() {
         EntornoPrueba e;
-        escribir(e.ficheroAgenda(), agenda(kDosRegistros, R"("cursor":7,"dispositivo":"abcdef012345","ultimaSync":"2025-03-07T09:15:30.123456")"));
+        escribir(
+            e.ficheroAgenda(),
+            agenda(kDosRegistros,
+                   R"("cursor":7,"dispositivo":"abcdef012345","ultimaSync":"2025-03-07T09:15:30.123456")"));
         Almacen::yo().cargar();
         QCOMPARE(Almacen::yo().cursor(), 7);
-        QCOMPARE(Almacen::yo().ultimaSync()->toString(Qt::ISODateWithMs), QStringLiteral("2025-03-07T09:15:30.123"));
+        QCOMPARE(Almacen::yo().ultimaSync()->toString(Qt::ISODateWithMs),
+                 QStringLiteral("2025-03-07T09:15:30.123"));
         Almacen::yo().guardarYa();
         QVERIFY(Almacen::yo().esperarGuardado());
         Almacen::reiniciar();
@@ -95,8 +102,8 @@ private slots:
         QCOMPARE(a.dispositivo(), QStringLiteral("abcdef012345"));
         QCOMPARE(a.local().at("carpetaBase").as_string(), "X:\\Clientes");
         QCOMPARE(int(a.registros().size()), 2);
-        QVERIFY(a.porId("a")->sucio);      // pending changes survive a restart
-        QVERIFY(a.porId("b")->borrado);    // and so do deletions
+        QVERIFY(a.porId("a")->sucio);   // pending changes survive a restart
+        QVERIFY(a.porId("b")->borrado); // and so do deletions
         QCOMPARE(a.porId("b")->s("texto"), QStringLiteral("Dos"));
         QVERIFY(a.ultimaSync().has_value());
         QVERIFY(leer(e.ficheroAgenda()).contains("\"ultimaSync\":\"2025-03-07T09:15:30.123"));
@@ -106,8 +113,8 @@ private slots:
         QTest::addColumn<QByteArray>("principal");
         QTest::newRow("no es JSON") << QByteArray("{\"version\":1,");
         QTest::newRow("no es objeto") << QByteArray("[1,2]");
-        QTest::newRow("registro sin mod")
-            << agenda(R"([{"id":"z","tipo":"cita","datos":{}}])", R"("cursor":99,"dispositivo":"ffffffffffff")");
+        QTest::newRow("registro sin mod") << agenda(R"([{"id":"z","tipo":"cita","datos":{}}])",
+                                                    R"("cursor":99,"dispositivo":"ffffffffffff")");
         QTest::newRow("dispositivo numero") << agenda("[]", R"("cursor":99,"dispositivo":5)");
         QTest::newRow("cursor texto") << agenda("[]", R"("cursor":"99")");
         QTest::newRow("no UTF-8") << QByteArray("{\"servidor\":\"\xff\xfe\",\"registros\":[]}");
@@ -117,7 +124,8 @@ private slots:
         QFETCH(QByteArray, principal);
         EntornoPrueba e;
         escribir(e.ficheroAgenda(), principal);
-        escribir(e.ficheroAgenda() + ".bak", agenda(kDosRegistros, R"("cursor":3,"dispositivo":"0123456789ab")"));
+        escribir(e.ficheroAgenda() + ".bak",
+                 agenda(kDosRegistros, R"("cursor":3,"dispositivo":"0123456789ab")"));
         Almacen& a = Almacen::yo();
         a.cargar();
         QCOMPARE(a.cargadoDe(), e.ficheroAgenda() + ".bak");
@@ -156,7 +164,8 @@ private slots:
         a.guardarYa();
         QVERIFY(a.esperarGuardado());
         QByteArrayList contenidos;
-        for (const QString& n : apartados) contenidos << leer(Almacen::carpetaDatos() + "/" + n);
+        for (const QString& n : apartados)
+            contenidos << leer(Almacen::carpetaDatos() + "/" + n);
         std::sort(contenidos.begin(), contenidos.end());
         QCOMPARE(contenidos, (QByteArrayList{"basura", "{\"registros\":[{}]}"}));
     }
@@ -210,7 +219,8 @@ private slots:
             const QByteArray texto = leer(f);
             QVERIFY2(!texto.contains("secreto"), qPrintable(f));
             const json::object doc = json::parse(texto.toStdString()).as_object();
-            QCOMPARE(desprotegerClave(aQ(doc.at("clave").as_string())), std::optional<QString>("secreto-de-la-oficina"));
+            QCOMPARE(desprotegerClave(aQ(doc.at("clave").as_string())),
+                     std::optional<QString>("secreto-de-la-oficina"));
         }
         Almacen::reiniciar();
         Almacen::yo().cargar();
