@@ -19,7 +19,9 @@
 
 namespace {
 
-void anadirTexto(std::string& out, const QString& s) { out += json::serialize(json::string_view(s.toStdString())); }
+void anadirTexto(std::string& out, const QString& s) {
+    out += json::serialize(json::string_view(s.toStdString()));
+}
 
 // "ultimaSync" is local time without a zone, with fractional seconds.
 QString isoLocal(const QDateTime& t) {
@@ -72,7 +74,8 @@ bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido,
     const std::wstring dest = QDir::toNativeSeparators(fichero).toStdWString();
     const std::wstring tmp = dest + L".tmp";
     const std::wstring bak = dest + L".bak";
-    HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (error) *error = QStringLiteral("no se puede crear el temporal");
         return false;
@@ -136,19 +139,25 @@ bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido,
     const QByteArray bak = dest + ".bak";
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (error) *error = QStringLiteral("no se puede crear el temporal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        if (error)
+            *error = QStringLiteral("no se puede crear el temporal: %1")
+                         .arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     const bool ok = escribirTodo(fd, contenido.data(), contenido.size()) && ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
     if (!ok) {
-        if (error) *error = QStringLiteral("no se puede escribir el temporal: %1").arg(QString::fromLocal8Bit(strerror(err)));
+        if (error)
+            *error = QStringLiteral("no se puede escribir el temporal: %1")
+                         .arg(QString::fromLocal8Bit(strerror(err)));
         return false;
     }
     rotarCopia(dest, bak);
     if (::rename(tmp.constData(), dest.constData()) != 0) {
-        if (error) *error = QStringLiteral("no se puede renombrar el temporal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        if (error)
+            *error = QStringLiteral("no se puede renombrar el temporal: %1")
+                         .arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     // The rename is durable only once the folder entry itself is on disk.
@@ -163,7 +172,9 @@ bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido,
 
 #endif
 
-EscritorAgenda::EscritorAgenda() { m_hilo = std::thread([this] { bucle(); }); }
+EscritorAgenda::EscritorAgenda() {
+    m_hilo = std::thread([this] { bucle(); });
+}
 
 EscritorAgenda::~EscritorAgenda() {
     {
@@ -218,6 +229,7 @@ void EscritorAgenda::bucle() {
         m_ultimoOk = ok;
         if (ok) ++m_escrituras;
         m_cond.notify_all();
-        QMetaObject::invokeMethod(this, [this, ok] { emit terminado(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok] { emit terminado(ok); }, Qt::QueuedConnection);
     }
 }

@@ -2,7 +2,9 @@
 // client; until then a pass asked for is only counted.
 #include "datos/almacen.h"
 
-void Almacen::sincronizar() { ++m_pasosPedidos; }
+void Almacen::sincronizar() {
+    ++m_pasosPedidos;
+}
 
 void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
     Q_UNUSED(servidor);
