@@ -41,9 +41,12 @@ bool HostWindow::crear() {
     if (!m_controlador->tieneMotor() || !vista) return false;
 
     // The view fills the whole client area and keeps the keyboard focus.
-    auto* capas = new QVBoxLayout(this);
-    capas->setContentsMargins(0, 0, 0, 0);
-    capas->setSpacing(0);
+    auto* capas = qobject_cast<QVBoxLayout*>(layout());
+    if (!capas) {
+        capas = new QVBoxLayout(this);
+        capas->setContentsMargins(0, 0, 0, 0);
+        capas->setSpacing(0);
+    }
     capas->addWidget(vista);
     vista->setFocus();
 

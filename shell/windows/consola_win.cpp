@@ -18,10 +18,21 @@ void reabrir(FILE* flujo, int descriptor) {
     if (freopen_s(&nuevo, "CONOUT$", "w", flujo) != 0) _dup2(_fileno(stdout), descriptor);
 }
 
+// A program without a console of its own starts with its standard streams unconnected, unless
+// the parent redirected them: those are left alone.
+bool sinConectar(FILE* flujo) {
+    return _fileno(flujo) < 0;
+}
+
 } // namespace
 
 void prepararConsola() {
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        FILE* nuevo = nullptr;
+        if (sinConectar(stdout)) freopen_s(&nuevo, "CONOUT$", "w", stdout);
+        if (sinConectar(stderr)) freopen_s(&nuevo, "CONOUT$", "w", stderr);
+        return;
+    }
     if (!IsDebuggerPresent()) return;
     if (!AllocConsole()) return;
     reabrir(stdout, 1);

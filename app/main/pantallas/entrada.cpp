@@ -14,6 +14,9 @@
 namespace {
 // The application's end of the engine's messenger, for the whole run.
 std::unique_ptr<MensajeroC> g_mensajero;
+// Set once the store has loaded completely: before that, a save at close could write a partial
+// store over the user's agenda.
+bool g_cargada = false;
 } // namespace
 
 extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranque) {
@@ -27,6 +30,7 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
             argumentos << QString::fromUtf8(arranque->argv[k] ? arranque->argv[k] : "");
         g_mensajero = std::make_unique<MensajeroC>(arranque->mensajero);
         prepararArranque([] { Escritorio::iniciar(g_mensajero.get()); });
+        g_cargada = true;
         return crearVistaRaiz(argumentos);
     } catch (const std::exception& e) {
         qWarning() << "arranque: no se ha podido iniciar:" << e.what();
@@ -38,11 +42,13 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
 
 extern "C" AGENDA_EXPORTA void agenda_app_cerrar() {
     try {
-        // The window goes now: write the agenda at once instead of 400 ms later, and wait, so
-        // that the process never ends in the middle of the write.
-        Almacen::yo().guardarYa();
-        if (!Almacen::yo().esperarGuardado())
-            qWarning() << "arranque: la agenda no se ha podido guardar al cerrar";
+        if (g_cargada) {
+            // The window goes now: write the agenda at once instead of 400 ms later, and wait, so
+            // that the process never ends in the middle of the write.
+            Almacen::yo().guardarYa();
+            if (!Almacen::yo().esperarGuardado())
+                qWarning() << "arranque: la agenda no se ha podido guardar al cerrar";
+        }
     } catch (...) {
         qWarning() << "arranque: fallo al guardar al cerrar";
     }
