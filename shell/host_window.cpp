@@ -4,6 +4,7 @@
 #include "motor/controlador_vista.h"
 #include "servicios_escritorio.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -99,6 +100,11 @@ void HostWindow::dropEvent(QDropEvent* e) {
         rutas << (url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString());
     e->acceptProposedAction();
     entregarSoltados(rutas);
+}
+
+void HostWindow::closeEvent(QCloseEvent* e) {
+    QWidget::closeEvent(e);
+    if (e->isAccepted()) emit cerrada();
 }
 
 #ifdef _WIN32

@@ -36,11 +36,14 @@ public:
 signals:
     // The first frame has been drawn and the window is shown.
     void mostrada();
+    // The user closed the window: the program ends, whatever other windows are open.
+    void cerrada();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 #ifdef _WIN32
     bool nativeEvent(const QByteArray& tipo, void* mensaje, qintptr* resultado) override;
 #endif

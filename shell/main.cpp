@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
         qWarning() << "shell: no se ha podido crear la ventana";
         return 1;
     }
+    QObject::connect(&ventana, &HostWindow::cerrada, &app, &QCoreApplication::quit);
     bool cerrarTras = false;
     const int cerrarTrasMs = qEnvironmentVariableIntValue("AGENDA_CERRAR_TRAS_MS", &cerrarTras);
     QObject::connect(&ventana, &HostWindow::mostrada, &ventana, [&] {

@@ -56,6 +56,10 @@ private slots:
         QCOMPARE(vista->parentWidget(), &w);
         QTRY_COMPARE(vista->geometry(), w.rect());
         QVERIFY(w.grab().save(QDir::temp().filePath(QStringLiteral("agenda_host_window.png"))));
+
+        QSignalSpy cerrada(&w, &HostWindow::cerrada);
+        QVERIFY(w.close());
+        QCOMPARE(cerrada.size(), 1);
     }
 
     void sirveElCanalDelEscritorio() {
