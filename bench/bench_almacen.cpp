@@ -107,7 +107,7 @@ void BM_GuardarCompleto(benchmark::State& st) {
 
 BENCHMARK(BM_ParseoCrudo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cargar)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Instantanea)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Instantanea)->Arg(10000)->Arg(100000)->Iterations(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EscrituraCruda)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuardarCompleto)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -105,6 +105,13 @@ private slots:
         QVERIFY(a.porId("a")->sucio);   // pending changes survive a restart
         QVERIFY(a.porId("b")->borrado); // and so do deletions
         QCOMPARE(a.porId("b")->s("texto"), QStringLiteral("Dos"));
+        // Values copied out of loaded records outlive them and can be changed freely.
+        json::object copia = a.porId("a")->datos;
+        copia["nuevo"] = json::array{1, "dos", json::object{{"tres", 3}}};
+        a.guardar("cita", copia, "a");
+        a.guardar("cita", json::object{{"titulo", "otro"}}, "b");
+        QCOMPARE(a.porId("a")->s("titulo"), QStringLiteral("Uno"));
+        QCOMPARE(a.porId("a")->s("nuevo"), QStringLiteral(R"([1,"dos",{"tres":3}])"));
         QVERIFY(a.ultimaSync().has_value());
         QVERIFY(leer(e.ficheroAgenda()).contains("\"ultimaSync\":\"2025-03-07T09:15:30.123"));
     }
