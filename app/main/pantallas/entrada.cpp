@@ -2,7 +2,7 @@
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
 #include "main/arranque.h"
-#include "main/pantallas/vista_raiz.h"
+#include "main/pantallas/agenda_app.h"
 #include "motor/abi_app.h"
 #include "motor/mensajero_c.h"
 
@@ -31,7 +31,7 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
         g_mensajero = std::make_unique<MensajeroC>(arranque->mensajero);
         prepararArranque([] { Escritorio::iniciar(g_mensajero.get()); });
         g_cargada = true;
-        return crearVistaRaiz(argumentos);
+        return new AgendaApp(argumentos);
     } catch (const std::exception& e) {
         qWarning() << "arranque: no se ha podido iniciar:" << e.what();
     } catch (...) {

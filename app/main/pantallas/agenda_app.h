@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class Carpeta;
+
+// The application object: the root view that the engine puts into the main window. It carries
+// the title, the colour scheme derived from the seed colour (also the window's background) and
+// holds the desk, its home screen, for the whole run.
+class AgendaApp : public QWidget {
+    Q_OBJECT
+public:
+    static const QString kTitulo;
+
+    explicit AgendaApp(const QStringList& argumentos = {}, QWidget* padre = nullptr);
+    Carpeta* carpeta() const { return m_carpeta; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    Carpeta* m_carpeta;
+};

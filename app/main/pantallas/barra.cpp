@@ -1,0 +1,187 @@
+#include "main/pantallas/barra.h"
+
+#include "main/indicador_sync.h"
+#include "main/nav.h"
+#include "main/pantallas/estilo_provisional.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kAlto = 64, kAltoEstrecho = 50;
+constexpr int kLetraTitulo = 22, kLetraTituloEstrecho = 17;
+
+char16_t iconoDe(EstadoIndicador::Icono i) {
+    switch (i) {
+    case EstadoIndicador::Icono::Sincronizando:
+        return 0xe627; // sync
+    case EstadoIndicador::Icono::SinConexion:
+        return 0xe2c1; // cloud_off
+    case EstadoIndicador::Icono::Sincronizada:
+        return 0xe2bf; // cloud_done
+    case EstadoIndicador::Icono::Pendiente:
+        return 0xe2c3; // cloud_upload
+    }
+    return 0xe2c1;
+}
+
+} // namespace
+
+// The title on one line: whole when there is room, cut with an ellipsis when narrow.
+class TituloBarra : public QWidget {
+public:
+    explicit TituloBarra(QWidget* padre) : QWidget(padre) { fijarEstrecho(false); }
+
+    void fijarEstrecho(bool estrecho) {
+        QFont f(QStringLiteral("Georgia"));
+        f.setStyleHint(QFont::Serif);
+        f.setBold(true);
+        f.setPixelSize(estrecho ? kLetraTituloEstrecho : kLetraTitulo);
+        setFont(f);
+        setSizePolicy(estrecho ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Preferred);
+        m_estrecho = estrecho;
+        updateGeometry();
+        update();
+    }
+    QString texto() const { return m_texto; }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(m_texto) + 2, fm.height()};
+    }
+    QSize minimumSizeHint() const override {
+        return m_estrecho ? QSize(0, fontMetrics().height()) : sizeHint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(prov::kAmbarClaro);
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(m_texto, Qt::ElideRight, width()));
+    }
+
+private:
+    const QString m_texto = QStringLiteral("Agenda Señores Quelmar");
+    bool m_estrecho = false;
+};
+
+Barra::Barra(QWidget* padre)
+    : QWidget(padre), m_libro(new QLabel(this)), m_titulo(new TituloBarra(this)),
+      m_busqueda(new QLineEdit(this)), m_indicador(new QToolButton(this)) {
+    auto* capas = new QHBoxLayout(this);
+    capas->setSpacing(10);
+    capas->addWidget(m_libro);
+    capas->addWidget(m_titulo);
+    capas->addSpacing(18);
+    capas->addWidget(m_busqueda, 1);
+    capas->addStretch(0);
+    capas->addSpacing(12);
+    capas->addWidget(m_indicador);
+
+    m_busqueda->setObjectName(QStringLiteral("busquedaGlobal"));
+    m_busqueda->setPlaceholderText(
+        QStringLiteral("Buscar cliente: nombre, DNI, matrícula, póliza, teléfono…"));
+    m_busqueda->setMaximumWidth(prov::kAnchoBusqueda);
+    m_busqueda->setMinimumWidth(120);
+    m_busqueda->setFixedHeight(38);
+    m_busqueda->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_busqueda->setStyleSheet(
+        QStringLiteral("QLineEdit { background: rgba(255,255,255,34); border: 1px solid rgba(255,255,255,46);"
+                       " border-radius: 19px; color: white; padding: 0 8px; font-size: 14px;"
+                       " selection-background-color: rgba(255,255,255,90); }"
+                       "QLineEdit:focus { border: 1px solid rgba(255,255,255,110); }"));
+    QPalette pal = m_busqueda->palette();
+    pal.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 150));
+    m_busqueda->setPalette(pal);
+    m_busqueda->addAction(prov::icono(0xe8b6, QColor(255, 255, 255, 200), 20), QLineEdit::LeadingPosition);
+    m_borrar = m_busqueda->addAction(prov::icono(0xe5cd, QColor(255, 255, 255, 220), 18),
+                                     QLineEdit::TrailingPosition);
+    m_borrar->setToolTip(QStringLiteral("Borrar búsqueda"));
+    m_borrar->setVisible(false);
+    m_busqueda->installEventFilter(this);
+    connect(m_busqueda, &QLineEdit::textEdited, this, &Barra::alEditar);
+    connect(m_busqueda, &QLineEdit::textChanged, this,
+            [this](const QString& t) { m_borrar->setVisible(!t.isEmpty()); });
+    connect(m_borrar, &QAction::triggered, this, &Barra::borrar);
+
+    m_indicador->setObjectName(QStringLiteral("indicadorSync"));
+    m_indicador->setAutoRaise(true);
+    m_indicador->setCursor(Qt::PointingHandCursor);
+    m_indicador->setIconSize(QSize(20, 20));
+    connect(m_indicador, &QToolButton::clicked, this, [] { Nav::yo().ir(QStringLiteral("configuracion")); });
+
+    aplicarEstrecho();
+}
+
+int Barra::alto() const {
+    return m_estrecho ? kAltoEstrecho : kAlto;
+}
+
+void Barra::fijarEstrecho(bool estrecho) {
+    if (estrecho == m_estrecho) return;
+    m_estrecho = estrecho;
+    aplicarEstrecho();
+}
+
+void Barra::aplicarEstrecho() {
+    const bool estrecho = m_estrecho;
+    const int icono = estrecho ? 20 : 26;
+    m_libro->setPixmap(prov::icono(0xea19, prov::kAmbarClaro, icono).pixmap(icono, icono)); // menu_book
+    m_titulo->fijarEstrecho(estrecho);
+    m_busqueda->setVisible(!estrecho);
+    if (auto* capas = qobject_cast<QHBoxLayout*>(layout())) {
+        // When narrow the title takes the free room and is cut to it.
+        capas->setStretchFactor(m_titulo, estrecho ? 1 : 0);
+        capas->setContentsMargins(estrecho ? 10 : 20, 0, estrecho ? 4 : 16, 0);
+    }
+    setFixedHeight(alto());
+    m_claveIndicador.clear();
+    actualizarIndicador();
+}
+
+void Barra::actualizarIndicador() {
+    const EstadoIndicador e = estadoIndicador();
+    const QString clave = e.texto + (e.aviso ? QStringLiteral("!") : QString()) +
+                          (m_estrecho ? QStringLiteral("e") : QString());
+    if (clave == m_claveIndicador) return; // nothing to redo after most changes
+    m_claveIndicador = clave;
+    const QColor color = e.aviso ? prov::kNaranjaClaro : prov::kVerdeClaro;
+    m_indicador->setIcon(prov::icono(iconoDe(e.icono), color, 20));
+    m_indicador->setText(e.texto);
+    m_indicador->setToolTip(m_estrecho ? e.texto : QString());
+    m_indicador->setToolButtonStyle(m_estrecho ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    m_indicador->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; border-radius: 16px;"
+                                              " padding: 6px 10px; font-size: 13px; font-weight: 600; }"
+                                              "QToolButton:hover { background: rgba(255,255,255,26); }")
+                                   .arg(color.name()));
+}
+
+void Barra::enfocarBusqueda() {
+    if (m_estrecho) return;
+    m_busqueda->setFocus(Qt::ShortcutFocusReason);
+    m_busqueda->selectAll();
+}
+
+void Barra::alEditar(const QString& texto) {
+    Nav::yo().buscar(texto.trimmed());
+}
+
+void Barra::borrar() {
+    m_busqueda->clear();
+    Nav::yo().buscar(QString());
+}
+
+bool Barra::eventFilter(QObject* objeto, QEvent* e) {
+    if (objeto == m_busqueda && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && !m_busqueda->text().isEmpty()) {
+        borrar();
+        return true;
+    }
+    return QWidget::eventFilter(objeto, e);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TituloBarra;
+
+// The top bar: the book icon and the title, the global client search (not when narrow) and the
+// synchronisation indicator. The text typed in its search field is its own and lasts as long as
+// the bar, also while the field is hidden.
+class Barra : public QWidget {
+    Q_OBJECT
+public:
+    explicit Barra(QWidget* padre = nullptr);
+
+    void fijarEstrecho(bool estrecho);
+    bool estrecho() const { return m_estrecho; }
+    int alto() const;
+    // Shows the store's synchronisation state in the indicator.
+    void actualizarIndicador();
+    // Puts the keyboard focus in the search field (nothing when narrow).
+    void enfocarBusqueda();
+
+    QLineEdit* campoBusqueda() const { return m_busqueda; }
+    QAction* accionBorrar() const { return m_borrar; }
+    QToolButton* indicador() const { return m_indicador; }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* e) override;
+
+private:
+    void aplicarEstrecho();
+    void alEditar(const QString& texto);
+    void borrar();
+
+    bool m_estrecho = false;
+    QLabel* m_libro;
+    TituloBarra* m_titulo;
+    QLineEdit* m_busqueda;
+    QAction* m_borrar;
+    QToolButton* m_indicador;
+    QString m_claveIndicador;
+};

@@ -1,0 +1,207 @@
+#include "main/pantallas/carpeta.h"
+
+#include "comun/reloj.h"
+#include "datos/almacen.h"
+#include "escritorio/escritorio.h"
+#include "main/catalogo_pestanas.h"
+#include "main/nav.h"
+#include "main/pantallas/barra.h"
+#include "main/pantallas/estilo_provisional.h"
+#include "main/pantallas/pantalla_pestana.h"
+#include "main/pantallas/pestanas.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QShortcut>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+constexpr int kMsAvisoAlAbrir = 3000;
+const QString kAvisoSoltar =
+    QStringLiteral("Para guardar documentos, abre primero la ficha del cliente y suéltalos allí.");
+
+// A widget made while the window is still hidden (the first frame is drawn off screen) does not
+// lay itself out until it is shown: do it now so that the first frame shows it in place.
+void disponer(QWidget* w) {
+    w->ensurePolished();
+    if (QLayout* l = w->layout()) l->activate();
+    for (QWidget* hijo : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!hijo->isWindow() && !hijo->isHidden()) disponer(hijo);
+}
+
+void mostrarAviso(QWidget* contexto, const QString& texto) {
+    auto* l = new QLabel(texto, contexto);
+    l->setObjectName(QStringLiteral("aviso"));
+    l->setStyleSheet(QStringLiteral("background:#323232;color:white;padding:12px 16px;border-radius:4px;"));
+    l->adjustSize();
+    l->move((contexto->width() - l->width()) / 2, contexto->height() - l->height() - 24);
+    l->show();
+    QTimer::singleShot(3000, l, &QObject::deleteLater);
+}
+
+// Places the desk's parts whenever the desk gets its geometry. Being a layout, it runs when the
+// engine lays the hidden view out before drawing the first frame off screen, so the first screen
+// is made then, with the real width, and never in the middle of that drawing.
+class DisposicionCarpeta : public QLayout {
+public:
+    DisposicionCarpeta(Carpeta* carpeta, std::function<void()> alColocar)
+        : QLayout(carpeta), m_alColocar(std::move(alColocar)) {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    void setGeometry(const QRect& r) override {
+        QLayout::setGeometry(r);
+        m_alColocar();
+    }
+    void addItem(QLayoutItem* item) override { delete item; }
+    QLayoutItem* itemAt(int) const override { return nullptr; }
+    QLayoutItem* takeAt(int) override { return nullptr; }
+    int count() const override { return 0; }
+    QSize sizeHint() const override { return {1360, 860}; }
+    QSize minimumSize() const override { return {0, 0}; }
+
+private:
+    std::function<void()> m_alColocar;
+};
+
+} // namespace
+
+Carpeta::Carpeta(QWidget* padre)
+    : QWidget(padre), m_barra(new Barra(this)), m_pestanas(new Pestanas(this)),
+      m_temporizadorAviso(Reloj::actual().crearTemporizador(false)) {
+    setObjectName(QStringLiteral("carpeta"));
+    connect(&Almacen::yo(), &Almacen::cambio, this, &Carpeta::programarRefresco);
+    connect(&Nav::yo(), &Nav::cambio, this, &Carpeta::programarRefresco);
+    connect(&Escritorio::yo(), &Escritorio::soltados, this, &Carpeta::alSoltar);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &Carpeta::cambioDeEstado);
+    connect(m_temporizadorAviso.get(), &Temporizador::disparado, this, &Carpeta::avisoAlAbrir);
+    crearAtajos();
+    // The screen is made when the desk is first laid out, with its real width: a screen made at a
+    // provisional width would be made twice at start-up.
+    new DisposicionCarpeta(this, [this] { alColocar(); });
+}
+
+Carpeta::~Carpeta() = default;
+
+bool Carpeta::esAncho(int anchura) {
+    return anchura >= prov::kAnchoDosPaginas;
+}
+
+bool Carpeta::esEstrecho(int anchura) {
+    return anchura < prov::kAnchoEstrecho;
+}
+
+void Carpeta::programarRefresco() {
+    if (m_refrescoPendiente) return;
+    m_refrescoPendiente = true;
+    // Queued: a burst of changes (a synchronisation merge) redraws once, and a screen that changed
+    // the store or the navigation from one of its own handlers is not rebuilt under its feet.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refrescoPendiente) refrescar();
+        },
+        Qt::QueuedConnection);
+}
+
+void Carpeta::refrescar() {
+    m_refrescoPendiente = false;
+    const bool an = ancho(), es = estrecho();
+    m_barra->fijarEstrecho(es);
+    m_barra->actualizarIndicador();
+    const QList<Pestana> visibles = pestanasVisibles();
+    const Pestana mostrada = pestanaMostrada(visibles, Nav::yo().pestana());
+    m_pestanas->fijar(visibles, mostrada.id, es);
+
+    if (m_pantalla && m_idPantalla == mostrada.id && m_anchoPantalla == an) {
+        m_pantalla->refrescar();
+        colocar();
+        return;
+    }
+    if (m_pantalla) {
+        // Deleted later: this refresh may come from one of the old screen's own handlers.
+        m_pantalla->hide();
+        m_pantalla->deleteLater();
+    }
+    m_pantalla = crearPantalla(mostrada, an);
+    m_pantalla->setParent(this);
+    m_idPantalla = mostrada.id;
+    m_anchoPantalla = an;
+    colocar();
+    m_pantalla->show();
+    if (!isVisible()) disponer(m_pantalla);
+}
+
+void Carpeta::colocar() {
+    const bool es = estrecho();
+    const int lado = es ? prov::kMargenEstrecho : prov::kMargenLado;
+    const int abajo = es ? prov::kMargenEstrecho : prov::kMargenAbajo;
+    int y = 0;
+    m_barra->setGeometry(0, y, width(), m_barra->alto());
+    y += m_barra->alto();
+    m_pestanas->setGeometry(lado, y, std::max(0, width() - 2 * lado), m_pestanas->alto());
+    y += m_pestanas->alto();
+    if (m_pantalla)
+        m_pantalla->setGeometry(lado, y, std::max(0, width() - 2 * lado), std::max(0, height() - y - abajo));
+}
+
+void Carpeta::alColocar() {
+    if (!m_pantalla || ancho() != m_anchoPantalla || estrecho() != m_barra->estrecho())
+        refrescar();
+    else
+        colocar();
+}
+
+void Carpeta::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(rect().topLeft(), rect().bottomRight());
+    g.setColorAt(0, prov::kMesaArriba);
+    g.setColorAt(1, prov::kMesaAbajo);
+    p.fillRect(rect(), g);
+    if (!m_dibujada) {
+        m_dibujada = true;
+        m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);
+    }
+}
+
+void Carpeta::avisoAlAbrir() {
+    if (!isVisible()) return;
+    qDebug() << "mesa: aviso de renovaciones al abrir";
+}
+
+void Carpeta::cambioDeEstado(Qt::ApplicationState estado) {
+    if (estado == Qt::ApplicationActive) {
+        // Back in the foreground: the other computers may have changed things meanwhile.
+        if (m_haEstadoFuera) Almacen::yo().sincronizar();
+        return;
+    }
+    // Paused: whatever happens next (the system may end the process), the agenda is on disk.
+    m_haEstadoFuera = true;
+    Almacen::yo().guardarYa();
+}
+
+void Carpeta::alSoltar(const QStringList& rutas) {
+    Q_UNUSED(rutas);
+    const Nav& nav = Nav::yo();
+    // With a client's file open, its documents panel takes the files.
+    if (nav.pestana() == QLatin1String("clientes") && nav.clienteAbierto()) return;
+    mostrarAviso(this, kAvisoSoltar);
+}
+
+void Carpeta::crearAtajos() {
+    auto* buscar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(buscar, &QShortcut::activated, this, [this] { m_barra->enfocarBusqueda(); });
+    for (int k = 1; k <= 9; ++k) {
+        auto* atajo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + k)), this);
+        connect(atajo, &QShortcut::activated, this, [k] {
+            const QList<Pestana> visibles = pestanasVisibles();
+            if (k <= visibles.size()) Nav::yo().ir(visibles[k - 1].id);
+        });
+    }
+}

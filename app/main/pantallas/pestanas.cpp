@@ -1,0 +1,237 @@
+#include "main/pantallas/pestanas.h"
+
+#include "main/nav.h"
+#include "main/pantallas/estilo_provisional.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+namespace {
+
+struct Medidas {
+    int relleno, icono, separacion, letra, hueco, huecoConfiguracion, radio;
+};
+constexpr Medidas kNormal{14, 18, 6, 13, 4, 18, 8};
+constexpr Medidas kEstrecha{9, 15, 4, 11, 3, 12, 6};
+
+const Medidas& medidas(bool estrecho) {
+    return estrecho ? kEstrecha : kNormal;
+}
+
+const QString kConfiguracion = QStringLiteral("configuracion");
+const QString kClientes = QStringLiteral("clientes");
+
+} // namespace
+
+Pestanas::Pestanas(QWidget* padre) : QWidget(padre), m_animacion(new QVariantAnimation(this)) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_animacion->setStartValue(0.0);
+    m_animacion->setEndValue(1.0);
+    m_animacion->setDuration(prov::kMsAnimacionPestana);
+    m_animacion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animacion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { avanzarAnimacion(v.toReal()); });
+}
+
+int Pestanas::alto() const {
+    return m_estrecho ? prov::kAltoTiraEstrecha : prov::kAltoTira;
+}
+
+QSize Pestanas::sizeHint() const {
+    return {m_anchoFila, alto()};
+}
+
+QSize Pestanas::minimumSizeHint() const {
+    return {0, alto()};
+}
+
+QFont Pestanas::fuenteEtiqueta(bool negrita) const {
+    QFont f = font();
+    f.setPixelSize(medidas(m_estrecho).letra);
+    f.setWeight(negrita ? QFont::Bold : QFont::DemiBold);
+    return f;
+}
+
+void Pestanas::fijar(const QList<Pestana>& visibles, const QString& mostrada, bool estrecho) {
+    bool mismasPestanas = visibles.size() == m_elementos.size();
+    for (qsizetype k = 0; mismasPestanas && k < visibles.size(); ++k)
+        mismasPestanas = visibles[k].id == m_elementos[k].pestana.id;
+    if (mismasPestanas && mostrada == m_mostrada && estrecho == m_estrecho) return;
+
+    const bool otraMostrada = mostrada != m_mostrada;
+    QHash<QString, qreal> antes;
+    for (const Elemento& e : m_elementos)
+        antes.insert(e.pestana.id, e.ahora);
+    const bool primeraVez = m_elementos.isEmpty();
+
+    m_elementos.clear();
+    for (const Pestana& p : visibles) {
+        Elemento e;
+        e.pestana = p;
+        e.hasta = p.id == mostrada ? 1 : 0;
+        // A tab that was not in the strip appears at its place without moving.
+        e.desde = antes.value(p.id, e.hasta);
+        e.ahora = e.desde;
+        m_elementos.append(e);
+    }
+    m_mostrada = mostrada;
+    if (estrecho != m_estrecho) {
+        m_estrecho = estrecho;
+        updateGeometry();
+    }
+    distribuir();
+    if (otraMostrada) mostrarEntera(mostrada);
+
+    if (primeraVez) {
+        terminarAnimacion();
+    } else {
+        m_animacion->stop();
+        m_animacion->start();
+    }
+    update();
+}
+
+void Pestanas::distribuir() {
+    const Medidas& m = medidas(m_estrecho);
+    // Widths from the bold face, so that a tab keeps its width when it is raised or lowered.
+    const QFontMetrics fm(fuenteEtiqueta(true));
+    int x = 0;
+    for (qsizetype k = 0; k < m_elementos.size(); ++k) {
+        Elemento& e = m_elementos[k];
+        if (k > 0) x += e.pestana.id == kConfiguracion ? m.huecoConfiguracion : m.hueco;
+        e.x = x;
+        e.ancho = m.relleno + m.icono + m.separacion + fm.horizontalAdvance(e.pestana.etiqueta) + m.relleno;
+        x += e.ancho;
+    }
+    m_anchoFila = x;
+    acotarDesplazamiento();
+}
+
+void Pestanas::acotarDesplazamiento() {
+    m_desplazamiento = std::clamp(m_desplazamiento, 0, std::max(0, m_anchoFila - width()));
+}
+
+void Pestanas::mostrarEntera(const QString& id) {
+    for (const Elemento& e : m_elementos) {
+        if (e.pestana.id != id) continue;
+        if (e.x < m_desplazamiento) m_desplazamiento = e.x;
+        if (e.x + e.ancho > m_desplazamiento + width()) m_desplazamiento = e.x + e.ancho - width();
+    }
+    acotarDesplazamiento();
+}
+
+void Pestanas::avanzarAnimacion(qreal t) {
+    for (Elemento& e : m_elementos)
+        e.ahora = e.desde + (e.hasta - e.desde) * t;
+    update();
+}
+
+void Pestanas::terminarAnimacion() {
+    m_animacion->stop();
+    avanzarAnimacion(1);
+}
+
+bool Pestanas::animando() const {
+    return m_animacion->state() == QAbstractAnimation::Running;
+}
+
+QRect Pestanas::rectDe(const QString& id) const {
+    for (const Elemento& e : m_elementos) {
+        if (e.pestana.id != id) continue;
+        const int h = qRound(alto() - prov::kBajadaPestana * (1 - e.ahora));
+        return {e.x - m_desplazamiento, height() - h, e.ancho, h};
+    }
+    return {};
+}
+
+QString Pestanas::pestanaEn(const QPoint& punto) const {
+    for (const Elemento& e : m_elementos)
+        if (rectDe(e.pestana.id).contains(punto)) return e.pestana.id;
+    return {};
+}
+
+void Pestanas::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Medidas& m = medidas(m_estrecho);
+    const QFont iconos = prov::fuenteIconos(m.icono);
+    for (const Elemento& e : m_elementos) {
+        const QRect r = rectDe(e.pestana.id);
+        if (r.right() < 0 || r.left() > width()) continue;
+        const bool activa = e.pestana.id == m_mostrada;
+        p.setOpacity(activa ? 1.0 : 0.8);
+
+        // Rounded at the top only: the bottom meets the page.
+        QPainterPath forma;
+        const qreal rad = m.radio;
+        forma.moveTo(r.left(), r.bottom() + 1);
+        forma.lineTo(r.left(), r.top() + rad);
+        forma.quadTo(r.left(), r.top(), r.left() + rad, r.top());
+        forma.lineTo(r.right() + 1 - rad, r.top());
+        forma.quadTo(r.right() + 1, r.top(), r.right() + 1, r.top() + rad);
+        forma.lineTo(r.right() + 1, r.bottom() + 1);
+        forma.closeSubpath();
+        p.fillPath(forma, QColor::fromRgb(e.pestana.color));
+        if (activa) {
+            p.save();
+            p.setClipPath(forma);
+            p.fillRect(QRect(r.left(), r.top(), r.width(), 2), QColor(255, 255, 255, 150));
+            p.restore();
+        }
+
+        p.setPen(Qt::white);
+        QRect icono(r.left() + m.relleno, r.top(), m.icono, r.height());
+        p.setFont(iconos);
+        p.drawText(icono, Qt::AlignCenter, QString(QChar(e.pestana.icono)));
+        p.setFont(fuenteEtiqueta(activa));
+        const QRect texto(icono.right() + 1 + m.separacion, r.top(), r.right() - icono.right() - m.separacion,
+                          r.height());
+        p.drawText(texto, Qt::AlignVCenter | Qt::AlignLeft, e.pestana.etiqueta);
+    }
+}
+
+void Pestanas::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    acotarDesplazamiento();
+    mostrarEntera(m_mostrada);
+}
+
+void Pestanas::mouseMoveEvent(QMouseEvent* e) {
+    setCursor(pestanaEn(e->position().toPoint()).isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void Pestanas::leaveEvent(QEvent*) {
+    unsetCursor();
+}
+
+void Pestanas::mousePressEvent(QMouseEvent* e) {
+    m_pulsada = e->button() == Qt::LeftButton ? pestanaEn(e->position().toPoint()) : QString();
+}
+
+void Pestanas::mouseReleaseEvent(QMouseEvent* e) {
+    const QString id = e->button() == Qt::LeftButton ? pestanaEn(e->position().toPoint()) : QString();
+    const bool mismaPestana = !id.isEmpty() && id == m_pulsada;
+    m_pulsada.clear();
+    if (mismaPestana) pulsar(id);
+}
+
+void Pestanas::pulsar(const QString& id) {
+    // A second click on the clients tab goes back from a client's file to the list.
+    if (id == kClientes && m_mostrada == kClientes) Nav::yo().cerrarCliente();
+    Nav::yo().ir(id);
+}
+
+void Pestanas::wheelEvent(QWheelEvent* e) {
+    if (m_anchoFila <= width()) return e->ignore();
+    const QPoint d = e->angleDelta();
+    const int paso = (d.x() != 0 ? d.x() : d.y()) / 2;
+    m_desplazamiento -= paso;
+    acotarDesplazamiento();
+    update();
+    e->accept();
+}

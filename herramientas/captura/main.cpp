@@ -1,0 +1,82 @@
+// agenda_captura CARPETA: opens the program's main window as agenda_quelmar does (the engine loads
+// data/app.so and the agenda of $APPDATA), then saves one PNG of the window per tab and per size
+// into CARPETA: 1360x860, 900x700 and 560x700. Every optional tab is switched on first (in memory
+// and in that agenda, so point $APPDATA at a copy) and the reminder at opening off, so that no
+// dialog stands in front of the pages. scripts/captura.sh prepares such a copy.
+#include "datos/almacen.h"
+#include "host_window.h"
+#include "main/catalogo_pestanas.h"
+#include "main/nav.h"
+#include "main/pantallas/pestanas.h"
+#include "motor/proyecto_motor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+namespace {
+
+void esperar(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        err << "uso: agenda_captura CARPETA\n";
+        return 2;
+    }
+    const QDir destino(args[1]);
+    if (!QDir().mkpath(destino.path())) {
+        err << "no se puede crear " << destino.path() << "\n";
+        return 1;
+    }
+
+    HostWindow ventana(ProyectoMotor::junto(QApplication::applicationDirPath(), {args[0]}));
+    if (!ventana.crear()) {
+        err << "no se ha podido crear la ventana\n";
+        return 1;
+    }
+    json::array extra;
+    for (const char* id : {"tareas", "llamadas", "aniversarios", "notas", "direcciones"})
+        extra.emplace_back(id);
+    Almacen::yo().guardarConfig({{"pestanasExtra", extra}, {"avisoAlAbrir", false}});
+    esperar(50);
+
+    const QList<QSize> tamanos{{1360, 860}, {900, 700}, {560, 700}};
+    int hechas = 0;
+    for (const QSize& t : tamanos) {
+        ventana.resize(t);
+        esperar(50);
+        int n = 0;
+        for (const Pestana& p : pestanasVisibles()) {
+            Nav::yo().ir(p.id);
+            esperar(30);
+            for (Pestanas* tira : ventana.findChildren<Pestanas*>())
+                tira->terminarAnimacion();
+            esperar(10);
+            const QString nombre = QStringLiteral("%1x%2_%3_%4.png")
+                                       .arg(t.width())
+                                       .arg(t.height())
+                                       .arg(++n, 2, 10, QLatin1Char('0'))
+                                       .arg(p.id);
+            if (!ventana.grab().save(destino.filePath(nombre))) {
+                err << "no se ha podido guardar " << nombre << "\n";
+                return 1;
+            }
+            ++hechas;
+        }
+    }
+    err << hechas << " capturas en " << destino.path() << "\n";
+    ventana.close();
+    return 0;
+}
