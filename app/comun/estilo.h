@@ -124,4 +124,27 @@ inline constexpr quint32 colorVida = 0xAD1457;
 inline constexpr quint32 colorSalud = 0x2E7D32;
 inline constexpr quint32 colorOtros = 0x6D4C41;
 
+// Agenda pages.
+inline constexpr quint32 rojoHoy = 0xC0392B;   // today's mark and date
+inline constexpr quint32 naranja = 0xE07B1F;   // renewals
+inline constexpr quint32 morado = 0x8E44AD;    // anniversaries
+inline constexpr quint32 rojoTarea = 0xC0392B; // tasks
+inline constexpr int alfaCajaCita = 26;        // appointment box: the agenda blue at 10 %...
+inline constexpr int barraCajaCita = 3;        // ...with a bar of this width on its left
+inline constexpr int radioCajaCita = 4;
+inline constexpr int altoCajaCita = 24;      // a box of one line...
+inline constexpr int altoCajaCitaDoble = 40; // ...and of two
+inline constexpr int huecoCajasCita = 3;     // between boxes stacked in an hour row
+inline constexpr int alfaCeldaElegida = 38;  // month cell of the shown day: blue at 15 %
+inline constexpr int alfaCeldaMes = 153;     // other cells of the month: white at 60 %...
+inline constexpr int alfaCeldaFuera = 51;    // ...and of the months around it at 20 %
+inline constexpr int bordeCeldaHoy = 2;
+inline constexpr int radioCelda = 4;
+inline constexpr int huecoCeldas = 4;
+inline constexpr int altoIniciales = 24;   // row of weekday initials over the grid
+inline constexpr int alfaFueraDeMes = 128; // day number of another month: grey at half
+inline constexpr int altoLineaCelda = 15;
+inline constexpr int textoCelda = 11;
+inline constexpr int altoLineaBloque = 30; // one line of a week block, on the ruling
+
 } // namespace estilo

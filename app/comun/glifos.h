@@ -46,5 +46,9 @@ inline constexpr char32_t desplegar = 0xe5c5;      // arrow_drop_down
 inline constexpr char32_t carpeta = 0xe2c7;        // folder
 inline constexpr char32_t carpetaAbierta = 0xe2c8; // folder_open
 inline constexpr char32_t documento = 0xe873;      // description
+inline constexpr char32_t casillaVacia = 0xe835;   // check_box_outline_blank
+inline constexpr char32_t chincheta = 0xf10d;      // push_pin
+inline constexpr char32_t campana = 0xe7f4;        // notifications
+inline constexpr char32_t vistas = 0xe8e9;         // view_agenda
 
 } // namespace glifo

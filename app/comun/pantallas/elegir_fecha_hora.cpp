@@ -14,9 +14,6 @@
 
 namespace {
 
-const QDate kPrimera(1900, 1, 1);
-const QDate kUltima(2100, 1, 1);
-
 QLabel* titulo(const QString& texto, const QColor& color, QWidget* padre) {
     auto* l = new QLabel(texto, padre);
     l->setFont(fuentePx(16, QFont::Bold));
@@ -46,7 +43,8 @@ BotonPapel* botones(DialogoPapel& d, QVBoxLayout* capa, const QColor& color) {
 
 } // namespace
 
-std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const QColor& color) {
+std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const QColor& color,
+                                 const QDate& desde, const QDate& hasta) {
     QPointer<DialogoPapel> d = new DialogoPapel(contexto);
     d->setObjectName(QStringLiteral("selectorFecha"));
     auto* capa = new QVBoxLayout(d->tarjeta());
@@ -57,10 +55,10 @@ std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const 
     cal->setObjectName(QStringLiteral("calendario"));
     cal->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
     cal->setFirstDayOfWeek(Qt::Monday);
-    cal->setDateRange(kPrimera, kUltima);
+    cal->setDateRange(desde, hasta);
     cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     cal->setGridVisible(false);
-    cal->setSelectedDate(inicial.isValid() ? std::clamp(inicial, kPrimera, kUltima) : kPrimera);
+    cal->setSelectedDate(inicial.isValid() ? std::clamp(inicial, desde, hasta) : desde);
     QPalette pal = cal->palette();
     pal.setColor(QPalette::Highlight, color);
     pal.setColor(QPalette::Base, QColor(estilo::papel));

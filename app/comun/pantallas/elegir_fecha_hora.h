@@ -7,8 +7,10 @@
 
 class QWidget;
 
-// The date picker: a month calendar starting on Monday, from 1 January 1900 to 1 January 2100,
-// opened at `inicial`. Nothing when cancelled.
-std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const QColor& color);
+// The date picker: a month calendar starting on Monday, from 1 January 1900 to 1 January 2100
+// unless a narrower range is given, opened at `inicial`. Nothing when cancelled.
+std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const QColor& color,
+                                 const QDate& desde = QDate(1900, 1, 1),
+                                 const QDate& hasta = QDate(2100, 1, 1));
 // The 24-hour time picker, opened at `inicial`. Nothing when cancelled.
 std::optional<QTime> elegirHora(QWidget* contexto, const QTime& inicial, const QColor& color);

@@ -1,0 +1,227 @@
+#include "seccion_agenda/pantallas/pagina_dia.h"
+
+#include "comun/estilo.h"
+#include "comun/glifos.h"
+#include "comun/pantallas/boton_pagina.h"
+#include "comun/pantallas/recursos.h"
+#include "comun/reloj.h"
+#include "seccion_agenda/pantallas/acciones_agenda.h"
+#include "seccion_agenda/pantallas/pintura_agenda.h"
+#include "seccion_agenda/vista_agenda.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kPaso = estilo::renglon;
+constexpr int kTexto = estilo::margen + estilo::huecoMargen; // where the content of a line starts
+constexpr int kPadCaja = (kPaso - estilo::altoCajaCita) / 2;
+
+int lineasCaja(const TextoCita& t) {
+    return t.detalle.isEmpty() ? 1 : 2;
+}
+
+int altoFila(const FilaDia& f) {
+    if (f.citas.isEmpty()) return kPaso;
+    int lineas = 0;
+    for (const TextoCita& t : f.citas)
+        lineas += lineasCaja(t);
+    return lineas * kPaso;
+}
+
+QColor colorFila(const FilaDia& f) {
+    switch (f.tipo) {
+    case FilaDia::Tipo::aviso:
+    case FilaDia::Tipo::renovacion:
+        return QColor(estilo::naranja);
+    case FilaDia::Tipo::aniversario:
+        return QColor(estilo::morado);
+    case FilaDia::Tipo::tarea:
+        return QColor(estilo::rojoTarea);
+    case FilaDia::Tipo::citaSinHora:
+    case FilaDia::Tipo::hora:
+        break;
+    }
+    return QColor(estilo::colorAgenda);
+}
+
+char32_t glifoMarca(const FilaDia& f) {
+    switch (f.marca) {
+    case MarcaFila::campana:
+        return glifo::campana;
+    case MarcaFila::ramo:
+        return f.glifoRamo;
+    case MarcaFila::tarta:
+        return glifo::tarta;
+    case MarcaFila::casilla:
+        return glifo::casillaVacia;
+    case MarcaFila::chincheta:
+        return glifo::chincheta;
+    case MarcaFila::hora:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+CuerpoDia::CuerpoDia(QWidget* padre) : ListaPintada(padre) {
+    setObjectName(QStringLiteral("filasDia"));
+}
+
+void CuerpoDia::fijar(QList<FilaDia> filas, bool conservar) {
+    m_filas = std::move(filas);
+    std::vector<int> altos;
+    altos.reserve(size_t(m_filas.size()));
+    for (const FilaDia& f : m_filas)
+        altos.push_back(altoFila(f));
+    fijarAltos(altos, conservar);
+}
+
+QRect CuerpoDia::caja(int i, int k, int ancho) const {
+    const FilaDia& f = m_filas[i];
+    if (k < 0 || k >= f.citas.size()) return {};
+    int y = 0;
+    for (int j = 0; j < k; ++j)
+        y += lineasCaja(f.citas[j]) * kPaso;
+    const int alto = lineasCaja(f.citas[k]) * kPaso;
+    return QRect(kTexto, y + kPadCaja, std::max(0, ancho - kTexto - estilo::huecoExtremo),
+                 alto - 2 * kPadCaja);
+}
+
+QRect CuerpoDia::rectCaja(int i, int k) const {
+    if (i < 0 || i >= m_filas.size()) return {};
+    const QRect r = rectFila(i);
+    return caja(i, k, r.width()).translated(r.topLeft());
+}
+
+int CuerpoDia::cajaEn(int i, const QPoint& enFila) const {
+    const int ancho = viewport()->width();
+    for (int k = 0; k < m_filas[i].citas.size(); ++k)
+        if (caja(i, k, ancho).contains(enFila)) return k;
+    return -1;
+}
+
+AccionAgenda CuerpoDia::accionEn(const QPoint& p) const {
+    const int i = filaEn(p);
+    if (i < 0) return {};
+    const FilaDia& f = m_filas[i];
+    const int k = cajaEn(i, p - rectFila(i).topLeft());
+    if (k >= 0) return AccionAgenda::editar(f.citas[k].cita);
+    return f.accion;
+}
+
+bool CuerpoDia::tocable(int i, const QPoint& enFila) const {
+    return m_filas[i].accion.activa() || cajaEn(i, enFila) >= 0;
+}
+
+void CuerpoDia::tocar(int i, const QPoint& enFila) {
+    const AccionAgenda a = accionEn(enFila + rectFila(i).topLeft());
+    if (alTocar && a.activa()) alTocar(a);
+}
+
+void CuerpoDia::pintarCaja(QPainter& p, const TextoCita& t, const QRect& r, bool encima) const {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(conAlfa(estilo::colorAgenda, encima ? 2 * estilo::alfaCajaCita : estilo::alfaCajaCita));
+    p.drawRoundedRect(QRectF(r), estilo::radioCajaCita, estilo::radioCajaCita);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(r.left(), r.top(), estilo::barraCajaCita, r.height()), QColor(estilo::colorAgenda));
+    p.restore();
+
+    // Each line of text sits on its own ruled line.
+    QRect linea(r.left() + estilo::barraCajaCita + 6, r.top() - kPadCaja,
+                r.width() - estilo::barraCajaCita - 12, kPaso);
+    const QFont negrita = fuentePx(estilo::textoNormal, QFont::Bold);
+    const QFont pequena = fuentePx(estilo::textoPequeno);
+    int x = linea.left();
+    if (!t.hora.isEmpty())
+        x += pintarLinea(p, QRect(x, linea.top(), linea.right() - x, kPaso), t.hora + QStringLiteral("  "),
+                         negrita, QColor(estilo::colorAgenda));
+    const QString repite = t.repite ? QStringLiteral("  ↻") : QString();
+    const int anchoRepite = QFontMetrics(fuentePx(estilo::textoNormal)).horizontalAdvance(repite);
+    const int usado =
+        pintarLinea(p, QRect(x, linea.top(), std::max(0, linea.right() - x - anchoRepite), kPaso), t.titulo,
+                    negrita, QColor(estilo::tinta));
+    if (t.repite)
+        pintarLinea(p, QRect(x + usado, linea.top(), anchoRepite + 2, kPaso), repite,
+                    fuentePx(estilo::textoNormal), QColor(estilo::gris));
+    if (!t.detalle.isEmpty())
+        pintarLinea(p, linea.translated(0, kPaso), t.detalle, pequena, QColor(estilo::gris));
+}
+
+void CuerpoDia::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const {
+    const FilaDia& f = m_filas[i];
+    const bool hayPuntero = encima.x() >= 0;
+    const int caja = hayPuntero ? cajaEn(i, encima) : -1;
+    if (hayPuntero && caja < 0 && f.accion.activa())
+        p.fillRect(r, conAlfa(estilo::realce, estilo::alfaRealce));
+
+    const QRect margen(r.left(), r.top(), estilo::margen, kPaso);
+    const QColor color = colorFila(f);
+    if (f.marca == MarcaFila::hora)
+        pintarLinea(p, margen.adjusted(6, 0, 0, 0), f.textoMarca, fuentePx(estilo::textoPequeno),
+                    QColor(estilo::gris));
+    else
+        pintarGlifo(p, glifoMarca(f), color, margen);
+
+    int derecha = r.right() + 1 - estilo::huecoExtremo;
+    if (f.hecho) {
+        pintarGlifo(p, glifo::hecho, color, QRect(derecha - 24, r.top(), 24, kPaso), 20);
+        derecha -= 24 + 4;
+    }
+    if (!f.texto.isEmpty()) {
+        const bool negrita = f.tipo != FilaDia::Tipo::tarea;
+        pintarLinea(p, QRect(r.left() + kTexto, r.top(), derecha - r.left() - kTexto, kPaso), f.texto,
+                    fuentePx(estilo::textoNormal, negrita ? QFont::Bold : QFont::Normal), color, f.tachado);
+    }
+    for (int k = 0; k < f.citas.size(); ++k)
+        pintarCaja(p, f.citas[k], this->caja(i, k, r.width()).translated(r.topLeft()), k == caja);
+}
+
+QToolButton* PaginaDia::crearBotonNueva(PaginaDia* pagina) {
+    // Made before the page exists, so it must not touch it until it is clicked.
+    auto* b = botonPagina(
+        glifo::anadir, QStringLiteral("Nueva cita"),
+        [pagina] { ejecutarAccion(pagina, AccionAgenda::nueva(pagina->dia())); },
+        QColor(estilo::colorAgenda));
+    b->setObjectName(QStringLiteral("nuevaCita"));
+    return b;
+}
+
+PaginaDia::PaginaDia(const QDate& dia, const QList<QWidget*>& botones, bool izquierda, QWidget* padre)
+    : Pagina(QString(), QColor(estilo::colorAgenda), new CuerpoDia,
+             QList<QWidget*>(botones) << crearBotonNueva(this), izquierda, padre),
+      m_dia(dia), m_lista(static_cast<CuerpoDia*>(cuerpo())),
+      m_nueva(static_cast<QToolButton*>(acciones().last())) {
+    m_lista->alTocar = [this](const AccionAgenda& a) {
+        if (m_alTocar)
+            m_alTocar(a);
+        else
+            ejecutarAccion(this, a);
+    };
+    actualizar(false);
+}
+
+void PaginaDia::fijarAlTocar(std::function<void(const AccionAgenda&)> f) {
+    m_alTocar = std::move(f);
+}
+
+void PaginaDia::fijarDia(const QDate& dia) {
+    const bool mismo = dia == m_dia;
+    m_dia = dia;
+    actualizar(mismo);
+}
+
+void PaginaDia::refrescar() {
+    actualizar(true);
+}
+
+void PaginaDia::actualizar(bool conservar) {
+    const QDate hoy = Reloj::actual().hoy();
+    setTitulo(tituloDia(m_dia, hoy));
+    m_lista->fijar(filasDia(m_dia, hoy), conservar);
+}
