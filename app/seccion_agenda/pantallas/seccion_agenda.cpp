@@ -122,6 +122,14 @@ void SeccionAgenda::elegirVista() {
     if (yo && elegida) fijarVista(Vista(elegida->data().toInt()));
 }
 
+Libro* SeccionAgenda::libro() const {
+    return m_libro;
+}
+
+Mes* SeccionAgenda::mes() const {
+    return m_mes;
+}
+
 PaginaDia* SeccionAgenda::paginaDia(int i) const {
     return i >= 0 && i < m_dias.size() ? m_dias[i].data() : nullptr;
 }

@@ -43,11 +43,11 @@ public:
     // Recomputes the pages from the store, keeping the day, the view and the scroll.
     void refrescar() override;
 
-    Libro* libro() const { return m_libro; }
+    Libro* libro() const;
     // The pages of the view shown (null when the view has none of that kind).
     PaginaDia* paginaDia(int i) const;
     BloqueDias* bloque(int i) const;
-    Mes* mes() const { return m_mes; }
+    Mes* mes() const;
     // A header button by its text ("Anterior", "Hoy"...).
     QToolButton* control(const QString& texto) const;
 
