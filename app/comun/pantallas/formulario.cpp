@@ -7,6 +7,7 @@
 #include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/recursos.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,6 +132,7 @@ Formulario::Formulario(QWidget* contexto, const QColor& color, const QString& ti
     setWindowTitle(titulo);
     construir();
     redibujar();
+    enfocarInicial();
 }
 
 Formulario::~Formulario() = default;
@@ -319,7 +321,9 @@ void Formulario::redibujar() {
     m_capaColumna->addWidget(m_etiquetaError);
     m_capaColumna->addStretch(1);
     for (FilaCampo* f : std::as_const(retiradas)) {
+        // Deferred: the row's own editor may be what asked for this redraw.
         f->hide();
+        f->setObjectName(QString());
         f->deleteLater();
     }
     m_etiquetaError->setText(m_error);
@@ -338,6 +342,22 @@ void Formulario::ajustarAlto() {
 void Formulario::showEvent(QShowEvent* e) {
     DialogoPapel::showEvent(e);
     ajustarAlto();
+}
+
+void Formulario::setVisible(bool visible) {
+    DialogoPapel::setVisible(visible);
+    // QDialog announces the first focus as a Tab, and a line edit then selects all its text: a
+    // first keystroke would wipe the value being edited. The cursor goes to the end instead.
+    if (visible)
+        if (auto* l = qobject_cast<QLineEdit*>(focusWidget())) {
+            l->deselect();
+            l->end(false);
+        }
+}
+
+void Formulario::enfocarInicial() {
+    // Set before the dialog shows, so that Qt does not hand the focus (with all the text
+    // selected) to whatever comes first in the tab chain.
     const QList<Campo> lista = campos();
     if (!lista.isEmpty()) {
         const Campo& primero = lista.first();
@@ -345,6 +365,7 @@ void Formulario::showEvent(QShowEvent* e) {
             primero.tipo == TipoCampo::numero) {
             if (QWidget* w = m_controles.value(primero.clave)) {
                 w->setFocus(Qt::OtherFocusReason);
+                if (auto* l = qobject_cast<QLineEdit*>(w)) l->end(false);
                 return;
             }
         }

@@ -61,6 +61,7 @@ public:
     void editarPersona(const Campo& c, QList<json::object> lista, std::optional<int> indice);
     void aceptar();
     void pedirBorrar();
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -69,6 +70,7 @@ private:
     void construir();
     void redibujar();
     void ajustarAlto();
+    void enfocarInicial();
     FilaCampo* crearFila(const Campo& c);
 
     QString m_titulo;
