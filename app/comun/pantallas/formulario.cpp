@@ -155,7 +155,6 @@ void Formulario::construir() {
     m_desplazable->viewport()->setAutoFillBackground(false);
     m_columna = new QWidget;
     m_columna->setAutoFillBackground(false);
-    m_columna->setFixedWidth(estilo::anchoFormulario + 2 * kRellenoColumna);
     m_capaColumna = new QVBoxLayout(m_columna);
     m_capaColumna->setContentsMargins(kRellenoColumna, 16, kRellenoColumna, 8);
     m_capaColumna->setSpacing(kEntreCampos);
@@ -168,11 +167,6 @@ void Formulario::construir() {
     m_etiquetaError->setPalette(pal);
     m_etiquetaError->hide();
     m_desplazable->setWidget(m_columna);
-    // The scroll bar's room is always kept, so the column does not jump when it appears. In a
-    // window too narrow for the whole column the column gives way rather than the window.
-    const int barra = m_desplazable->verticalScrollBar()->sizeHint().width();
-    m_columna->setFixedWidth(std::min(m_columna->width(), espacioMaximo().width() - barra));
-    m_desplazable->setFixedWidth(m_columna->width() + barra);
     capa->addWidget(m_desplazable);
 
     m_deposito = new QWidget(this);
@@ -332,6 +326,15 @@ void Formulario::redibujar() {
 }
 
 void Formulario::ajustarAlto() {
+    // The scroll bar's room is always kept, so the column does not jump when it appears. In a
+    // window too narrow for the whole column the column gives way rather than the window.
+    const int barra = m_desplazable->verticalScrollBar()->sizeHint().width();
+    const int ancho =
+        std::min(estilo::anchoFormulario + 2 * kRellenoColumna, espacioMaximo().width() - barra);
+    if (m_columna->width() != ancho || m_desplazable->width() != ancho + barra) {
+        m_columna->setFixedWidth(ancho);
+        m_desplazable->setFixedWidth(ancho + barra);
+    }
     m_capaColumna->activate();
     const int contenido = m_columna->sizeHint().height();
     const int resto = m_banda->height() + m_pie->sizeHint().height();
@@ -342,6 +345,12 @@ void Formulario::ajustarAlto() {
 void Formulario::showEvent(QShowEvent* e) {
     DialogoPapel::showEvent(e);
     ajustarAlto();
+}
+
+void Formulario::resizeEvent(QResizeEvent* e) {
+    DialogoPapel::resizeEvent(e);
+    // The window under the form changed size: the column may scroll more or less.
+    if (m_desplazable) ajustarAlto();
 }
 
 void Formulario::setVisible(bool visible) {

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -552,6 +554,23 @@ private slots:
         QCOMPARE(enElControl, conFoco);
         // No other field has it either.
         QCOMPARE(enOtroCampo, conFoco);
+    }
+
+    void seAjustaALaVentana() {
+        auto ventana = ventanaDePrueba(1100, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QList<Campo> muchos;
+        for (int i = 0; i < 40; ++i)
+            muchos << campo(QStringLiteral("c%1").arg(i), TipoCampo::texto);
+        Formulario f(ventana.get(), kColor, "T", {muchos, {}, {}, false});
+        f.show();
+        auto* columna = f.findChild<QScrollArea*>();
+        QVERIFY(f.tarjeta()->height() <= 900 - 2 * 24);
+        QVERIFY(columna->verticalScrollBar()->maximum() > 0);
+        ventana->resize(560, 500);
+        QTRY_VERIFY(f.tarjeta()->height() <= 500 - 2 * 24);
+        QTRY_VERIFY(f.tarjeta()->width() <= 560 - 2 * 24);
+        QVERIFY(f.tarjeta()->width() >= 560 - 2 * 24 - 4);
     }
 
     void filasPorClave() {
