@@ -84,7 +84,7 @@ void Almacen::poner(RegistroPtr r) {
     if (it != m_posicion.cend()) {
         const size_t pos = *it;
         const bool otroTipo = m_registros[pos]->tipo != r->tipo;
-        m_registros[pos] = std::move(r);
+        m_registros.set(pos, std::move(r));
         if (otroTipo) {
             // Only the merge of a synchronisation can change a record's kind; the old kind's
             // index keeps the position and filters it out by kind.

@@ -19,8 +19,38 @@
 
 namespace {
 
+// JSON text of `s`, appended without temporaries: this runs for every record of every save.
+void anadirBytes(std::string& out, const char* p, qsizetype n) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (qsizetype k = 0; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(p[k]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
 void anadirTexto(std::string& out, const QString& s) {
-    out += json::serialize(json::string_view(s.toStdString()));
+    const QByteArray u = s.toUtf8();
+    anadirBytes(out, u.constData(), u.size());
+}
+
+void anadirValores(std::string& out, json::serializer& sr, const json::object& o) {
+    char buf[16384];
+    sr.reset(&o);
+    while (!sr.done()) {
+        const json::string_view trozo = sr.read(buf, sizeof buf);
+        out.append(trozo.data(), trozo.size());
+    }
 }
 
 // "ultimaSync" is local time without a zone, with fractional seconds.
@@ -46,8 +76,9 @@ std::string serializarAgenda(const InstantaneaAgenda& a) {
         anadirTexto(out, isoLocal(*a.ultimaSync));
     else
         out += "null";
+    json::serializer sr;
     out += ",\"local\":";
-    out += json::serialize(a.local);
+    anadirValores(out, sr, a.local);
     out += ",\"registros\":[";
     bool primero = true;
     for (const RegistroPtr& r : a.registros) {
@@ -58,7 +89,7 @@ std::string serializarAgenda(const InstantaneaAgenda& a) {
         out += ",\"tipo\":";
         anadirTexto(out, r->tipo);
         out += ",\"datos\":";
-        out += json::serialize(r->datos);
+        anadirValores(out, sr, r->datos);
         out += ",\"mod\":";
         out += std::to_string(r->mod);
         out += r->borrado ? ",\"borrado\":true" : ",\"borrado\":false";

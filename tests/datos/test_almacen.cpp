@@ -143,7 +143,8 @@ private slots:
         QVERIFY(QRegularExpression("^[0-9a-f]{8}$").match(id.mid(esperado.size())).hasMatch());
         QVERIFY(QRegularExpression("^[0-9a-f]{12}$").match(a.dispositivo()).hasMatch());
         QVERIFY(QRegularExpression("^[0-9a-f]{20}$").match(Almacen::aleatorio(10)).hasMatch());
-        QVERIFY(Almacen::aleatorio(4) != Almacen::aleatorio(4) || Almacen::aleatorio(4) != Almacen::aleatorio(4));
+        QVERIFY(Almacen::aleatorio(4) != Almacen::aleatorio(4) ||
+                Almacen::aleatorio(4) != Almacen::aleatorio(4));
     }
 };
 

@@ -48,7 +48,10 @@ private slots:
     void listaGuardadaReemplaza() {
         EntornoPrueba e;
         Almacen& a = Almacen::yo();
-        a.guardar("config", json::object{{"ramos", json::array{"Hogar", "Vida"}}, {"ramosGrupo", json::object{{"Vida", "salud"}, {"X", 3}}}}, "config-general");
+        a.guardar("config",
+                  json::object{{"ramos", json::array{"Hogar", "Vida"}},
+                               {"ramosGrupo", json::object{{"Vida", "salud"}, {"X", 3}}}},
+                  "config-general");
         QCOMPARE(a.ramos(), (QStringList{"Hogar", "Vida"}));
         QCOMPARE(int(a.companias().size()), 15); // keys not stored keep their defaults
         QCOMPARE(a.ramosGrupo().value("Vida"), QStringLiteral("salud"));
@@ -61,7 +64,9 @@ private slots:
         EntornoPrueba e;
         Almacen& a = Almacen::yo();
         a.guardar("config",
-                  json::object{{"ramos", json::array{"Hogar", 5}}, {"diasAviso", "muchos"}, {"pestanasExtra", "notas"},
+                  json::object{{"ramos", json::array{"Hogar", 5}},
+                               {"diasAviso", "muchos"},
+                               {"pestanasExtra", "notas"},
                                {"companias", json::array{json::object{{"nombre", "Mía"}}, "Suelta"}}},
                   "config-general");
         QCOMPARE(a.ramos(), QStringList{"Hogar"});

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,7 +24,7 @@ void escribir(const QString& ruta, const QByteArray& contenido) {
 }
 
 QByteArray agenda(const char* registros, const char* extra = R"("cursor":7,"dispositivo":"abcdef012345")") {
-    return QByteArray("{\"version\":1,\"servidor\":\"https:/\/s/agenda_quelmar/api.php\",") + extra +
+    return QByteArray("{\"version\":1,\"servidor\":\"https://s/agenda_quelmar/api.php\",") + extra +
            ",\"local\":{\"carpetaBase\":\"X:\\\\Clientes\"},\"registros\":" + registros + "}";
 }
 
@@ -67,23 +68,30 @@ private slots:
         const QByteArray texto = leer(e.ficheroAgenda());
         QVERIFY(!texto.contains('\n'));
         QVERIFY(texto.contains("Íñigo")); // UTF-8, not \u escapes
-        const json::object doc = json::parse(std::string_view(texto.constData(), size_t(texto.size()))).as_object();
+        const json::object doc =
+            json::parse(std::string_view(texto.constData(), size_t(texto.size()))).as_object();
         QStringList claves;
-        for (const auto& kv : doc) claves << aQ(kv.key());
-        QCOMPARE(claves, (QStringList{"version", "servidor", "clave", "cursor", "dispositivo", "ultimaSync", "local",
-                                      "registros"}));
+        for (const auto& kv : doc)
+            claves << aQ(kv.key());
+        QCOMPARE(claves, (QStringList{"version", "servidor", "clave", "cursor", "dispositivo", "ultimaSync",
+                                      "local", "registros"}));
         QVERIFY(doc.at("ultimaSync").is_null());
         QStringList deRegistro;
-        for (const auto& kv : doc.at("registros").as_array()[0].as_object()) deRegistro << aQ(kv.key());
+        for (const auto& kv : doc.at("registros").as_array()[0].as_object())
+            deRegistro << aQ(kv.key());
         QCOMPARE(deRegistro, (QStringList{"id", "tipo", "datos", "mod", "borrado", "sucio"}));
     }
 
     void idaYVuelta() {
         EntornoPrueba e;
-        escribir(e.ficheroAgenda(), agenda(kDosRegistros, R"("cursor":7,"dispositivo":"abcdef012345","ultimaSync":"2025-03-07T09:15:30.123456")"));
+        escribir(
+            e.ficheroAgenda(),
+            agenda(kDosRegistros,
+                   R"("cursor":7,"dispositivo":"abcdef012345","ultimaSync":"2025-03-07T09:15:30.123456")"));
         Almacen::yo().cargar();
         QCOMPARE(Almacen::yo().cursor(), 7);
-        QCOMPARE(Almacen::yo().ultimaSync()->toString(Qt::ISODateWithMs), QStringLiteral("2025-03-07T09:15:30.123"));
+        QCOMPARE(Almacen::yo().ultimaSync()->toString(Qt::ISODateWithMs),
+                 QStringLiteral("2025-03-07T09:15:30.123"));
         Almacen::yo().guardarYa();
         QVERIFY(Almacen::yo().esperarGuardado());
         Almacen::reiniciar();
@@ -95,9 +103,16 @@ private slots:
         QCOMPARE(a.dispositivo(), QStringLiteral("abcdef012345"));
         QCOMPARE(a.local().at("carpetaBase").as_string(), "X:\\Clientes");
         QCOMPARE(int(a.registros().size()), 2);
-        QVERIFY(a.porId("a")->sucio);      // pending changes survive a restart
-        QVERIFY(a.porId("b")->borrado);    // and so do deletions
+        QVERIFY(a.porId("a")->sucio);   // pending changes survive a restart
+        QVERIFY(a.porId("b")->borrado); // and so do deletions
         QCOMPARE(a.porId("b")->s("texto"), QStringLiteral("Dos"));
+        // Values copied out of loaded records outlive them and can be changed freely.
+        json::object copia = a.porId("a")->datos;
+        copia["nuevo"] = json::array{1, "dos", json::object{{"tres", 3}}};
+        a.guardar("cita", copia, "a");
+        a.guardar("cita", json::object{{"titulo", "otro"}}, "b");
+        QCOMPARE(a.porId("a")->s("titulo"), QStringLiteral("Uno"));
+        QCOMPARE(a.porId("a")->s("nuevo"), QStringLiteral(R"([1,"dos",{"tres":3}])"));
         QVERIFY(a.ultimaSync().has_value());
         QVERIFY(leer(e.ficheroAgenda()).contains("\"ultimaSync\":\"2025-03-07T09:15:30.123"));
     }
@@ -106,8 +121,8 @@ private slots:
         QTest::addColumn<QByteArray>("principal");
         QTest::newRow("no es JSON") << QByteArray("{\"version\":1,");
         QTest::newRow("no es objeto") << QByteArray("[1,2]");
-        QTest::newRow("registro sin mod")
-            << agenda(R"([{"id":"z","tipo":"cita","datos":{}}])", R"("cursor":99,"dispositivo":"ffffffffffff")");
+        QTest::newRow("registro sin mod") << agenda(R"([{"id":"z","tipo":"cita","datos":{}}])",
+                                                    R"("cursor":99,"dispositivo":"ffffffffffff")");
         QTest::newRow("dispositivo numero") << agenda("[]", R"("cursor":99,"dispositivo":5)");
         QTest::newRow("cursor texto") << agenda("[]", R"("cursor":"99")");
         QTest::newRow("no UTF-8") << QByteArray("{\"servidor\":\"\xff\xfe\",\"registros\":[]}");
@@ -117,7 +132,8 @@ private slots:
         QFETCH(QByteArray, principal);
         EntornoPrueba e;
         escribir(e.ficheroAgenda(), principal);
-        escribir(e.ficheroAgenda() + ".bak", agenda(kDosRegistros, R"("cursor":3,"dispositivo":"0123456789ab")"));
+        escribir(e.ficheroAgenda() + ".bak",
+                 agenda(kDosRegistros, R"("cursor":3,"dispositivo":"0123456789ab")"));
         Almacen& a = Almacen::yo();
         a.cargar();
         QCOMPARE(a.cargadoDe(), e.ficheroAgenda() + ".bak");
@@ -126,6 +142,28 @@ private slots:
         QCOMPARE(a.cursor(), 3);
         QCOMPARE(a.dispositivo(), QStringLiteral("0123456789ab"));
         QVERIFY(!a.porId("z"));
+    }
+
+    void ficherosEstropeadosNoRompen() {
+        // Truncated and bit-flipped versions of a good file: each either loads whole or is
+        // refused, never crashes, and never loads partly.
+        EntornoPrueba e;
+        const QByteArray bueno = agenda(kDosRegistros);
+        QRandomGenerator rng(7);
+        for (int k = 0; k < 400; ++k) {
+            QByteArray malo = bueno;
+            if (k % 2)
+                malo.truncate(int(rng.bounded(malo.size())));
+            else
+                for (int j = 0; j < 3; ++j)
+                    malo[int(rng.bounded(malo.size()))] = char(rng.bounded(256));
+            escribir(e.ficheroAgenda(), malo);
+            Almacen::reiniciar();
+            Almacen& a = Almacen::yo();
+            a.cargar();
+            QVERIFY(a.registros().empty() || a.cargadoDe() == e.ficheroAgenda());
+            QVERIFY(a.registros().size() <= 2);
+        }
     }
 
     void sinCursorNiDispositivo() {
@@ -156,7 +194,8 @@ private slots:
         a.guardarYa();
         QVERIFY(a.esperarGuardado());
         QByteArrayList contenidos;
-        for (const QString& n : apartados) contenidos << leer(Almacen::carpetaDatos() + "/" + n);
+        for (const QString& n : apartados)
+            contenidos << leer(Almacen::carpetaDatos() + "/" + n);
         std::sort(contenidos.begin(), contenidos.end());
         QCOMPARE(contenidos, (QByteArrayList{"basura", "{\"registros\":[{}]}"}));
     }
@@ -210,7 +249,8 @@ private slots:
             const QByteArray texto = leer(f);
             QVERIFY2(!texto.contains("secreto"), qPrintable(f));
             const json::object doc = json::parse(texto.toStdString()).as_object();
-            QCOMPARE(desprotegerClave(aQ(doc.at("clave").as_string())), std::optional<QString>("secreto-de-la-oficina"));
+            QCOMPARE(desprotegerClave(aQ(doc.at("clave").as_string())),
+                     std::optional<QString>("secreto-de-la-oficina"));
         }
         Almacen::reiniciar();
         Almacen::yo().cargar();

@@ -2,7 +2,6 @@
 
 #include <QTest>
 
-
 namespace {
 Registro con(const char* datosJson) {
     Registro r;
@@ -23,20 +22,32 @@ private slots:
         QTest::addColumn<bool>("b");
         QTest::addColumn<qint64>("i");
         QTest::addColumn<QDate>("f");
-        QTest::newRow("falta") << R"({})" << "" << false << qint64(0) << QDate();
-        QTest::newRow("null") << R"({"k":null})" << "" << false << qint64(0) << QDate();
-        QTest::newRow("numero decimal") << R"({"k":12.7})" << "12.7" << false << qint64(12) << QDate();
-        QTest::newRow("negativo decimal") << R"({"k":-12.7})" << "-12.7" << false << qint64(-12) << QDate();
-        QTest::newRow("texto entero") << R"({"k":"12"})" << "12" << false << qint64(12) << QDate();
-        QTest::newRow("texto decimal") << R"({"k":"12.5"})" << "12.5" << false << qint64(0) << QDate();
-        QTest::newRow("texto true") << R"({"k":"true"})" << "true" << false << qint64(0) << QDate();
-        QTest::newRow("true") << R"({"k":true})" << "true" << true << qint64(0) << QDate();
-        QTest::newRow("fecha") << R"({"k":"2024-03-05"})" << "2024-03-05" << false << qint64(0) << QDate(2024, 3, 5);
-        QTest::newRow("fecha con hora") << R"({"k":"2024-03-05T10:00:00"})" << "2024-03-05T10:00:00" << false
-                                        << qint64(0) << QDate(2024, 3, 5);
-        QTest::newRow("fecha espanola") << R"({"k":"31/12/2024"})" << "31/12/2024" << false << qint64(0) << QDate();
-        QTest::newRow("vacio") << R"({"k":""})" << "" << false << qint64(0) << QDate();
-        QTest::newRow("lista") << R"({"k":[1,"a"]})" << R"([1,"a"])" << false << qint64(0) << QDate();
+        QTest::newRow("falta") << R"({})"
+                               << "" << false << qint64(0) << QDate();
+        QTest::newRow("null") << R"({"k":null})"
+                              << "" << false << qint64(0) << QDate();
+        QTest::newRow("numero decimal") << R"({"k":12.7})"
+                                        << "12.7" << false << qint64(12) << QDate();
+        QTest::newRow("negativo decimal") << R"({"k":-12.7})"
+                                          << "-12.7" << false << qint64(-12) << QDate();
+        QTest::newRow("texto entero") << R"({"k":"12"})"
+                                      << "12" << false << qint64(12) << QDate();
+        QTest::newRow("texto decimal") << R"({"k":"12.5"})"
+                                       << "12.5" << false << qint64(0) << QDate();
+        QTest::newRow("texto true") << R"({"k":"true"})"
+                                    << "true" << false << qint64(0) << QDate();
+        QTest::newRow("true") << R"({"k":true})"
+                              << "true" << true << qint64(0) << QDate();
+        QTest::newRow("fecha") << R"({"k":"2024-03-05"})"
+                               << "2024-03-05" << false << qint64(0) << QDate(2024, 3, 5);
+        QTest::newRow("fecha con hora") << R"({"k":"2024-03-05T10:00:00"})"
+                                        << "2024-03-05T10:00:00" << false << qint64(0) << QDate(2024, 3, 5);
+        QTest::newRow("fecha espanola") << R"({"k":"31/12/2024"})"
+                                        << "31/12/2024" << false << qint64(0) << QDate();
+        QTest::newRow("vacio") << R"({"k":""})"
+                               << "" << false << qint64(0) << QDate();
+        QTest::newRow("lista") << R"({"k":[1,"a"]})"
+                               << R"([1,"a"])" << false << qint64(0) << QDate();
     }
     void accesores() {
         QFETCH(QString, datos);
@@ -51,10 +62,12 @@ private slots:
         Registro r = con(R"({"titulo":"Visita","n":1})");
         r.mod = 42;
         r.sucio = true;
-        QCOMPARE(QString::fromStdString(json::serialize(r.aJson())),
-                 R"({"id":"a","tipo":"cita","datos":{"titulo":"Visita","n":1},"mod":42,"borrado":false,"sucio":true})");
+        QCOMPARE(
+            QString::fromStdString(json::serialize(r.aJson())),
+            R"({"id":"a","tipo":"cita","datos":{"titulo":"Visita","n":1},"mod":42,"borrado":false,"sucio":true})");
         QCOMPARE(QString::fromStdString(json::serialize(r.aServidor())),
-                 "{\"id\":\"a\",\"tipo\":\"cita\",\"datos\":\"{\\\"titulo\\\":\\\"Visita\\\",\\\"n\\\":1}\",\"mod\":42,\"borrado\":false}");
+                 "{\"id\":\"a\",\"tipo\":\"cita\",\"datos\":\"{\\\"titulo\\\":\\\"Visita\\\",\\\"n\\\":1}\","
+                 "\"mod\":42,\"borrado\":false}");
     }
 
     void deJson_data() {
@@ -63,18 +76,22 @@ private slots:
         QTest::addColumn<bool>("borrado");
         QTest::addColumn<bool>("sucio");
         QTest::addColumn<qint64>("mod");
-        QTest::newRow("completo") << R"({"id":"x","tipo":"t","datos":{},"mod":5,"borrado":true,"sucio":true})" << true
-                                  << true << true << qint64(5);
-        QTest::newRow("sin datos") << R"({"id":"x","tipo":"t","mod":5})" << true << false << false << qint64(5);
-        QTest::newRow("mod con fraccion") << R"({"id":"x","tipo":"t","mod":5.9})" << true << false << false << qint64(5);
-        QTest::newRow("borrado texto") << R"({"id":"x","tipo":"t","mod":1,"borrado":"true","sucio":1})" << true
-                                       << false << false << qint64(1);
+        QTest::newRow("completo") << R"({"id":"x","tipo":"t","datos":{},"mod":5,"borrado":true,"sucio":true})"
+                                  << true << true << true << qint64(5);
+        QTest::newRow("sin datos") << R"({"id":"x","tipo":"t","mod":5})" << true << false << false
+                                   << qint64(5);
+        QTest::newRow("mod con fraccion")
+            << R"({"id":"x","tipo":"t","mod":5.9})" << true << false << false << qint64(5);
+        QTest::newRow("borrado texto") << R"({"id":"x","tipo":"t","mod":1,"borrado":"true","sucio":1})"
+                                       << true << false << false << qint64(1);
         QTest::newRow("sin mod") << R"({"id":"x","tipo":"t"})" << false << false << false << qint64(0);
-        QTest::newRow("mod texto") << R"({"id":"x","tipo":"t","mod":"5"})" << false << false << false << qint64(0);
-        QTest::newRow("id numero") << R"({"id":1,"tipo":"t","mod":5})" << false << false << false << qint64(0);
+        QTest::newRow("mod texto") << R"({"id":"x","tipo":"t","mod":"5"})" << false << false << false
+                                   << qint64(0);
+        QTest::newRow("id numero") << R"({"id":1,"tipo":"t","mod":5})" << false << false << false
+                                   << qint64(0);
         QTest::newRow("sin tipo") << R"({"id":"x","mod":5})" << false << false << false << qint64(0);
-        QTest::newRow("datos lista") << R"({"id":"x","tipo":"t","mod":5,"datos":[]})" << false << false << false
-                                     << qint64(0);
+        QTest::newRow("datos lista") << R"({"id":"x","tipo":"t","mod":5,"datos":[]})" << false << false
+                                     << false << qint64(0);
         QTest::newRow("no objeto") << R"([1])" << false << false << false << qint64(0);
     }
     void deJson() {

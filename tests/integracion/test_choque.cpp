@@ -24,7 +24,8 @@ int hijo(const QString& fichero) {
     if (auto c = a.porId("contador")) k = c->i("k");
     for (;;) {
         ++k;
-        a.guardar("nota", json::object{{"texto", std::string(200, 'x')}, {"k", k}}, QStringLiteral("r%1").arg(k));
+        a.guardar("nota", json::object{{"texto", std::string(200, 'x')}, {"k", k}},
+                  QStringLiteral("r%1").arg(k));
         a.guardar("nota", json::object{{"k", k}}, "contador");
         a.guardarYa();
         if (a.esperarGuardado()) {
@@ -70,9 +71,12 @@ private slots:
             const RegistroPtr c = a.porId("contador");
             QVERIFY(c);
             const qint64 k = c->i("k");
-            QVERIFY2(k >= confirmado, qPrintable(QStringLiteral("estado %1 anterior al confirmado %2").arg(k).arg(confirmado)));
+            QVERIFY2(
+                k >= confirmado,
+                qPrintable(QStringLiteral("estado %1 anterior al confirmado %2").arg(k).arg(confirmado)));
             // A complete state: every round up to the counter is there, none after it.
-            for (qint64 j = 1; j <= k; ++j) QVERIFY(a.porId(QStringLiteral("r%1").arg(j)));
+            for (qint64 j = 1; j <= k; ++j)
+                QVERIFY(a.porId(QStringLiteral("r%1").arg(j)));
             QVERIFY(!a.porId(QStringLiteral("r%1").arg(k + 1)));
             confirmado = k;
             Almacen::reiniciar();
