@@ -2,11 +2,11 @@
 
 bool SeguidorAlmacen::seguir(const Almacen& a, std::vector<Cambio>& cambios) {
     cambios.clear();
-    const std::vector<RegistroPtr>& regs = a.registros();
+    const ListaRegistros& regs = a.registros();
     if (m_almacen.data() != &a || regs.size() < m_vistos.size()) {
         m_almacen = &a;
         m_generacion = a.generacion();
-        m_vistos = regs;
+        m_vistos.assign(regs.begin(), regs.end());
         return false;
     }
     if (m_generacion == a.generacion()) return true;
