@@ -4,6 +4,8 @@
 #include "seguros/clientes.h"
 #include "seguros/grupos_ramo.h"
 
+#include <QSet>
+
 namespace {
 
 // One bit position per piece of 1 to 3 characters; the length takes part in the hash so that "ab"
@@ -37,14 +39,22 @@ QString soloCompacto(const QString& normal) {
     return t;
 }
 
+bool esVivo(const RegistroPtr& r, const char* tipo) {
+    return !r->borrado && r->tipo == QLatin1String(tipo);
+}
+
 } // namespace
 
-void IndiceBusqueda::calcular(Cliente& c) {
+void IndiceBusqueda::calcular(const Almacen& a, Cliente& c) const {
+    const auto& regs = a.registros();
+    const Registro& cliente = *regs[c.pos];
     QStringList partes;
-    for (const auto& kv : c.cliente->datos)
+    for (const auto& kv : cliente.datos)
         partes.append(textoDe(kv.value()));
-    for (const RegistroPtr& p : c.polizas)
-        partes.append(textoPoliza(*p));
+    const auto it = m_polizas.constFind(cliente.id);
+    if (it != m_polizas.cend())
+        for (size_t q : *it)
+            partes.append(textoPoliza(*regs[q]));
     c.normal = normalizar(partes.join(QLatin1Char(' ')));
     c.compacto = soloCompacto(c.normal); // the compact form is the folded one, filtered
     c.huella.fill(0);
@@ -53,31 +63,72 @@ void IndiceBusqueda::calcular(Cliente& c) {
     trozos(c.compacto, marcar);
 }
 
+void IndiceBusqueda::reconstruir(const Almacen& a) {
+    const auto& regs = a.registros();
+    m_clientes.clear();
+    m_ranuraPorId.clear();
+    m_polizas.clear();
+    m_ranura.assign(regs.size(), -1);
+    m_clienteDePoliza.assign(regs.size(), QString());
+    for (size_t pos = 0; pos < regs.size(); ++pos) {
+        const RegistroPtr& r = regs[pos];
+        if (esVivo(r, "poliza")) {
+            m_clienteDePoliza[pos] = r->s("clienteId");
+            m_polizas[m_clienteDePoliza[pos]].push_back(pos);
+        } else if (esVivo(r, "cliente")) {
+            m_ranura[pos] = int(m_clientes.size());
+            m_ranuraPorId.insert(r->id, int(m_clientes.size()));
+            m_clientes.push_back(Cliente{pos, true, {}, {}, {}});
+        }
+    }
+    for (Cliente& c : m_clientes)
+        calcular(a, c);
+}
+
+bool IndiceBusqueda::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
+    const auto& regs = a.registros();
+    m_ranura.resize(regs.size(), -1);
+    m_clienteDePoliza.resize(regs.size());
+    QSet<QString> recalcular;
+    for (const auto& c : cambios) {
+        const RegistroPtr& r = regs[c.pos];
+        QString& antes = m_clienteDePoliza[c.pos];
+        if (!antes.isNull()) {
+            auto& v = m_polizas[antes];
+            v.erase(std::remove(v.begin(), v.end(), c.pos), v.end());
+            recalcular.insert(antes);
+            antes = QString();
+        }
+        if (esVivo(r, "poliza")) {
+            antes = r->s("clienteId");
+            auto& v = m_polizas[antes];
+            v.insert(std::lower_bound(v.begin(), v.end(), c.pos), c.pos);
+            recalcular.insert(antes);
+        }
+        const bool cliente = esVivo(r, "cliente");
+        if (const int ranura = m_ranura[c.pos]; ranura >= 0) {
+            m_clientes[size_t(ranura)].vivo = cliente;
+        } else if (cliente) {
+            // A new client goes to the end of the store; anything else (a record turned into a
+            // client in its old place) takes a rebuild to keep the store order.
+            if (!m_clientes.empty() && m_clientes.back().pos > c.pos) return false;
+            m_ranura[c.pos] = int(m_clientes.size());
+            m_ranuraPorId.insert(r->id, int(m_clientes.size()));
+            m_clientes.push_back(Cliente{c.pos, true, {}, {}, {}});
+        }
+        if (cliente) recalcular.insert(r->id);
+    }
+    for (const QString& id : recalcular) {
+        const int ranura = m_ranuraPorId.value(id, -1);
+        if (ranura >= 0 && m_clientes[size_t(ranura)].vivo) calcular(a, m_clientes[size_t(ranura)]);
+    }
+    return true;
+}
+
 void IndiceBusqueda::actualizar() {
     const Almacen& a = Almacen::yo();
-    if (!m_marca.renovar(a)) return;
-    std::vector<Cliente> clientes;
-    QHash<QString, size_t> porId;
-    const QList<RegistroPtr> vivos = a.lista(QStringLiteral("cliente"));
-    clientes.reserve(size_t(vivos.size()));
-    for (const RegistroPtr& r : vivos) {
-        Cliente c;
-        c.cliente = r;
-        c.polizas = a.polizasDe(r->id);
-        const auto it = m_porId.constFind(r->id);
-        Cliente* previo = it != m_porId.cend() ? &m_clientes[*it] : nullptr;
-        if (previo && previo->cliente == r && previo->polizas == c.polizas) {
-            c.normal = std::move(previo->normal);
-            c.compacto = std::move(previo->compacto);
-            c.huella = previo->huella;
-        } else {
-            calcular(c);
-        }
-        porId.insert(r->id, clientes.size());
-        clientes.push_back(std::move(c));
-    }
-    m_clientes = std::move(clientes);
-    m_porId = std::move(porId);
+    std::vector<SeguidorAlmacen::Cambio> cambios;
+    if (!m_seguidor.seguir(a, cambios) || !aplicar(a, cambios)) reconstruir(a);
 }
 
 IndiceBusqueda::Aguja IndiceBusqueda::aguja(const QString& texto) {
@@ -99,9 +150,9 @@ QList<RegistroPtr> IndiceBusqueda::buscar(const QString& consulta) {
     actualizar();
     QList<RegistroPtr> res;
     if (consulta.trimmed().isEmpty()) {
-        res.reserve(qsizetype(m_clientes.size()));
+        const auto& regs = Almacen::yo().registros();
         for (const Cliente& c : m_clientes)
-            res.append(c.cliente);
+            if (c.vivo) res.append(regs[c.pos]);
         return res;
     }
     struct Palabra {
@@ -113,7 +164,9 @@ QList<RegistroPtr> IndiceBusqueda::buscar(const QString& consulta) {
     const Aguja entera = aguja(compacto(consulta));
     const bool usarEntera = entera.texto.size() >= 3;
 
+    const auto& regs = Almacen::yo().registros();
     for (const Cliente& c : m_clientes) {
+        if (!c.vivo) continue;
         bool todas = true;
         for (const Palabra& p : palabras) {
             const bool enNormal = puedeContener(c.huella, p.normal) && c.normal.contains(p.normal.texto);
@@ -124,7 +177,7 @@ QList<RegistroPtr> IndiceBusqueda::buscar(const QString& consulta) {
             }
         }
         if (todas || (usarEntera && puedeContener(c.huella, entera) && c.compacto.contains(entera.texto)))
-            res.append(c.cliente);
+            res.append(regs[c.pos]);
     }
     return res;
 }

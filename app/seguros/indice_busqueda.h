@@ -1,7 +1,6 @@
 #pragma once
 
-#include "datos/marca_almacen.h"
-#include "datos/registro.h"
+#include "datos/seguidor_almacen.h"
 
 #include <QHash>
 #include <QList>
@@ -9,10 +8,10 @@
 #include <vector>
 
 // The client search, answering exactly as the plain scan (every client's text folded and
-// compacted at every keystroke) but without redoing that work: the folded and compact texts of a
-// client live as long as the client and its policies keep the same record values, and a small
-// bit set of the 1-, 2- and 3-character pieces of those texts rules out most clients before any
-// substring search (a piece missing from the set cannot be in the text).
+// compacted at every keystroke) without redoing that work: the folded and compact texts of a
+// client are kept and recomputed only when the client or one of its policies changes, and a
+// small bit set of the 1-, 2- and 3-character pieces of those texts rules out most clients before
+// any substring search (a piece missing from the set cannot be in the text).
 class IndiceBusqueda {
 public:
     QList<RegistroPtr> buscar(const QString& consulta);
@@ -22,8 +21,8 @@ private:
     using Huella = std::array<quint64, kBits / 64>;
 
     struct Cliente {
-        RegistroPtr cliente;
-        QList<RegistroPtr> polizas;
+        size_t pos = 0;
+        bool vivo = false;
         QString normal;
         QString compacto;
         Huella huella{};
@@ -35,13 +34,18 @@ private:
     };
 
     void actualizar();
-    static void calcular(Cliente& c);
+    void reconstruir(const Almacen& a);
+    bool aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
+    void calcular(const Almacen& a, Cliente& c) const;
     static Aguja aguja(const QString& texto);
     static bool puedeContener(const Huella& h, const Aguja& a);
 
-    MarcaAlmacen m_marca;
-    std::vector<Cliente> m_clientes;
-    QHash<QString, size_t> m_porId;
+    SeguidorAlmacen m_seguidor;
+    std::vector<Cliente> m_clientes;               // live and former clients, in store order
+    std::vector<int> m_ranura;                     // by place in the store: index in m_clientes, or -1
+    QHash<QString, int> m_ranuraPorId;             // client id to index in m_clientes
+    std::vector<QString> m_clienteDePoliza;        // by place: "clienteId" of a live policy (null otherwise)
+    QHash<QString, std::vector<size_t>> m_polizas; // live policies by "clienteId", in store order
 };
 
 IndiceBusqueda& indiceBusqueda();

@@ -2,9 +2,8 @@
 
 #include "comun/formatos.h"
 #include "datos/almacen.h"
-#include "datos/marca_almacen.h"
+#include "seguros/indice_renovaciones.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -28,9 +27,11 @@ qint64 indiceMes(const QDate& d) {
     return qint64(d.year()) * 12 + d.month() - 1;
 }
 
-// The renewal dates of a base date and period within [desde, hasta]. Every date is computed from
-// the base itself, so a policy based on the 31st comes back to the 31st whenever it can.
-QList<QDate> fechasEntre(const QDate& base, int m, const QDate& desde, const QDate& hasta) {
+} // namespace
+
+// Every date is computed from the base itself, so a policy based on the 31st comes back to the
+// 31st whenever the month has one.
+QList<QDate> fechasRenovacion(const QDate& base, int m, const QDate& desde, const QDate& hasta) {
     QList<QDate> res;
     if (!base.isValid() || !desde.isValid() || !hasta.isValid()) return res;
     if (m == 0) {
@@ -52,119 +53,12 @@ QList<QDate> fechasEntre(const QDate& base, int m, const QDate& desde, const QDa
     return res;
 }
 
-QDate baseDe(const Registro& p) {
+QDate baseRenovaciones(const Registro& p) {
     if (p.s("estado") == QLatin1String("Anulada")) return {};
     return p.f("vencimiento");
 }
 
-// Renewal lists are asked for per day of a month grid and per month of the renewals tab, over
-// every policy. What each policy contributes is derived once per record value; the dates of a
-// month are worked out once per store generation and kept sorted, so a query only slices them.
-class IndiceRenovaciones {
-public:
-    QList<Renovacion> entre(const QDate& desde, const QDate& hasta);
-
-private:
-    struct Derivado {
-        RegistroPtr poliza; // held so that the address used as key stays this record's
-        QString clienteId;
-        QDate base; // invalid: no renewals
-        int meses = 12;
-    };
-    struct Entrada {
-        RegistroPtr poliza;
-        QDate base;
-        int meses;
-        qint64 mesBase;
-    };
-    struct Cita {
-        QDate fecha;
-        int entrada;
-    };
-
-    void actualizar();
-    const std::vector<Cita>& mes(qint64 indice);
-
-    MarcaAlmacen m_marca;
-    QHash<const Registro*, Derivado> m_derivados;
-    std::vector<Entrada> m_entradas;
-    QHash<qint64, std::vector<Cita>> m_meses;
-};
-
-void IndiceRenovaciones::actualizar() {
-    const Almacen& a = Almacen::yo();
-    if (!m_marca.renovar(a)) return;
-    QHash<const Registro*, Derivado> derivados;
-    m_entradas.clear();
-    m_meses.clear();
-    for (const RegistroPtr& p : a.lista(QStringLiteral("poliza"))) {
-        auto it = m_derivados.find(p.get());
-        Derivado d;
-        if (it != m_derivados.end()) {
-            d = std::move(*it);
-        } else {
-            d.poliza = p;
-            d.clienteId = p->s("clienteId");
-            d.base = baseDe(*p);
-            d.meses = mesesRenovacion(*p);
-        }
-        const RegistroPtr cliente = a.porId(d.clienteId);
-        if (d.base.isValid() && cliente && !cliente->borrado)
-            m_entradas.push_back({p, d.base, d.meses, indiceMes(d.base)});
-        derivados.insert(p.get(), std::move(d));
-    }
-    m_derivados = std::move(derivados);
-}
-
-const std::vector<IndiceRenovaciones::Cita>& IndiceRenovaciones::mes(qint64 indice) {
-    auto it = m_meses.find(indice);
-    if (it != m_meses.end()) return *it;
-    if (m_meses.size() > 240) m_meses.clear();
-    std::vector<Cita> v;
-    for (int i = 0; i < int(m_entradas.size()); ++i) {
-        const Entrada& e = m_entradas[size_t(i)];
-        const qint64 t = indice - e.mesBase;
-        if (t < 0) continue;
-        if (e.meses == 0) {
-            if (t == 0) v.push_back({e.base, i});
-        } else if (t % e.meses == 0) {
-            v.push_back({sumarMeses(e.base, int(t)), i});
-        }
-    }
-    std::sort(v.begin(), v.end(), [](const Cita& x, const Cita& y) {
-        return x.fecha != y.fecha ? x.fecha < y.fecha : x.entrada < y.entrada;
-    });
-    return *m_meses.insert(indice, std::move(v));
-}
-
-QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& hasta) {
-    actualizar();
-    QList<Renovacion> res;
-    if (!desde.isValid() || !hasta.isValid() || hasta < desde) return res;
-    const qint64 primero = indiceMes(desde), ultimo = indiceMes(hasta);
-    if (ultimo - primero < 24) {
-        // Up to 25 months hold at most 25 dates of a policy: the cap of 500 cannot bite.
-        for (qint64 m = primero; m <= ultimo; ++m) {
-            const std::vector<Cita>& v = mes(m);
-            auto it = std::lower_bound(v.begin(), v.end(), desde,
-                                       [](const Cita& c, const QDate& d) { return c.fecha < d; });
-            for (; it != v.end() && it->fecha <= hasta; ++it)
-                res.append(Renovacion{m_entradas[size_t(it->entrada)].poliza, it->fecha});
-        }
-        return res;
-    }
-    for (const Entrada& e : m_entradas)
-        for (const QDate& f : fechasEntre(e.base, e.meses, desde, hasta))
-            res.append(Renovacion{e.poliza, f});
-    std::stable_sort(res.begin(), res.end(),
-                     [](const Renovacion& x, const Renovacion& y) { return x.fecha < y.fecha; });
-    return res;
-}
-
-IndiceRenovaciones& indice() {
-    static IndiceRenovaciones i;
-    return i;
-}
+namespace {
 
 QStringList textosGestionadas(const Registro& p) {
     QStringList res;
@@ -201,7 +95,7 @@ QDate sumarMeses(const QDate& fecha, int n) {
 }
 
 QList<QDate> vencimientosEntre(const Registro& poliza, const QDate& desde, const QDate& hasta) {
-    return fechasEntre(baseDe(poliza), mesesRenovacion(poliza), desde, hasta);
+    return fechasRenovacion(baseRenovaciones(poliza), mesesRenovacion(poliza), desde, hasta);
 }
 
 QDate proximoVencimientoDesde(const Registro& poliza, const QDate& hoy) {
@@ -214,7 +108,7 @@ QDate proximoVencimiento(const Registro& poliza) {
 }
 
 QList<Renovacion> renovacionesEntre(const QDate& desde, const QDate& hasta) {
-    return indice().entre(desde, hasta);
+    return indiceRenovaciones().entre(desde, hasta);
 }
 
 bool marcarGestionada(const Renovacion& r, bool gestionada) {

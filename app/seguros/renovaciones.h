@@ -25,6 +25,10 @@ QList<QDate> vencimientosEntre(const Registro& poliza, const QDate& desde, const
 QDate proximoVencimiento(const Registro& poliza);
 // The same, counted from a given day (the export takes "today" once for all its rows).
 QDate proximoVencimientoDesde(const Registro& poliza, const QDate& hoy);
+// The renewal dates of a base date and period (0: the base alone) within [desde, hasta].
+QList<QDate> fechasRenovacion(const QDate& base, int meses, const QDate& desde, const QDate& hasta);
+// The base of a policy's renewals: its "vencimiento"; invalid when cancelled or not a date.
+QDate baseRenovaciones(const Registro& poliza);
 // Renewals of every live policy whose client exists and is not deleted, by date (policies in
 // store order within a date).
 QList<Renovacion> renovacionesEntre(const QDate& desde, const QDate& hasta);

@@ -45,7 +45,12 @@ void FilaMultiple::actualizar() {
     for (int i = 0; iguales && i < textos.size(); ++i)
         iguales = m_chips[i]->text() == textos[i];
     if (!iguales) {
-        qDeleteAll(m_chips);
+        // The chip that was just clicked may be among them: it goes once its signal is over.
+        for (Chip* c : std::as_const(m_chips)) {
+            m_flujo->removeWidget(c);
+            c->hide();
+            c->deleteLater();
+        }
         m_chips.clear();
         for (const QString& t : textos) {
             auto* c = new Chip(t, m_form->color(), m_zona);
@@ -133,7 +138,12 @@ void FilaPersonas::actualizar() {
     m_caja->setEtiqueta(m_campo.etiqueta + QStringLiteral(" (") + QString::number(personas.size()) + ')');
     // The lines are few and cheap: build them again.
     while (QLayoutItem* i = m_capaLineas->takeAt(0)) {
-        if (i->widget()) i->widget()->deleteLater();
+        // Deferred: the button that asked for this redraw lives in one of these lines.
+        if (QWidget* w = i->widget()) {
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
         delete i;
     }
     const QColor gris(estilo::gris);

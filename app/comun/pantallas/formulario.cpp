@@ -7,6 +7,7 @@
 #include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/recursos.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,6 +132,7 @@ Formulario::Formulario(QWidget* contexto, const QColor& color, const QString& ti
     setWindowTitle(titulo);
     construir();
     redibujar();
+    enfocarInicial();
 }
 
 Formulario::~Formulario() = default;
@@ -153,7 +155,6 @@ void Formulario::construir() {
     m_desplazable->viewport()->setAutoFillBackground(false);
     m_columna = new QWidget;
     m_columna->setAutoFillBackground(false);
-    m_columna->setFixedWidth(estilo::anchoFormulario + 2 * kRellenoColumna);
     m_capaColumna = new QVBoxLayout(m_columna);
     m_capaColumna->setContentsMargins(kRellenoColumna, 16, kRellenoColumna, 8);
     m_capaColumna->setSpacing(kEntreCampos);
@@ -166,11 +167,6 @@ void Formulario::construir() {
     m_etiquetaError->setPalette(pal);
     m_etiquetaError->hide();
     m_desplazable->setWidget(m_columna);
-    // The scroll bar's room is always kept, so the column does not jump when it appears. In a
-    // window too narrow for the whole column the column gives way rather than the window.
-    const int barra = m_desplazable->verticalScrollBar()->sizeHint().width();
-    m_columna->setFixedWidth(std::min(m_columna->width(), espacioMaximo().width() - barra));
-    m_desplazable->setFixedWidth(m_columna->width() + barra);
     capa->addWidget(m_desplazable);
 
     m_deposito = new QWidget(this);
@@ -319,7 +315,9 @@ void Formulario::redibujar() {
     m_capaColumna->addWidget(m_etiquetaError);
     m_capaColumna->addStretch(1);
     for (FilaCampo* f : std::as_const(retiradas)) {
+        // Deferred: the row's own editor may be what asked for this redraw.
         f->hide();
+        f->setObjectName(QString());
         f->deleteLater();
     }
     m_etiquetaError->setText(m_error);
@@ -328,6 +326,15 @@ void Formulario::redibujar() {
 }
 
 void Formulario::ajustarAlto() {
+    // The scroll bar's room is always kept, so the column does not jump when it appears. In a
+    // window too narrow for the whole column the column gives way rather than the window.
+    const int barra = m_desplazable->verticalScrollBar()->sizeHint().width();
+    const int ancho =
+        std::min(estilo::anchoFormulario + 2 * kRellenoColumna, espacioMaximo().width() - barra);
+    if (m_columna->width() != ancho || m_desplazable->width() != ancho + barra) {
+        m_columna->setFixedWidth(ancho);
+        m_desplazable->setFixedWidth(ancho + barra);
+    }
     m_capaColumna->activate();
     const int contenido = m_columna->sizeHint().height();
     const int resto = m_banda->height() + m_pie->sizeHint().height();
@@ -338,6 +345,28 @@ void Formulario::ajustarAlto() {
 void Formulario::showEvent(QShowEvent* e) {
     DialogoPapel::showEvent(e);
     ajustarAlto();
+}
+
+void Formulario::resizeEvent(QResizeEvent* e) {
+    DialogoPapel::resizeEvent(e);
+    // The window under the form changed size: the column may scroll more or less.
+    if (m_desplazable) ajustarAlto();
+}
+
+void Formulario::setVisible(bool visible) {
+    DialogoPapel::setVisible(visible);
+    // QDialog announces the first focus as a Tab, and a line edit then selects all its text: a
+    // first keystroke would wipe the value being edited. The cursor goes to the end instead.
+    if (visible)
+        if (auto* l = qobject_cast<QLineEdit*>(focusWidget())) {
+            l->deselect();
+            l->end(false);
+        }
+}
+
+void Formulario::enfocarInicial() {
+    // Set before the dialog shows, so that Qt does not hand the focus (with all the text
+    // selected) to whatever comes first in the tab chain.
     const QList<Campo> lista = campos();
     if (!lista.isEmpty()) {
         const Campo& primero = lista.first();
@@ -345,6 +374,7 @@ void Formulario::showEvent(QShowEvent* e) {
             primero.tipo == TipoCampo::numero) {
             if (QWidget* w = m_controles.value(primero.clave)) {
                 w->setFocus(Qt::OtherFocusReason);
+                if (auto* l = qobject_cast<QLineEdit*>(w)) l->end(false);
                 return;
             }
         }

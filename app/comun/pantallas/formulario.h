@@ -61,14 +61,17 @@ public:
     void editarPersona(const Campo& c, QList<json::object> lista, std::optional<int> indice);
     void aceptar();
     void pedirBorrar();
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void construir();
     void redibujar();
     void ajustarAlto();
+    void enfocarInicial();
     FilaCampo* crearFila(const Campo& c);
 
     QString m_titulo;

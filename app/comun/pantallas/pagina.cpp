@@ -6,7 +6,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -22,7 +24,85 @@ void rellenarHoja(QPainter& p, const QRect& r, bool izquierda, const QColor& c) 
     p.fillRect(interior, c);
 }
 
+// Alpha of the i-th shadow sheet (1 = the closest to the paper).
+int alfaSombra(int i) {
+    return 10 + 4 * (estilo::sombraPagina - i);
+}
+
+// The sheet with its shadow, as a stack of translucent rounded sheets under the paper. Only the
+// corners are drawn that way (antialiased paths are dear on a page thousands of pixels high);
+// the straight edges and the body are flat rectangles of the same colours.
+void pintarHojaExacta(QPainter& p, const QRect& h, bool izquierda, const QRect& cerca) {
+    // Each sheet is cut down to the neighbourhood of the corner being drawn: the same pixels
+    // there, at a fraction of the cost of rasterising the whole sheet.
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = estilo::sombraPagina; i >= 1; --i)
+        rellenarHoja(p, h.adjusted(-i, -i + 2, i, i).intersected(cerca), izquierda,
+                     QColor(0, 0, 0, alfaSombra(i)));
+    rellenarHoja(p, h.intersected(cerca), izquierda, QColor(estilo::papel));
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+// The straight part of the shadow on one side of the sheet: at distance d from the paper the
+// sheets d..s overlap. A strip of 64 pixels along the edge, to be tiled.
+const QPixmap& tiraSombra(Qt::Edge lado) {
+    static const auto hacer = [](Qt::Edge l) {
+        const int s = estilo::sombraPagina, largo = 64;
+        const bool vertical = l != Qt::BottomEdge;
+        QImage img(vertical ? QSize(s, largo) : QSize(largo, s), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        for (int d = 1; d <= s; ++d) {
+            double transparencia = 1;
+            for (int i = d; i <= s; ++i)
+                transparencia *= 1 - alfaSombra(i) / 255.0;
+            const QColor c(0, 0, 0, int(std::lround(255 * (1 - transparencia))));
+            const QRect linea = l == Qt::LeftEdge    ? QRect(s - d, 0, 1, largo)
+                                : l == Qt::RightEdge ? QRect(d - 1, 0, 1, largo)
+                                                     : QRect(0, d - 1, largo, 1);
+            QPainter p(&img);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(linea, c);
+        }
+        return QPixmap::fromImage(img);
+    };
+    static const QPixmap izquierda = hacer(Qt::LeftEdge), derecha = hacer(Qt::RightEdge),
+                         abajo = hacer(Qt::BottomEdge);
+    return lado == Qt::LeftEdge ? izquierda : lado == Qt::RightEdge ? derecha : abajo;
+}
+
 } // namespace
+
+void Pagina::pintarHoja(QPainter& p, const QRect& h, const QRect& zona) const {
+    const int s = estilo::sombraPagina, r = estilo::radioPagina;
+    const int w = width();
+    // Laid out for a left page; a right page is its mirror image.
+    const auto espejo = [&](QRect q) {
+        return m_izquierda ? q : QRect(w - q.x() - q.width(), q.y(), q.width(), q.height());
+    };
+    const QRect hoja = espejo(h); // in left-page coordinates
+    const QRect esqSup(0, 0, s + r + 1, r + 3);
+    const QRect esqInf(0, hoja.bottom() - r, s + r + 1, height() - (hoja.bottom() - r));
+    for (const QRect& esq : {esqSup, esqInf}) {
+        const QRect real = espejo(esq);
+        if (!real.intersects(zona)) continue;
+        p.save();
+        p.setClipRect(real.intersected(zona));
+        const int margen = 3 * r + 2 * s;
+        pintarHojaExacta(p, h, m_izquierda, real.adjusted(-margen, -margen, margen, margen));
+        p.restore();
+    }
+    // Straight shadow edges, tiled from small prepared strips (a column of 1-pixel spans
+    // thousands high costs more than the paper itself).
+    const QRect lado =
+        espejo(QRect(hoja.left() - s, esqSup.bottom() + 1, s, esqInf.top() - esqSup.bottom() - 1));
+    const QRect abajo = espejo(QRect(esqInf.right() + 1, hoja.bottom() + 1, w - esqInf.right() - 1, s));
+    if (lado.intersects(zona))
+        p.drawTiledPixmap(lado, tiraSombra(m_izquierda ? Qt::LeftEdge : Qt::RightEdge));
+    if (abajo.intersects(zona)) p.drawTiledPixmap(abajo, tiraSombra(Qt::BottomEdge));
+    const QRegion cuerpo = QRegion(h) - espejo(esqSup) - espejo(esqInf);
+    for (const QRect& q : cuerpo)
+        if (q.intersects(zona)) p.fillRect(q, QColor(estilo::papel));
+}
 
 Pagina::Pagina(const QString& titulo, const QColor& color, QWidget* cuerpo, const QList<QWidget*>& acciones,
                bool izquierda, QWidget* padre)
@@ -97,6 +177,18 @@ void Pagina::recolocar() {
         a->setGeometry(x, yFila + (altoFila - s.height()) / 2, s.width(), s.height());
     }
     m_rayado->setGeometry(h.left(), h.top() + alto, h.width(), std::max(0, h.height() - alto));
+    // The body must not draw over the rounded outer corner at the bottom of the sheet.
+    const QSize cuerpo = m_rayado->size();
+    QRegion mascara(QRect(QPoint(0, 0), cuerpo));
+    const int r = estilo::radioPagina;
+    for (int k = 0; k < r && k < cuerpo.height(); ++k) {
+        const double dy = r - k - 0.5;
+        const int dentro = int(std::lround(r - std::sqrt(double(r * r) - dy * dy)));
+        if (dentro <= 0) continue;
+        const int y = cuerpo.height() - 1 - k;
+        mascara -= QRect(m_izquierda ? 0 : cuerpo.width() - dentro, y, dentro, 1);
+    }
+    m_rayado->setMask(mascara);
 }
 
 void Pagina::resizeEvent(QResizeEvent*) {
@@ -106,14 +198,10 @@ void Pagina::resizeEvent(QResizeEvent*) {
 void Pagina::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setClipRect(e->rect());
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QRect h = papel();
-    // Soft shadow: a few translucent sheets, each a little larger and lower.
-    for (int i = estilo::sombraPagina; i >= 1; --i)
-        rellenarHoja(p, h.adjusted(-i, -i + 2, i, i), m_izquierda,
-                     QColor(0, 0, 0, 10 + 4 * (estilo::sombraPagina - i)));
-    rellenarHoja(p, h, m_izquierda, QColor(estilo::papel));
+    pintarHoja(p, h, e->rect());
+    p.setRenderHint(QPainter::Antialiasing, false);
 
     const int alto = altoCabecera();
     p.fillRect(QRect(h.left(), h.top() + alto - estilo::reglaCabecera, h.width(), estilo::reglaCabecera),

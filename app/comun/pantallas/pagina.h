@@ -4,6 +4,7 @@
 #include <QList>
 #include <QWidget>
 
+class QPainter;
 class Rayado;
 
 // One sheet of the diary: a header with the title in the page colour and the action buttons,
@@ -38,6 +39,7 @@ protected:
 
 private:
     void recolocar();
+    void pintarHoja(QPainter& p, const QRect& h, const QRect& zona) const;
     QRect zonaTitulo() const;
 
     QString m_titulo;

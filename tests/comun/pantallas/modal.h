@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -13,6 +14,10 @@ template <class T> void alAbrirse(std::function<void(T*)> accion, int intentos =
     QTimer::singleShot(0, [accion, intentos] {
         if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
             accion(d);
+            // A failed check must not leave the test waiting on an open dialog.
+            if (QTest::currentTestFailed())
+                while (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    m->reject();
             return;
         }
         if (intentos > 0)
