@@ -143,7 +143,7 @@ inline constexpr int radioCelda = 4;
 inline constexpr int huecoCeldas = 4;
 inline constexpr int altoIniciales = 24;   // row of weekday initials over the grid
 inline constexpr int alfaFueraDeMes = 128; // day number of another month: grey at half
-inline constexpr int altoLineaCelda = 15;
+inline constexpr int altoLineaCelda = 14;
 inline constexpr int textoCelda = 11;
 inline constexpr int altoLineaBloque = 30; // one line of a week block, on the ruling
 

@@ -29,12 +29,13 @@ CeldaMes celda(const QDate& dia, const QDate& mes, const QDate& elegido, const Q
                                   .arg(c.renovaciones >= 2 ? QStringLiteral("es") : QString());
     const QList<RegistroPtr> aniversarios = aniversariosDelDia(dia);
     if (!aniversarios.isEmpty()) c.aniversario = QStringLiteral("🎂 ") + aniversarios.first()->s("nombre");
-    const QList<RegistroPtr> citas = citasDelDia(dia);
+    int total = 0;
+    const QList<RegistroPtr> citas = citasDelDia(dia, kCitasPorCelda, &total);
     for (int i = 0; i < citas.size() && i < kCitasPorCelda; ++i) {
         const QString hora = citas[i]->s("hora");
         const QString titulo = citas[i]->s("titulo");
         c.citas << (hora.isEmpty() ? titulo : hora + QLatin1Char(' ') + titulo);
     }
-    if (citas.size() > kCitasPorCelda) c.mas = QStringLiteral("+%1 más").arg(citas.size() - kCitasPorCelda);
+    if (total > kCitasPorCelda) c.mas = QStringLiteral("+%1 más").arg(total - kCitasPorCelda);
     return c;
 }

@@ -39,7 +39,8 @@ bool ocurre(const QDate& fecha, Repeticion rep, const QDate& dia) {
 // a few short lists.
 class IndiceDias {
 public:
-    QList<RegistroPtr> citas(const QDate& dia);
+    // At most `maximo` of them when it is not negative; `total` gets how many there are.
+    QList<RegistroPtr> citas(const QDate& dia, int maximo = -1, int* total = nullptr);
     QList<RegistroPtr> tareas(const QDate& dia);
     QList<RegistroPtr> aniversarios(const QDate& dia);
 
@@ -189,9 +190,10 @@ void IndiceDias::actualizar() {
     }
 }
 
-QList<RegistroPtr> IndiceDias::citas(const QDate& dia) {
+QList<RegistroPtr> IndiceDias::citas(const QDate& dia, int maximo, int* total) {
     actualizar();
     QList<RegistroPtr> res;
+    if (total) *total = 0;
     if (!dia.isValid()) return res;
     const auto& regs = Almacen::yo().registros();
     const qint64 jd = dia.toJulianDay();
@@ -200,9 +202,15 @@ QList<RegistroPtr> IndiceDias::citas(const QDate& dia) {
     const auto anual = m_porDiaAnio.constFind(dia.month() * 100 + dia.day());
     const Cubo* cubos[] = {fecha != m_porFecha.cend() ? &*fecha : &vacio, &m_porSemana[restoSemana(jd)],
                            &m_porDiaMes[dia.day()], anual != m_porDiaAnio.cend() ? &*anual : &vacio};
+    // Room for all at once: growing a list of shared pointers step by step copies every one of
+    // them again at each step.
+    size_t cabida = 0;
+    for (const Cubo* c : cubos)
+        cabida += c->size();
+    res.reserve(qsizetype(maximo >= 0 ? std::min<size_t>(cabida, size_t(maximo)) : cabida));
     // Merge of four lists already in (hora, store order), keeping those that start by this day.
     size_t pos[4] = {0, 0, 0, 0};
-    for (;;) {
+    while (maximo < 0 || res.size() < maximo) {
         int cual = -1;
         for (int k = 0; k < 4; ++k) {
             const Cubo& v = *cubos[k];
@@ -212,6 +220,13 @@ QList<RegistroPtr> IndiceDias::citas(const QDate& dia) {
         }
         if (cual < 0) break;
         res.append(regs[(*cubos[cual])[pos[cual]++]]);
+    }
+    if (total) {
+        // Past the limit only counted: a month cell shows three and the number of the rest.
+        *total = int(res.size());
+        for (int k = 0; k < 4; ++k)
+            for (size_t i = pos[k]; i < cubos[k]->size(); ++i)
+                if (!(m_lecturas[(*cubos[k])[i]].fecha > dia)) ++*total;
     }
     return res;
 }
@@ -250,6 +265,10 @@ bool citaEnDia(const Registro& cita, const QDate& dia) {
 
 QList<RegistroPtr> citasDelDia(const QDate& dia) {
     return indice().citas(dia);
+}
+
+QList<RegistroPtr> citasDelDia(const QDate& dia, int maximo, int* total) {
+    return indice().citas(dia, maximo, total);
 }
 
 QList<RegistroPtr> tareasDelDia(const QDate& dia) {

@@ -11,6 +11,8 @@ bool citaEnDia(const Registro& cita, const QDate& dia);
 // The day's live appointments, ordered by "hora" as text (those without time first; equal times
 // keep the store's order).
 QList<RegistroPtr> citasDelDia(const QDate& dia);
+// The first `maximo` of them, and in `total` how many there are in all.
+QList<RegistroPtr> citasDelDia(const QDate& dia, int maximo, int* total);
 // The day's pending tasks (not done, dated that day), in store order.
 QList<RegistroPtr> tareasDelDia(const QDate& dia);
 // The anniversaries of that day and month, in store order.

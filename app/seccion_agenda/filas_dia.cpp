@@ -5,6 +5,7 @@
 #include "seguros/clientes.h"
 #include "seguros/grupos_ramo.h"
 
+#include <QPointer>
 #include <map>
 
 namespace {
@@ -64,10 +65,24 @@ QString marcaHora(int hora) {
 }
 
 std::optional<FilaDia> avisoProximas(const QDate& hoy) {
-    const int d = Almacen::yo().diasAviso();
-    int n = 0;
-    for (const Renovacion& r : renovacionesEntre(hoy.addDays(1), hoy.addDays(d)))
-        if (!r.gestionada()) ++n;
+    const Almacen& a = Almacen::yo();
+    const int d = a.diasAviso();
+    // Today's page asks again at every redraw, over weeks of renewals: the count is kept until the
+    // store changes (or the day, or the setting).
+    static struct {
+        QPointer<const Almacen> almacen;
+        quint64 generacion = 0;
+        QDate hoy;
+        int dias = 0;
+        int n = 0;
+    } memo;
+    if (memo.almacen != &a || memo.generacion != a.generacion() || memo.hoy != hoy || memo.dias != d) {
+        int n = 0;
+        for (const Renovacion& r : renovacionesEntre(hoy.addDays(1), hoy.addDays(d)))
+            if (!r.gestionada()) ++n;
+        memo = {&a, a.generacion(), hoy, d, n};
+    }
+    const int n = memo.n;
     if (n == 0) return std::nullopt;
     FilaDia f;
     f.tipo = FilaDia::Tipo::aviso;
@@ -92,7 +107,12 @@ FilaDia filaRenovacion(const Renovacion& r) {
     if (!matricula.isEmpty()) f.texto += QStringLiteral(" · ") + matricula;
     f.tachado = f.hecho = r.gestionada();
     f.accion = AccionAgenda::cliente(clienteId);
+    f.renovacion = r;
     return f;
+}
+
+void completarFila(FilaDia& f) {
+    if (!f.completa) f = filaRenovacion(f.renovacion);
 }
 
 FilaDia filaCita(const RegistroPtr& cita) {
@@ -104,13 +124,23 @@ FilaDia filaCita(const RegistroPtr& cita) {
     return f;
 }
 
-QList<FilaDia> filasDia(const QDate& dia, const QDate& hoy) {
+QList<FilaDia> filasDia(const QDate& dia, const QDate& hoy, bool completas) {
     QList<FilaDia> filas;
     if (!dia.isValid()) return filas;
     if (dia == hoy)
         if (std::optional<FilaDia> aviso = avisoProximas(hoy)) filas << std::move(*aviso);
-    for (const Renovacion& r : renovacionesEntre(dia, dia))
-        filas << filaRenovacion(r);
+    for (const Renovacion& r : renovacionesEntre(dia, dia)) {
+        if (completas) {
+            filas << filaRenovacion(r);
+            continue;
+        }
+        FilaDia f;
+        f.tipo = FilaDia::Tipo::renovacion;
+        f.marca = MarcaFila::ramo;
+        f.renovacion = r;
+        f.completa = false;
+        filas << std::move(f);
+    }
     for (const RegistroPtr& a : aniversariosDelDia(dia)) {
         FilaDia f;
         f.tipo = FilaDia::Tipo::aniversario;

@@ -40,6 +40,10 @@ struct FilaDia {
     QList<TextoCita> citas;
     // A click on the line (outside its appointment texts).
     AccionAgenda accion;
+    // The renewal of a renewal row. A page with hundreds of renewals works out the text, icon,
+    // mark and action of one only when it shows it: until then `completa` is false.
+    Renovacion renovacion;
+    bool completa = true;
 };
 
 // The hour an appointment belongs to: the whole number before the first ":" of its time (the whole
@@ -56,4 +60,7 @@ FilaDia filaRenovacion(const Renovacion& r);
 // The line of an appointment without time.
 FilaDia filaCita(const RegistroPtr& cita);
 // Every line of the page of `dia`, with hour rows 8 to 21 plus the hours that hold appointments.
-QList<FilaDia> filasDia(const QDate& dia, const QDate& hoy);
+// Without `completas`, renewal rows are left for `completarFila`.
+QList<FilaDia> filasDia(const QDate& dia, const QDate& hoy, bool completas = true);
+// Fills in a renewal row left incomplete.
+void completarFila(FilaDia& f);

@@ -4,9 +4,35 @@
 #include "datos/almacen.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seguros/clientes.h"
-#include "seguros/renovaciones.h"
 
-QList<LineaBloque> lineasBloque(const QDate& dia, const QDate& hoy) {
+void completarLinea(LineaBloque& l) {
+    if (l.completa) return;
+    l.completa = true;
+    switch (l.tipo) {
+    case LineaBloque::Tipo::cabecera:
+        break;
+    case LineaBloque::Tipo::renovacion: {
+        const QString clienteId = l.renovacion.poliza->s("clienteId");
+        const RegistroPtr cliente = Almacen::yo().porId(clienteId);
+        l.texto = QStringLiteral("🛡 Renueva ") + (cliente ? nombreCliente(*cliente) : QString()) +
+                  QStringLiteral(" · ") + l.renovacion.poliza->s("ramo");
+        l.tachado = l.renovacion.gestionada();
+        l.accion = AccionAgenda::cliente(clienteId);
+        break;
+    }
+    case LineaBloque::Tipo::aniversario:
+        l.texto = QStringLiteral("🎂 ") + l.registro->s("nombre");
+        break;
+    case LineaBloque::Tipo::cita: {
+        const QString hora = l.registro->s("hora");
+        const QString titulo = l.registro->s("titulo");
+        l.texto = hora.isEmpty() ? titulo : hora + QStringLiteral("  ") + titulo;
+        break;
+    }
+    }
+}
+
+QList<LineaBloque> lineasBloque(const QDate& dia, const QDate& hoy, bool completas) {
     QList<LineaBloque> res;
     if (!dia.isValid()) return res;
     const QList<Renovacion> renovaciones = renovacionesEntre(dia, dia);
@@ -22,34 +48,31 @@ QList<LineaBloque> lineasBloque(const QDate& dia, const QDate& hoy) {
     cabecera.accion = AccionAgenda::verDia(dia);
     res << std::move(cabecera);
 
-    const Almacen& a = Almacen::yo();
-    for (const Renovacion& r : renovaciones) {
+    const auto linea = [&](LineaBloque::Tipo tipo) {
         LineaBloque l;
-        l.tipo = LineaBloque::Tipo::renovacion;
+        l.tipo = tipo;
         l.dia = dia;
-        const QString clienteId = r.poliza->s("clienteId");
-        const RegistroPtr cliente = a.porId(clienteId);
-        l.texto = QStringLiteral("🛡 Renueva ") + (cliente ? nombreCliente(*cliente) : QString()) +
-                  QStringLiteral(" · ") + r.poliza->s("ramo");
-        l.tachado = r.gestionada();
-        l.accion = AccionAgenda::cliente(clienteId);
+        l.completa = false;
+        return l;
+    };
+    for (const Renovacion& r : renovaciones) {
+        LineaBloque l = linea(LineaBloque::Tipo::renovacion);
+        l.renovacion = r;
         res << std::move(l);
     }
-    for (const RegistroPtr& an : aniversarios) {
-        LineaBloque l;
-        l.tipo = LineaBloque::Tipo::aniversario;
-        l.dia = dia;
-        l.texto = QStringLiteral("🎂 ") + an->s("nombre");
+    for (const RegistroPtr& a : aniversarios) {
+        LineaBloque l = linea(LineaBloque::Tipo::aniversario);
+        l.registro = a;
         res << std::move(l);
     }
     for (const RegistroPtr& c : citas) {
-        LineaBloque l;
-        l.tipo = LineaBloque::Tipo::cita;
-        l.dia = dia;
-        const QString hora = c->s("hora");
-        l.texto = hora.isEmpty() ? c->s("titulo") : hora + QStringLiteral("  ") + c->s("titulo");
+        LineaBloque l = linea(LineaBloque::Tipo::cita);
+        l.registro = c;
         l.accion = AccionAgenda::editar(c);
         res << std::move(l);
     }
+    if (completas)
+        for (LineaBloque& l : res)
+            completarLinea(l);
     return res;
 }

@@ -1,7 +1,9 @@
+#include "agenda_aleatoria.h"
 #include "comun/formatos.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "seccion_agenda/celda_mes.h"
+#include "seccion_agenda/contenido_dia.h"
 #include "seccion_agenda/filas_dia.h"
 #include "seccion_agenda/lineas_semana.h"
 #include "seguros/grupos_ramo.h"
@@ -304,6 +306,55 @@ private slots:
         QCOMPARE(filasDia(kHoy, kHoy).first().texto, texto);
     }
 
+    void avisoSigueAlAlmacen() {
+        const RegistroPtr ana = cliente("Ana", "López");
+        poliza(ana, "2024-03-09");
+        poliza(ana, "2024-03-10");
+        QCOMPARE(avisoProximas(kHoy)->texto, QStringLiteral("2 renovaciones en los próximos 30 días · ver"));
+        gestionar(QDate(2025, 3, 9));
+        QCOMPARE(avisoProximas(kHoy)->texto, QStringLiteral("1 renovaciones en los próximos 30 días · ver"));
+        Almacen::yo().guardarConfig({{"diasAviso", 2}});
+        QVERIFY(!avisoProximas(kHoy));
+        QCOMPARE(avisoProximas(kHoy.addDays(1))->texto,
+                 QStringLiteral("1 renovaciones en los próximos 2 días · ver"));
+    }
+
+    // Pages leave renewal rows and week lines to be completed when shown: completed, they are
+    // exactly the complete ones.
+    void completarMasTarde() {
+        const RegistroPtr ana = cliente("Ana", "López");
+        poliza(ana, "2020-03-07", "Hogar", "");
+        poliza(ana, "2020-03-07", "Automóvil", "1234 BCD");
+        gestionar(kHoy);
+        poliza(ana, "2021-03-07", "Vida");
+        Almacen::yo().guardar("aniversario", {{"dia", 7}, {"mes", 3}, {"nombre", "Luis"}});
+        cita("Firma", "2025-03-07", "09:00");
+        cita("Sin hora", "2025-03-07");
+        const QList<FilaDia> completas = filasDia(kHoy, kHoy);
+        QList<FilaDia> luego = filasDia(kHoy, kHoy, false);
+        QCOMPARE(luego.size(), completas.size());
+        QVERIFY(!luego[1].completa);
+        for (int i = 0; i < luego.size(); ++i) {
+            completarFila(luego[i]);
+            QVERIFY(luego[i].completa);
+            QCOMPARE(luego[i].texto, completas[i].texto);
+            QCOMPARE(luego[i].tachado, completas[i].tachado);
+            QCOMPARE(luego[i].hecho, completas[i].hecho);
+            QCOMPARE(luego[i].glifoRamo, completas[i].glifoRamo);
+            QCOMPARE(luego[i].accion.tipo, completas[i].accion.tipo);
+            QCOMPARE(luego[i].accion.clienteId, completas[i].accion.clienteId);
+        }
+        const QList<LineaBloque> lineas = lineasBloque(kHoy, kHoy);
+        QList<LineaBloque> pendientes = lineasBloque(kHoy, kHoy, false);
+        QCOMPARE(pendientes.size(), lineas.size());
+        for (int i = 0; i < pendientes.size(); ++i) {
+            completarLinea(pendientes[i]);
+            QCOMPARE(pendientes[i].texto, lineas[i].texto);
+            QCOMPARE(pendientes[i].tachado, lineas[i].tachado);
+            QCOMPARE(pendientes[i].accion.tipo, lineas[i].accion.tipo);
+        }
+    }
+
     void bloqueSemana() {
         const RegistroPtr ana = cliente("Ana", "López");
         poliza(ana, "2020-03-07", "Hogar");
@@ -376,6 +427,36 @@ private slots:
         QCOMPARE(c.renovaciones, renovaciones);
         QCOMPARE(c.textoRenovaciones, texto);
         QCOMPARE(c.aniversario, QStringLiteral("🎂 Primera"));
+    }
+
+    // A cell asks only for the first three appointments and how many there are: the same as the
+    // full list of the day, on a varied agenda, before and after changes.
+    void primerasCitasYTotal() {
+        llenarAgendaAleatoria(11, 40, 80, 1500);
+        int diasConMas = 0;
+        for (int vuelta = 0; vuelta < 2; ++vuelta) {
+            for (QDate d(2024, 12, 1); d <= QDate(2025, 4, 30); d = d.addDays(1)) {
+                const QList<RegistroPtr> todas = citasDelDia(d);
+                if (todas.size() > 3) ++diasConMas;
+                for (int maximo : {0, 3, 1000}) {
+                    int total = -1;
+                    const QList<RegistroPtr> primeras = citasDelDia(d, maximo, &total);
+                    QCOMPARE(primeras, todas.mid(0, maximo));
+                    QCOMPARE(total, int(todas.size()));
+                }
+            }
+            // Some appointments change, move or go, and the index follows.
+            const QList<RegistroPtr> citas = Almacen::yo().lista("cita");
+            for (int i = 0; i < citas.size(); i += 7) {
+                json::object d = citas[i]->datos;
+                d["hora"] = aJ(QStringLiteral("%1:15").arg(i % 24, 2, 10, QLatin1Char('0')));
+                Almacen::yo().guardar("cita", d, citas[i]->id);
+            }
+            for (int i = 3; i < citas.size(); i += 11)
+                Almacen::yo().borrar(citas[i]->id);
+        }
+        QVERIFY(diasConMas > 100);
+        QVERIFY(!citasDelDia(QDate(), 3, nullptr).size());
     }
 
     void marcasDeCelda() {

@@ -34,8 +34,14 @@ void BloqueDias::actualizar(bool conservar) {
     const QDate hoy = Reloj::actual().hoy();
     m_lineas.clear();
     for (const QDate& d : m_dias)
-        m_lineas << lineasBloque(d, hoy);
+        m_lineas << lineasBloque(d, hoy, false);
     fijarAltos(std::vector<int>(size_t(m_lineas.size()), kPaso), conservar);
+}
+
+const LineaBloque& BloqueDias::linea(int i) const {
+    LineaBloque& l = m_lineas[i];
+    completarLinea(l);
+    return l;
 }
 
 QRect BloqueDias::botonNueva(int ancho) const {
@@ -49,7 +55,7 @@ QRect BloqueDias::rectBotonNueva(int i) const {
 }
 
 AccionAgenda BloqueDias::accionFila(int i, const QPoint& enFila) const {
-    const LineaBloque& l = m_lineas[i];
+    const LineaBloque& l = linea(i);
     if (l.tipo == LineaBloque::Tipo::cabecera && botonNueva(viewport()->width()).contains(enFila))
         return AccionAgenda::nueva(l.dia);
     return l.accion;
@@ -69,14 +75,14 @@ void BloqueDias::tocar(int i, const QPoint& enFila) {
 }
 
 QString BloqueDias::ayuda(int i, const QPoint& enFila) const {
-    const LineaBloque& l = m_lineas[i];
+    const LineaBloque& l = linea(i);
     if (l.tipo == LineaBloque::Tipo::cabecera && botonNueva(viewport()->width()).contains(enFila))
         return QStringLiteral("Nueva cita");
     return {};
 }
 
 void BloqueDias::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const {
-    const LineaBloque& l = m_lineas[i];
+    const LineaBloque& l = linea(i);
     const bool hayPuntero = encima.x() >= 0;
     const QRect boton = botonNueva(r.width()).translated(r.topLeft());
     const bool sobreBoton = l.tipo == LineaBloque::Tipo::cabecera && boton.contains(encima + r.topLeft());
@@ -99,21 +105,20 @@ void BloqueDias::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& en
         pintarGlifo(p, glifo::anadir, QColor(estilo::colorAgenda), boton, estilo::iconoPagina);
         derecha = boton.left() - 4;
         pintarLinea(p, QRect(r.left() + kTexto, r.top(), derecha - r.left() - kTexto, kPaso), l.texto,
-                    fuentePx(estilo::textoNormal + 1, QFont::Bold),
-                    QColor(l.hoy ? estilo::rojoHoy : estilo::colorAgenda));
+                    fuentesAgenda().cabecera, QColor(l.hoy ? estilo::rojoHoy : estilo::colorAgenda));
         break;
     }
     case LineaBloque::Tipo::renovacion:
         pintarLinea(p, QRect(r.left() + kTexto, r.top(), derecha - r.left() - kTexto, kPaso), l.texto,
-                    fuentePx(estilo::textoNormal, QFont::Bold), QColor(estilo::naranja), l.tachado);
+                    fuentesAgenda().negrita, QColor(estilo::naranja), l.tachado);
         break;
     case LineaBloque::Tipo::aniversario:
         pintarLinea(p, QRect(r.left() + kTexto, r.top(), derecha - r.left() - kTexto, kPaso), l.texto,
-                    fuentePx(estilo::textoNormal), QColor(estilo::morado));
+                    fuentesAgenda().normal, QColor(estilo::morado));
         break;
     case LineaBloque::Tipo::cita:
         pintarLinea(p, QRect(r.left() + kTexto, r.top(), derecha - r.left() - kTexto, kPaso), l.texto,
-                    fuentePx(estilo::textoNormal), QColor(estilo::colorAgenda));
+                    fuentesAgenda().normal, QColor(estilo::colorAgenda));
         break;
     }
 }

@@ -18,7 +18,10 @@ public:
     void fijarDias(const QList<QDate>& dias);
     // The same days again from the store, where it was scrolled to.
     void refrescar();
+    // The lines; those not yet shown may be incomplete (see `linea`).
     const QList<LineaBloque>& lineas() const { return m_lineas; }
+    // Line i, complete.
+    const LineaBloque& linea(int i) const;
     // The "Nueva cita" button of a header line, in viewport coordinates.
     QRect rectBotonNueva(int i) const;
     AccionAgenda accionEn(const QPoint& p) const;
@@ -36,5 +39,5 @@ private:
 
     QList<QDate> m_dias;
     std::function<void(const QDate&)> m_irADia;
-    QList<LineaBloque> m_lineas;
+    mutable QList<LineaBloque> m_lineas; // completed as they are shown
 };

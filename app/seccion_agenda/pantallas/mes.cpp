@@ -65,51 +65,63 @@ int Mes::celdaEn(const QPoint& p) const {
     return -1;
 }
 
-void Mes::pintarCelda(QPainter& p, const CeldaMes& c, const QRect& r) const {
-    p.save();
+QPixmap Mes::fondo(const CeldaMes& c, const QSize& tam, qreal escala) const {
+    // Six weeks of cells in a handful of looks: each look is drawn once per size.
+    const int estilo = (c.elegido ? 1 : 0) | (c.delMes ? 2 : 0) | (c.hoy ? 4 : 0);
+    const QString clave =
+        QStringLiteral("%1|%2|%3|%4").arg(estilo).arg(tam.width()).arg(tam.height()).arg(escala);
+    if (auto it = m_fondos.constFind(clave); it != m_fondos.cend()) return *it;
+    if (m_fondos.size() > 64) m_fondos.clear();
+    QPixmap pm(tam * escala);
+    pm.setDevicePixelRatio(escala);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor fondo =
+    const QColor relleno =
         c.elegido ? conAlfa(estilo::colorAgenda, estilo::alfaCeldaElegida)
                   : QColor(255, 255, 255, c.delMes ? estilo::alfaCeldaMes : estilo::alfaCeldaFuera);
     const int borde = c.hoy ? estilo::bordeCeldaHoy : 1;
     p.setPen(QPen(QColor(c.hoy ? estilo::rojoHoy : estilo::lineaAzul), borde));
-    p.setBrush(fondo);
+    p.setBrush(relleno);
     const qreal m = borde / 2.0;
-    p.drawRoundedRect(QRectF(r).adjusted(m, m, -m, -m), estilo::radioCelda, estilo::radioCelda);
-    p.restore();
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(tam)).adjusted(m, m, -m, -m), estilo::radioCelda,
+                      estilo::radioCelda);
+    p.end();
+    m_fondos.insert(clave, pm);
+    return pm;
+}
 
-    p.save();
-    const QRect dentro = r.adjusted(kPad + 1, 2, -kPad, -2);
-    p.setClipRect(dentro);
+void Mes::pintarCelda(QPainter& p, const CeldaMes& c, const QRect& r) const {
+    p.drawPixmap(r.topLeft(), fondo(c, r.size(), p.device()->devicePixelRatioF()));
+    const FuentesAgenda& f = fuentesAgenda();
+    const QRect dentro = r.adjusted(kPad + 1, 1, -kPad, -2);
     const int paso = estilo::altoLineaCelda;
     int y = dentro.top();
     QColor numero(c.delMes ? estilo::tinta : estilo::gris);
     if (!c.delMes) numero.setAlpha(estilo::alfaFueraDeMes);
-    pintarLinea(p, QRect(dentro.left(), y, dentro.width(), paso + 2), QString::number(c.dia.day()),
-                fuentePx(estilo::textoPequeno + 1, QFont::Bold), numero);
-    y += paso + 2;
-    const auto linea = [&](const QString& texto, const QFont& f, quint32 color) {
-        if (y >= dentro.bottom()) return;
-        pintarLinea(p, QRect(dentro.left(), y, dentro.width(), paso), texto, f, QColor(color));
+    pintarLinea(p, QRect(dentro.left(), y, dentro.width(), paso + 1), QString::number(c.dia.day()), f.numero,
+                numero);
+    y += paso + 1;
+    // Only whole lines: what does not fit in the cell is left out.
+    const auto linea = [&](const QString& texto, const QFont& fuente, quint32 color) {
+        if (y + paso > dentro.bottom() + 1) return;
+        pintarLinea(p, QRect(dentro.left(), y, dentro.width(), paso), texto, fuente, QColor(color));
         y += paso;
     };
-    if (!c.textoRenovaciones.isEmpty())
-        linea(c.textoRenovaciones, fuentePx(estilo::textoCelda, QFont::Bold), estilo::naranja);
-    if (!c.aniversario.isEmpty()) linea(c.aniversario, fuentePx(estilo::textoCelda), estilo::morado);
+    if (!c.textoRenovaciones.isEmpty()) linea(c.textoRenovaciones, f.celdaNegrita, estilo::naranja);
+    if (!c.aniversario.isEmpty()) linea(c.aniversario, f.celda, estilo::morado);
     for (const QString& t : c.citas)
-        linea(t, fuentePx(estilo::textoCelda), estilo::colorAgenda);
-    if (!c.mas.isEmpty()) linea(c.mas, fuentePx(estilo::textoCelda), estilo::gris);
-    p.restore();
+        linea(t, f.celda, estilo::colorAgenda);
+    if (!c.mas.isEmpty()) linea(c.mas, f.celda, estilo::gris);
 }
 
 void Mes::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setClipRect(e->rect());
     const int ancho = width() - 2 * kMargen;
-    const QFont inicial = fuentePx(estilo::textoPequeno, QFont::Bold);
+    p.setFont(fuentesAgenda().inicial);
     for (int col = 0; col < 7; ++col) {
         const QRect r(kMargen + col * ancho / 7, kMargen, ancho / 7, estilo::altoIniciales);
-        p.setFont(inicial);
         p.setPen(QColor(estilo::gris));
         p.drawText(r, Qt::AlignCenter, inicialesSemana()[col]);
     }

@@ -3,6 +3,8 @@
 #include "seccion_agenda/celda_mes.h"
 
 #include <QDate>
+#include <QHash>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -39,6 +41,7 @@ private:
     void actualizar();
     void clicSimple();
     void pintarCelda(QPainter& p, const CeldaMes& c, const QRect& r) const;
+    QPixmap fondo(const CeldaMes& c, const QSize& tam, qreal escala) const;
 
     QDate m_mes;
     QDate m_elegido;
@@ -47,4 +50,5 @@ private:
     int m_pulsada = -1;
     int m_pendiente = -1;
     std::unique_ptr<Temporizador> m_esperaDoble;
+    mutable QHash<QString, QPixmap> m_fondos;
 };

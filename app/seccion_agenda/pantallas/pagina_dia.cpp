@@ -80,6 +80,12 @@ void CuerpoDia::fijar(QList<FilaDia> filas, bool conservar) {
     fijarAltos(altos, conservar);
 }
 
+const FilaDia& CuerpoDia::fila(int i) const {
+    FilaDia& f = m_filas[i];
+    if (!f.completa) completarFila(f);
+    return f;
+}
+
 QRect CuerpoDia::caja(int i, int k, int ancho) const {
     const FilaDia& f = m_filas[i];
     if (k < 0 || k >= f.citas.size()) return {};
@@ -107,14 +113,14 @@ int CuerpoDia::cajaEn(int i, const QPoint& enFila) const {
 AccionAgenda CuerpoDia::accionEn(const QPoint& p) const {
     const int i = filaEn(p);
     if (i < 0) return {};
-    const FilaDia& f = m_filas[i];
+    const FilaDia& f = fila(i);
     const int k = cajaEn(i, p - rectFila(i).topLeft());
     if (k >= 0) return AccionAgenda::editar(f.citas[k].cita);
     return f.accion;
 }
 
 bool CuerpoDia::tocable(int i, const QPoint& enFila) const {
-    return m_filas[i].accion.activa() || cajaEn(i, enFila) >= 0;
+    return fila(i).accion.activa() || cajaEn(i, enFila) >= 0;
 }
 
 void CuerpoDia::tocar(int i, const QPoint& enFila) {
@@ -135,26 +141,26 @@ void CuerpoDia::pintarCaja(QPainter& p, const TextoCita& t, const QRect& r, bool
     // Each line of text sits on its own ruled line.
     QRect linea(r.left() + estilo::barraCajaCita + 6, r.top() - kPadCaja,
                 r.width() - estilo::barraCajaCita - 12, kPaso);
-    const QFont negrita = fuentePx(estilo::textoNormal, QFont::Bold);
-    const QFont pequena = fuentePx(estilo::textoPequeno);
+    const QFont negrita = fuentesAgenda().negrita;
+    const QFont pequena = fuentesAgenda().pequena;
     int x = linea.left();
     if (!t.hora.isEmpty())
         x += pintarLinea(p, QRect(x, linea.top(), linea.right() - x, kPaso), t.hora + QStringLiteral("  "),
                          negrita, QColor(estilo::colorAgenda));
     const QString repite = t.repite ? QStringLiteral("  ↻") : QString();
-    const int anchoRepite = QFontMetrics(fuentePx(estilo::textoNormal)).horizontalAdvance(repite);
+    const int anchoRepite = QFontMetrics(fuentesAgenda().normal).horizontalAdvance(repite);
     const int usado =
         pintarLinea(p, QRect(x, linea.top(), std::max(0, linea.right() - x - anchoRepite), kPaso), t.titulo,
                     negrita, QColor(estilo::tinta));
     if (t.repite)
-        pintarLinea(p, QRect(x + usado, linea.top(), anchoRepite + 2, kPaso), repite,
-                    fuentePx(estilo::textoNormal), QColor(estilo::gris));
+        pintarLinea(p, QRect(x + usado, linea.top(), anchoRepite + 2, kPaso), repite, fuentesAgenda().normal,
+                    QColor(estilo::gris));
     if (!t.detalle.isEmpty())
         pintarLinea(p, linea.translated(0, kPaso), t.detalle, pequena, QColor(estilo::gris));
 }
 
 void CuerpoDia::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const {
-    const FilaDia& f = m_filas[i];
+    const FilaDia& f = fila(i);
     const bool hayPuntero = encima.x() >= 0;
     const int caja = hayPuntero ? cajaEn(i, encima) : -1;
     if (hayPuntero && caja < 0 && f.accion.activa())
@@ -163,7 +169,7 @@ void CuerpoDia::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& enc
     const QRect margen(r.left(), r.top(), estilo::margen, kPaso);
     const QColor color = colorFila(f);
     if (f.marca == MarcaFila::hora)
-        pintarLinea(p, margen.adjusted(6, 0, 0, 0), f.textoMarca, fuentePx(estilo::textoPequeno),
+        pintarLinea(p, margen.adjusted(6, 0, 0, 0), f.textoMarca, fuentesAgenda().pequena,
                     QColor(estilo::gris));
     else
         pintarGlifo(p, glifoMarca(f), color, margen);
@@ -176,7 +182,7 @@ void CuerpoDia::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& enc
     if (!f.texto.isEmpty()) {
         const bool negrita = f.tipo != FilaDia::Tipo::tarea;
         pintarLinea(p, QRect(r.left() + kTexto, r.top(), derecha - r.left() - kTexto, kPaso), f.texto,
-                    fuentePx(estilo::textoNormal, negrita ? QFont::Bold : QFont::Normal), color, f.tachado);
+                    negrita ? fuentesAgenda().negrita : fuentesAgenda().normal, color, f.tachado);
     }
     for (int k = 0; k < f.citas.size(); ++k)
         pintarCaja(p, f.citas[k], this->caja(i, k, r.width()).translated(r.topLeft()), k == caja);
@@ -223,5 +229,5 @@ void PaginaDia::refrescar() {
 void PaginaDia::actualizar(bool conservar) {
     const QDate hoy = Reloj::actual().hoy();
     setTitulo(tituloDia(m_dia, hoy));
-    m_lista->fijar(filasDia(m_dia, hoy), conservar);
+    m_lista->fijar(filasDia(m_dia, hoy, false), conservar);
 }

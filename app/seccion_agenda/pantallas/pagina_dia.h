@@ -17,7 +17,10 @@ public:
     explicit CuerpoDia(QWidget* padre = nullptr);
 
     void fijar(QList<FilaDia> filas, bool conservar);
+    // The lines; renewal lines not yet shown may be incomplete (see `fila`).
     const QList<FilaDia>& filas() const { return m_filas; }
+    // Line i, complete.
+    const FilaDia& fila(int i) const;
     // The box of appointment k of line i, in viewport coordinates.
     QRect rectCaja(int i, int k) const;
     // What a click at a viewport point does.
@@ -36,7 +39,7 @@ private:
     int cajaEn(int i, const QPoint& enFila) const;
     void pintarCaja(QPainter& p, const TextoCita& t, const QRect& r, bool encima) const;
 
-    QList<FilaDia> m_filas;
+    mutable QList<FilaDia> m_filas; // completed as they are shown
 };
 
 // One day page: "Nueva cita" after the buttons it is given, and the lines of the day.

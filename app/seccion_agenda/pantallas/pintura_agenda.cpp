@@ -1,5 +1,6 @@
 #include "seccion_agenda/pantallas/pintura_agenda.h"
 
+#include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/recursos.h"
 
@@ -19,28 +20,54 @@ void pintarGlifo(QPainter& p, char32_t glifo, const QColor& color, const QRect& 
 int pintarLinea(QPainter& p, const QRect& r, const QString& texto, const QFont& f, const QColor& color,
                 bool tachado) {
     QRect zona = r;
-    QString resto = texto;
+    QStringView resto = texto;
     char32_t glifo = 0;
     if (texto.startsWith(kEscudo)) {
         glifo = glifo::escudo;
-        resto = texto.mid(kEscudo.size());
+        resto = resto.mid(kEscudo.size());
     } else if (texto.startsWith(kTarta)) {
         glifo = glifo::tarta;
-        resto = texto.mid(kTarta.size());
+        resto = resto.mid(kTarta.size());
     }
-    const int tamGlifo = QFontMetrics(f).height();
+    // Fonts are shared, not copied: a copy changed here would be a new font to resolve every time.
+    const QFont* fuente = &f;
+    QFont tachada;
+    if (tachado) {
+        tachada = f;
+        tachada.setStrikeOut(true);
+        fuente = &tachada;
+    }
+    const QFontMetrics fm(*fuente);
     if (glifo) {
-        pintarGlifo(p, glifo, color, QRect(zona.left(), zona.top(), tamGlifo, zona.height()), tamGlifo);
-        zona.setLeft(zona.left() + tamGlifo + 3);
+        const int tam = fm.height();
+        pintarGlifo(p, glifo, color, QRect(zona.left(), zona.top(), tam, zona.height()), tam);
+        zona.setLeft(zona.left() + tam + 3);
     }
-    QFont fuente = f;
-    fuente.setStrikeOut(tachado);
-    p.setFont(fuente);
+    if (zona.width() <= 0) return zona.left() - r.left();
+    QString visible = resto.toString();
+    int ancho = fm.horizontalAdvance(visible);
+    if (ancho > zona.width()) {
+        visible = fm.elidedText(visible, Qt::ElideRight, zona.width());
+        ancho = fm.horizontalAdvance(visible);
+    }
+    p.setFont(*fuente);
     p.setPen(color);
-    const QFontMetrics fm(fuente);
-    const QString visible = fm.elidedText(resto, Qt::ElideRight, std::max(0, zona.width()));
-    p.drawText(zona, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, visible);
-    return zona.left() - r.left() + fm.horizontalAdvance(visible);
+    // Drawn at its baseline: the rectangle form lays the text out again for every line.
+    const int base = zona.top() + (zona.height() - fm.height()) / 2 + fm.ascent();
+    p.drawText(QPoint(zona.left(), base), visible);
+    return zona.left() - r.left() + ancho;
+}
+
+const FuentesAgenda& fuentesAgenda() {
+    static const FuentesAgenda f{fuentePx(estilo::textoNormal),
+                                 fuentePx(estilo::textoNormal, QFont::Bold),
+                                 fuentePx(estilo::textoPequeno),
+                                 fuentePx(estilo::textoNormal + 1, QFont::Bold),
+                                 fuentePx(estilo::textoCelda),
+                                 fuentePx(estilo::textoCelda, QFont::Bold),
+                                 fuentePx(estilo::textoPequeno + 1, QFont::Bold),
+                                 fuentePx(estilo::textoPequeno, QFont::Bold)};
+    return f;
 }
 
 QColor conAlfa(quint32 rgb, int alfa) {

@@ -17,3 +17,16 @@ void pintarGlifo(QPainter& p, char32_t glifo, const QColor& color, const QRect& 
 int pintarLinea(QPainter& p, const QRect& r, const QString& texto, const QFont& f, const QColor& color,
                 bool tachado = false);
 QColor conAlfa(quint32 rgb, int alfa);
+
+// The few fonts of the agenda's pages, made once.
+struct FuentesAgenda {
+    QFont normal;       // texts of lines
+    QFont negrita;      // bold texts of lines and appointment subjects
+    QFont pequena;      // hour marks, second lines of appointments
+    QFont cabecera;     // dates heading the week's blocks
+    QFont celda;        // lines of a month cell
+    QFont celdaNegrita; // its renewals line
+    QFont numero;       // the day of a month cell
+    QFont inicial;      // weekday initials over the grid
+};
+const FuentesAgenda& fuentesAgenda();

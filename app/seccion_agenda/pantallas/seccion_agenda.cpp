@@ -47,7 +47,7 @@ QList<QWidget*> SeccionAgenda::controles() {
         {glifo::anterior, "anterior", QStringLiteral("Anterior"), [this] { mover(-1); }},
         {glifo::hoy, "hoy", QStringLiteral("Hoy"), [this] { irAHoy(); }},
         {glifo::siguiente, "siguiente", QStringLiteral("Siguiente"), [this] { mover(+1); }},
-        {glifo::evento, "irAFecha", QStringLiteral("Ir a una fecha"), [this] { irAFecha(); }},
+        {glifo::elegirDia, "irAFecha", QStringLiteral("Ir a una fecha"), [this] { irAFecha(); }},
         {glifo::vistas, "vista", QStringLiteral("Vista"), [this] { elegirVista(); }},
     };
     QList<QWidget*> res;

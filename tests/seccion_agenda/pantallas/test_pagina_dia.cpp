@@ -31,7 +31,7 @@ int filaDeTipo(const CuerpoDia* l, FilaDia::Tipo tipo) {
 
 int filaDeHora(const CuerpoDia* l, const QString& marca) {
     for (int i = 0; i < l->filas().size(); ++i)
-        if (l->filas()[i].textoMarca == marca) return i;
+        if (l->fila(i).textoMarca == marca) return i;
     return -1;
 }
 
@@ -119,14 +119,14 @@ private slots:
         QCOMPARE(filaDeTipo(l, FilaDia::Tipo::aviso), -1);
         const int i = filaDeTipo(l, FilaDia::Tipo::renovacion);
         QCOMPARE(i, 0);
-        QCOMPARE(l->filas()[i].texto, QStringLiteral("Renueva: López, Ana · Hogar Reale"));
-        QVERIFY(!l->filas()[i].tachado);
+        QCOMPARE(l->fila(i).texto, QStringLiteral("Renueva: López, Ana · Hogar Reale"));
+        QVERIFY(!l->fila(i).tachado);
 
         // Handled elsewhere: the page shows it struck through with its check mark once refreshed.
         QVERIFY(marcarGestionada(renovacionesEntre(kHoy, kHoy).first(), true));
         p->refrescar();
-        QVERIFY(l->filas()[i].tachado);
-        QVERIFY(l->filas()[i].hecho);
+        QVERIFY(l->fila(i).tachado);
+        QVERIFY(l->fila(i).hecho);
         clicEn(l, l->rectFila(i).center());
         QCOMPARE(Nav::yo().pestana(), QStringLiteral("clientes"));
         QCOMPARE(Nav::yo().clienteAbierto().value_or(QString()), c->id);

@@ -302,7 +302,7 @@ private slots:
         s->fijarVista(Vista::semana);
         BloqueDias* b = s->bloque(0);
         // Lines: Monday's header, Tuesday's header, Wednesday's header, its appointment, Thursday's header.
-        QCOMPARE(b->lineas()[3].texto, QStringLiteral("10:00  Firma"));
+        QCOMPARE(b->linea(3).texto, QStringLiteral("10:00  Firma"));
         QString titulo;
         alAbrirse<Formulario>([&](Formulario* f) {
             titulo = f->titulo();
