@@ -5,7 +5,7 @@
 #include "seguros/clientes.h"
 #include "seguros/grupos_ramo.h"
 
-#include <QPointer>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -65,22 +65,24 @@ QString marcaHora(int hora) {
 }
 
 std::optional<FilaDia> avisoProximas(const QDate& hoy) {
-    const Almacen& a = Almacen::yo();
-    const int d = a.diasAviso();
-    // Today's page asks again at every redraw, over weeks of renewals: the count is kept until the
-    // store changes (or the day, or the setting).
+    const int d = Almacen::yo().diasAviso();
+    const QList<Renovacion> lista = renovacionesEntre(hoy.addDays(1), hoy.addDays(d));
+    // Today's page asks again at every redraw, over weeks of renewals. Whether a renewal is handled
+    // depends only on its date and its policy's values, and records are immutable values: the same
+    // policies (held here, so their addresses stay theirs) on the same dates give the same count.
     static struct {
-        QPointer<const Almacen> almacen;
-        quint64 generacion = 0;
-        QDate hoy;
-        int dias = 0;
+        QList<Renovacion> lista;
         int n = 0;
     } memo;
-    if (memo.almacen != &a || memo.generacion != a.generacion() || memo.hoy != hoy || memo.dias != d) {
+    const bool igual = std::equal(
+        lista.cbegin(), lista.cend(), memo.lista.cbegin(), memo.lista.cend(),
+        [](const Renovacion& a, const Renovacion& b) { return a.poliza == b.poliza && a.fecha == b.fecha; });
+    if (!igual) {
         int n = 0;
-        for (const Renovacion& r : renovacionesEntre(hoy.addDays(1), hoy.addDays(d)))
+        for (const Renovacion& r : lista)
             if (!r.gestionada()) ++n;
-        memo = {&a, a.generacion(), hoy, d, n};
+        memo.lista = lista;
+        memo.n = n;
     }
     const int n = memo.n;
     if (n == 0) return std::nullopt;
