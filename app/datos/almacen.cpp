@@ -2,6 +2,7 @@
 
 #include "datos/escritor_agenda.h"
 #include "datos/instalacion.h"
+#include "datos/sincronizacion.h"
 
 #include <QRandomGenerator>
 
@@ -30,6 +31,8 @@ Almacen::Almacen()
 }
 
 Almacen::~Almacen() {
+    // A reply arriving while the store is torn down must find nobody to apply it to.
+    m_sync.reset();
     if (m_temporizadorMinuto) m_temporizadorMinuto->parar();
     m_escritor->esperar();
 }
