@@ -34,7 +34,8 @@ void ServidorPrueba::arrancar() {
     f.write(m_opciones.clave.toUtf8() + "\n");
     f.close();
     m_base = m_opciones.base.isEmpty() ? m_dir.filePath(QStringLiteral("agenda.sqlite")) : m_opciones.base;
-    QStringList args{QStringLiteral("--puerto"),        QStringLiteral("0"), QStringLiteral("--base"), m_base,
+    QStringList args{QStringLiteral("--puerto"),        QString::number(m_opciones.puerto),
+                     QStringLiteral("--base"),          m_base,
                      QStringLiteral("--clave-fichero"), ficheroClave};
     if (!m_opciones.cert.isEmpty())
         args << QStringLiteral("--cert") << m_opciones.cert << QStringLiteral("--key") << m_opciones.key;

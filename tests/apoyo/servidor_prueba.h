@@ -16,6 +16,7 @@ public:
         QString key;
         int maxMb = 0; // 0: the service's default
         QString base;  // empty: a base in the server's own temporary folder
+        int puerto = 0; // 0: any free port
     };
 
     ServidorPrueba();
