@@ -11,12 +11,24 @@ const QLocale& es() {
 
 } // namespace
 
-QString fIso(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-QString fFecha(const QDate& d) { return es().toString(d, QStringLiteral("dd/MM/yyyy")); }
-QString fDiaPagina(const QDate& d) { return es().toString(d, QStringLiteral("dddd, d MMM yyyy")); }
-QString fDiaCorto(const QDate& d) { return es().toString(d, QStringLiteral("ddd d MMM")); }
-QString fDiaLargo(const QDate& d) { return es().toString(d, QStringLiteral("dddd, d 'de' MMMM 'de' yyyy")); }
-QString fMesAnio(const QDate& d) { return es().toString(d, QStringLiteral("MMMM 'de' yyyy")); }
+QString fIso(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+QString fFecha(const QDate& d) {
+    return es().toString(d, QStringLiteral("dd/MM/yyyy"));
+}
+QString fDiaPagina(const QDate& d) {
+    return es().toString(d, QStringLiteral("dddd, d MMM yyyy"));
+}
+QString fDiaCorto(const QDate& d) {
+    return es().toString(d, QStringLiteral("ddd d MMM"));
+}
+QString fDiaLargo(const QDate& d) {
+    return es().toString(d, QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
+}
+QString fMesAnio(const QDate& d) {
+    return es().toString(d, QStringLiteral("MMMM 'de' yyyy"));
+}
 
 QString nombrePersona(const json::object& persona) {
     QStringList partes;
@@ -36,9 +48,13 @@ QList<json::object> personasDe(const json::value* valor) {
     return res;
 }
 
-bool mismoDia(const QDateTime& a, const QDateTime& b) { return a.date() == b.date(); }
+bool mismoDia(const QDateTime& a, const QDateTime& b) {
+    return a.date() == b.date();
+}
 
-QDateTime soloDia(const QDateTime& t) { return QDateTime(t.date(), QTime(0, 0)); }
+QDateTime soloDia(const QDateTime& t) {
+    return QDateTime(t.date(), QTime(0, 0));
+}
 
 QString mayus(const QString& texto) {
     if (texto.isEmpty()) return texto;

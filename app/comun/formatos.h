@@ -19,9 +19,13 @@ QString fMesAnio(const QDate& d);   // marzo de 2025
 QString nombrePersona(const json::object& persona);
 // The maps of a list value, copied, in order; anything else gives an empty list.
 QList<json::object> personasDe(const json::value* valor);
-inline QList<json::object> personasDe(const json::value& valor) { return personasDe(&valor); }
+inline QList<json::object> personasDe(const json::value& valor) {
+    return personasDe(&valor);
+}
 bool mismoDia(const QDateTime& a, const QDateTime& b);
-inline bool mismoDia(const QDate& a, const QDate& b) { return a == b; }
+inline bool mismoDia(const QDate& a, const QDate& b) {
+    return a == b;
+}
 // The same calendar day at local midnight.
 QDateTime soloDia(const QDateTime& t);
 // First character in upper case, the rest unchanged.

@@ -30,11 +30,17 @@ private:
 
 } // namespace
 
-Reloj& Reloj::actual() { return g_reloj ? *g_reloj : relojSistema(); }
+Reloj& Reloj::actual() {
+    return g_reloj ? *g_reloj : relojSistema();
+}
 
-void Reloj::establecer(Reloj* r) { g_reloj = r; }
+void Reloj::establecer(Reloj* r) {
+    g_reloj = r;
+}
 
-qint64 RelojSistema::ahoraMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 RelojSistema::ahoraMs() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 std::unique_ptr<Temporizador> RelojSistema::crearTemporizador(bool periodico) {
     return std::make_unique<TemporizadorQt>(periodico);
@@ -67,7 +73,8 @@ public:
 RelojManual::RelojManual(qint64 inicioMs) : m_ahora(inicioMs) {}
 
 RelojManual::~RelojManual() {
-    for (auto* t : m_temporizadores) t->m_reloj = nullptr;
+    for (auto* t : m_temporizadores)
+        t->m_reloj = nullptr;
 }
 
 std::unique_ptr<Temporizador> RelojManual::crearTemporizador(bool periodico) {
@@ -76,7 +83,8 @@ std::unique_ptr<Temporizador> RelojManual::crearTemporizador(bool periodico) {
 
 int RelojManual::temporizadoresActivos() const {
     int n = 0;
-    for (auto* t : m_temporizadores) n += t->m_activo ? 1 : 0;
+    for (auto* t : m_temporizadores)
+        n += t->m_activo ? 1 : 0;
     return n;
 }
 

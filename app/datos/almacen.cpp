@@ -26,7 +26,8 @@ void Almacen::reiniciar() {
 
 Almacen::Almacen()
     : m_servidor(Instalacion::servidorDeFabrica()), m_clave(Instalacion::claveDeFabrica()),
-      m_estadoSync(QStringLiteral("Sin sincronizar todavía")), m_escritor(std::make_unique<EscritorAgenda>()) {
+      m_estadoSync(QStringLiteral("Sin sincronizar todavía")),
+      m_escritor(std::make_unique<EscritorAgenda>()) {
     connect(m_escritor.get(), &EscritorAgenda::terminado, this, &Almacen::guardado);
 }
 
@@ -71,11 +72,14 @@ QList<RegistroPtr> Almacen::polizasDe(const QString& clienteId) const {
     QList<RegistroPtr> res;
     const auto it = m_polizasPorCliente.constFind(clienteId);
     if (it != m_polizasPorCliente.cend())
-        for (size_t pos : *it) res.append(m_registros[pos]);
+        for (size_t pos : *it)
+            res.append(m_registros[pos]);
     return res;
 }
 
-void Almacen::indexarTipo(size_t pos) { m_porTipo[m_registros[pos]->tipo].push_back(pos); }
+void Almacen::indexarTipo(size_t pos) {
+    m_porTipo[m_registros[pos]->tipo].push_back(pos);
+}
 
 void Almacen::poner(RegistroPtr r) {
     ++m_generacion;
@@ -83,7 +87,7 @@ void Almacen::poner(RegistroPtr r) {
     if (it != m_posicion.cend()) {
         const size_t pos = *it;
         const bool otroTipo = m_registros[pos]->tipo != r->tipo;
-        m_registros[pos] = std::move(r);
+        m_registros.set(pos, std::move(r));
         if (otroTipo) {
             // Only the merge of a synchronisation can change a record's kind; the old kind's
             // index keeps the position and filters it out by kind.
@@ -178,6 +182,7 @@ QString Almacen::aleatorio(int n) {
 
 int Almacen::pendientes() const {
     int n = 0;
-    for (const auto& r : m_registros) n += r->sucio ? 1 : 0;
+    for (const auto& r : m_registros)
+        n += r->sucio ? 1 : 0;
     return n;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comun/reloj.h"
+#include "datos/lista_registros.h"
 #include "datos/registro.h"
 
 #include <QDateTime>
@@ -38,7 +39,7 @@ public:
     static QString aleatorio(int n);
 
     // Every record, deleted ones included, in the store's order.
-    const std::vector<RegistroPtr>& registros() const { return m_registros; }
+    const ListaRegistros& registros() const { return m_registros; }
     const json::object& local() const { return m_local; }
     // Grows by one at every change of any record or value: a cheap key for derived caches.
     quint64 generacion() const { return m_generacion; }
@@ -106,7 +107,7 @@ private:
     void indexarTipo(size_t pos);
     friend class SincronizacionAlmacen;
 
-    std::vector<RegistroPtr> m_registros;
+    ListaRegistros m_registros;
     QHash<QString, size_t> m_posicion;
     QHash<QString, std::vector<size_t>> m_porTipo;
     quint64 m_generacion = 0;

@@ -34,8 +34,8 @@ json::object construir() {
     }
     json::object cfg;
     cfg.emplace("companias", std::move(lista));
-    cfg.emplace("ramos", json::array{"Automóvil", "Moto", "Camión / furgoneta", "Hogar", "Comunidad", "Comercio",
-                                     "Empresa / pyme", "Vida", "Salud", "Accidentes", "Decesos",
+    cfg.emplace("ramos", json::array{"Automóvil", "Moto", "Camión / furgoneta", "Hogar", "Comunidad",
+                                     "Comercio", "Empresa / pyme", "Vida", "Salud", "Accidentes", "Decesos",
                                      "Responsabilidad civil", "Mascotas", "Viaje", "Otros"});
     cfg.emplace("ramosAuto", json::array{"Automóvil", "Moto", "Camión / furgoneta"});
     cfg.emplace("diasAviso", 30);

@@ -10,7 +10,8 @@ json::object Almacen::cfg() const {
     json::object res = kConfigPorDefecto();
     const RegistroPtr r = porId(QString::fromLatin1(kIdConfig));
     if (r && !r->borrado)
-        for (const auto& [k, v] : r->datos) res[k] = v;
+        for (const auto& [k, v] : r->datos)
+            res[k] = v;
     return res;
 }
 
@@ -19,10 +20,13 @@ namespace {
 // The screens never write a value of the wrong type, but the settings record also arrives from
 // other PCs. A bad value must not take the program down: the getter logs it and uses the
 // default (a whole value of the wrong type) or skips the element (inside a list).
-void tipoIncorrecto(const char* clave) { qWarning() << "config:" << clave << "tiene un tipo incorrecto"; }
+void tipoIncorrecto(const char* clave) {
+    qWarning() << "config:" << clave << "tiene un tipo incorrecto";
+}
 
 // The value of `clave`, or the default's when the stored one is not of the kind `esValido` wants.
-const json::value* valorValido(const json::object& cfg, const char* clave, bool (json::value::*esValido)() const) {
+const json::value* valorValido(const json::object& cfg, const char* clave,
+                               bool (json::value::*esValido)() const) {
     const json::value* v = cfg.if_contains(clave);
     if (v && !v->is_null() && !(v->*esValido)()) {
         tipoIncorrecto(clave);
@@ -60,16 +64,21 @@ json::array Almacen::companias() const {
     return res;
 }
 
-QStringList Almacen::ramos() const { return textos(cfg(), "ramos"); }
+QStringList Almacen::ramos() const {
+    return textos(cfg(), "ramos");
+}
 
-QStringList Almacen::pestanasExtra() const { return textos(cfg(), "pestanasExtra"); }
+QStringList Almacen::pestanasExtra() const {
+    return textos(cfg(), "pestanasExtra");
+}
 
 QHash<QString, QString> Almacen::ramosGrupo() const {
     QHash<QString, QString> res;
     const json::object c = cfg();
     const json::value* v = c.if_contains("ramosGrupo");
     if (!v || !v->is_object()) return res;
-    for (const auto& [k, val] : v->get_object()) res.insert(aQ(k), textoDe(val));
+    for (const auto& [k, val] : v->get_object())
+        res.insert(aQ(k), textoDe(val));
     return res;
 }
 
@@ -101,6 +110,7 @@ QString Almacen::carpetaBase() const {
 
 void Almacen::guardarConfig(const json::object& cambios) {
     json::object c = cfg();
-    for (const auto& [k, v] : cambios) c[k] = v;
+    for (const auto& [k, v] : cambios)
+        c[k] = v;
     guardar(QStringLiteral("config"), c, QString::fromLatin1(kIdConfig));
 }

@@ -19,7 +19,39 @@
 
 namespace {
 
-void anadirTexto(std::string& out, const QString& s) { out += json::serialize(json::string_view(s.toStdString())); }
+// JSON text of `s`, appended without temporaries: this runs for every record of every save.
+void anadirBytes(std::string& out, const char* p, qsizetype n) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (qsizetype k = 0; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(p[k]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
+void anadirTexto(std::string& out, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    anadirBytes(out, u.constData(), u.size());
+}
+
+void anadirValores(std::string& out, json::serializer& sr, const json::object& o) {
+    char buf[16384];
+    sr.reset(&o);
+    while (!sr.done()) {
+        const json::string_view trozo = sr.read(buf, sizeof buf);
+        out.append(trozo.data(), trozo.size());
+    }
+}
 
 // "ultimaSync" is local time without a zone, with fractional seconds.
 QString isoLocal(const QDateTime& t) {
@@ -44,8 +76,9 @@ std::string serializarAgenda(const InstantaneaAgenda& a) {
         anadirTexto(out, isoLocal(*a.ultimaSync));
     else
         out += "null";
+    json::serializer sr;
     out += ",\"local\":";
-    out += json::serialize(a.local);
+    anadirValores(out, sr, a.local);
     out += ",\"registros\":[";
     bool primero = true;
     for (const RegistroPtr& r : a.registros) {
@@ -56,7 +89,7 @@ std::string serializarAgenda(const InstantaneaAgenda& a) {
         out += ",\"tipo\":";
         anadirTexto(out, r->tipo);
         out += ",\"datos\":";
-        out += json::serialize(r->datos);
+        anadirValores(out, sr, r->datos);
         out += ",\"mod\":";
         out += std::to_string(r->mod);
         out += r->borrado ? ",\"borrado\":true" : ",\"borrado\":false";
@@ -72,7 +105,8 @@ bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido,
     const std::wstring dest = QDir::toNativeSeparators(fichero).toStdWString();
     const std::wstring tmp = dest + L".tmp";
     const std::wstring bak = dest + L".bak";
-    HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (error) *error = QStringLiteral("no se puede crear el temporal");
         return false;
@@ -136,19 +170,25 @@ bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido,
     const QByteArray bak = dest + ".bak";
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (error) *error = QStringLiteral("no se puede crear el temporal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        if (error)
+            *error = QStringLiteral("no se puede crear el temporal: %1")
+                         .arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     const bool ok = escribirTodo(fd, contenido.data(), contenido.size()) && ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
     if (!ok) {
-        if (error) *error = QStringLiteral("no se puede escribir el temporal: %1").arg(QString::fromLocal8Bit(strerror(err)));
+        if (error)
+            *error = QStringLiteral("no se puede escribir el temporal: %1")
+                         .arg(QString::fromLocal8Bit(strerror(err)));
         return false;
     }
     rotarCopia(dest, bak);
     if (::rename(tmp.constData(), dest.constData()) != 0) {
-        if (error) *error = QStringLiteral("no se puede renombrar el temporal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        if (error)
+            *error = QStringLiteral("no se puede renombrar el temporal: %1")
+                         .arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     // The rename is durable only once the folder entry itself is on disk.
@@ -163,7 +203,9 @@ bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido,
 
 #endif
 
-EscritorAgenda::EscritorAgenda() { m_hilo = std::thread([this] { bucle(); }); }
+EscritorAgenda::EscritorAgenda() {
+    m_hilo = std::thread([this] { bucle(); });
+}
 
 EscritorAgenda::~EscritorAgenda() {
     {
@@ -218,6 +260,7 @@ void EscritorAgenda::bucle() {
         m_ultimoOk = ok;
         if (ok) ++m_escrituras;
         m_cond.notify_all();
-        QMetaObject::invokeMethod(this, [this, ok] { emit terminado(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok] { emit terminado(ok); }, Qt::QueuedConnection);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datos/registro.h"
+#include "datos/lista_registros.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -20,7 +20,7 @@ struct InstantaneaAgenda {
     QString dispositivo;
     std::optional<QDateTime> ultimaSync;
     json::object local;
-    std::vector<RegistroPtr> registros;
+    ListaRegistros registros;
 };
 
 // Serialises the agenda document (keys in their fixed order, compact, UTF-8).

@@ -31,18 +31,31 @@ std::optional<Cargado> leerCandidato(const QString& ruta, QString* error) {
         *error = QStringLiteral("no se puede leer: ") + f.errorString();
         return std::nullopt;
     }
+    // Parsed in chunks straight from the file, into one arena shared by the records' values:
+    // no second copy of the text in memory and far fewer small allocations than one per key.
     json::value doc;
     {
-        const QByteArray bytes = f.readAll();
-        f.close();
         json::parse_options opciones;
         opciones.max_depth = 64;
+        json::stream_parser p(json::make_shared_resource<json::monotonic_resource>(), opciones);
+        QByteArray trozo(1 << 20, Qt::Uninitialized);
         boost::system::error_code ec;
-        doc = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), ec, {}, opciones);
+        for (;;) {
+            const qint64 n = f.read(trozo.data(), trozo.size());
+            if (n < 0) {
+                *error = QStringLiteral("no se puede leer: ") + f.errorString();
+                return std::nullopt;
+            }
+            if (n == 0) break;
+            p.write(trozo.constData(), size_t(n), ec);
+            if (ec) break;
+        }
+        if (!ec) p.finish(ec);
         if (ec) {
             *error = QStringLiteral("no es JSON válido: ") + QString::fromStdString(ec.message());
             return std::nullopt;
         }
+        doc = p.release();
     }
     json::object* o = doc.if_object();
     if (!o) {
@@ -125,7 +138,9 @@ QString Almacen::carpetaDatos() {
     return QDir::toNativeSeparators(base + QLatin1Char('/') + QStringLiteral("AgendaZizirivQuelmar"));
 }
 
-void Almacen::cargar() { cargarDe(carpetaDatos() + QDir::separator() + QStringLiteral("agenda.json")); }
+void Almacen::cargar() {
+    cargarDe(carpetaDatos() + QDir::separator() + QStringLiteral("agenda.json"));
+}
 
 bool Almacen::cargarCandidato(const QString& ruta, QString* error) {
     auto c = leerCandidato(ruta, error);
@@ -138,7 +153,8 @@ bool Almacen::cargarCandidato(const QString& ruta, QString* error) {
     m_local = std::move(c->local);
     vaciarRegistros();
     m_registros.reserve(c->registros.size());
-    for (Registro& r : c->registros) poner(std::make_shared<const Registro>(std::move(r)));
+    for (Registro& r : c->registros)
+        poner(std::make_shared<const Registro>(std::move(r)));
     if (c->claveEnClaro && !m_clave.isEmpty())
         qDebug() << "cargar: la clave estaba sin proteger; se protegerá al guardar";
     return true;
@@ -163,7 +179,8 @@ void Almacen::cargarDe(const QString& fichero) {
         vaciarRegistros();
     }
     if (!cargado)
-        for (const QString& ruta : danados) apartarDanado(ruta);
+        for (const QString& ruta : danados)
+            apartarDanado(ruta);
     if (m_dispositivo.isEmpty()) m_dispositivo = aleatorio(6);
     arrancarTemporizadores();
     sincronizar();
@@ -192,9 +209,13 @@ quint64 Almacen::guardarYa() {
     return m_escritor->encargar(std::move(a));
 }
 
-bool Almacen::esperarGuardado() { return m_escritor->esperar(); }
+bool Almacen::esperarGuardado() {
+    return m_escritor->esperar();
+}
 
-quint64 Almacen::escriturasHechas() const { return m_escritor->escrituras(); }
+quint64 Almacen::escriturasHechas() const {
+    return m_escritor->escrituras();
+}
 
 void Almacen::guardarLocal(const QString& clave, const QString& valor) {
     m_local[aStd(clave)] = aJ(valor);

@@ -29,7 +29,8 @@ Valores& valores() {
             const json::value doc = json::parse(json::string_view(b.constData(), size_t(b.size())), ec);
             if (!ec && doc.is_object()) {
                 const auto& o = doc.get_object();
-                if (auto* s = o.if_contains("servidor"); s && s->is_string()) v.servidor = aQ(s->get_string());
+                if (auto* s = o.if_contains("servidor"); s && s->is_string())
+                    v.servidor = aQ(s->get_string());
                 if (auto* c = o.if_contains("clave"); c && c->is_string()) v.clave = aQ(c->get_string());
             } else {
                 qWarning().noquote() << "instalacion: no se puede leer" << ruta;
@@ -41,8 +42,12 @@ Valores& valores() {
 
 } // namespace
 
-QString Instalacion::servidorDeFabrica() { return valores().servidor; }
-QString Instalacion::claveDeFabrica() { return valores().clave; }
+QString Instalacion::servidorDeFabrica() {
+    return valores().servidor;
+}
+QString Instalacion::claveDeFabrica() {
+    return valores().clave;
+}
 
 void Instalacion::usarFichero(const QString& ruta) {
     Valores& v = valores();

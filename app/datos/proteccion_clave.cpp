@@ -4,8 +4,8 @@
 #include <QDebug>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 
 QString protegerClave(const QString& clave) {
     QByteArray plano = clave.toUtf8();
@@ -90,11 +90,13 @@ QString protegerClave(const QString& clave) {
         return {};
     }
     const QByteArray plano = clave.toUtf8();
-    QByteArray res(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plano.size(), Qt::Uninitialized);
+    QByteArray res(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plano.size(),
+                   Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(res.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plano.data()),
-                          size_t(plano.size()), nonce, reinterpret_cast<const unsigned char*>(k->data()));
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plano.data()), size_t(plano.size()), nonce,
+                          reinterpret_cast<const unsigned char*>(k->data()));
     return QString::fromLatin1(res.toBase64());
 }
 
@@ -109,7 +111,8 @@ std::optional<QString> desprotegerClave(const QString& protegida) {
     if (!k) return std::nullopt;
     QByteArray plano(datos.size() - minimo, Qt::Uninitialized);
     const auto* nonce = reinterpret_cast<const unsigned char*>(datos.constData());
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plano.data()), nonce + crypto_secretbox_NONCEBYTES,
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plano.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
                                    size_t(datos.size()) - crypto_secretbox_NONCEBYTES, nonce,
                                    reinterpret_cast<const unsigned char*>(k->data())) != 0)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "datos/registro.h"
 
 #include <QDateTime>
+#include <charconv>
 #include <cmath>
 
 QString textoDe(const json::value& v) {
@@ -9,6 +10,14 @@ QString textoDe(const json::value& v) {
         return {};
     case json::kind::string:
         return aQ(v.get_string());
+    case json::kind::double_: {
+        // Shortest form that reads back the same number, as people write it ("12.7", "3.0").
+        char buf[64];
+        const auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, v.get_double());
+        std::string t(buf, ec == std::errc() ? fin : buf);
+        if (t.find_first_of(".eEn") == std::string::npos) t += ".0";
+        return QString::fromStdString(t);
+    }
     default:
         return aQ(json::serialize(v));
     }

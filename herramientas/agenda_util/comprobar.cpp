@@ -19,7 +19,8 @@ int comprobar(const QStringList& args) {
         sucios += r->sucio;
     }
     json::object tipos;
-    for (const auto& [t, n] : porTipo) tipos[t] = n;
+    for (const auto& [t, n] : porTipo)
+        tipos[t] = n;
     json::object o;
     o["registros"] = int64_t(a.registros().size());
     o["por_tipo"] = std::move(tipos);

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     const auto it = args.isEmpty() ? registro().end() : registro().find(args.first());
     if (it == registro().end()) {
         error(QStringLiteral("uso: agenda_util ORDEN [ARGUMENTOS]"));
-        for (const auto& [nombre, e] : registro()) error(QStringLiteral("  ") + QString::fromUtf8(e.uso));
+        for (const auto& [nombre, e] : registro())
+            error(QStringLiteral("  ") + QString::fromUtf8(e.uso));
         return 2;
     }
     const int res = it->second.f(args.mid(1));

@@ -1,4 +1,57 @@
-// Entry point of the application library, called by the engine layer once it has loaded it.
+// Entry of the application library: the engine loads data/app.so and calls these two functions.
+#include "datos/almacen.h"
+#include "escritorio/escritorio.h"
 #include "main/arranque.h"
+#include "main/pantallas/vista_raiz.h"
+#include "motor/abi_app.h"
+#include "motor/mensajero_c.h"
 
-extern "C" __attribute__((visibility("default"))) int agenda_app_version() { return 1; }
+#include <QDebug>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+namespace {
+// The application's end of the engine's messenger, for the whole run.
+std::unique_ptr<MensajeroC> g_mensajero;
+// Set once the store has loaded completely: before that, a save at close could write a partial
+// store over the user's agenda.
+bool g_cargada = false;
+} // namespace
+
+extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranque) {
+    if (!arranque || arranque->version != AGENDA_ABI_VERSION) {
+        qWarning() << "arranque: el motor habla otra versión de la entrada";
+        return nullptr;
+    }
+    try {
+        QStringList argumentos;
+        for (int k = 0; k < arranque->argc && arranque->argv; ++k)
+            argumentos << QString::fromUtf8(arranque->argv[k] ? arranque->argv[k] : "");
+        g_mensajero = std::make_unique<MensajeroC>(arranque->mensajero);
+        prepararArranque([] { Escritorio::iniciar(g_mensajero.get()); });
+        g_cargada = true;
+        return crearVistaRaiz(argumentos);
+    } catch (const std::exception& e) {
+        qWarning() << "arranque: no se ha podido iniciar:" << e.what();
+    } catch (...) {
+        qWarning() << "arranque: no se ha podido iniciar";
+    }
+    return nullptr;
+}
+
+extern "C" AGENDA_EXPORTA void agenda_app_cerrar() {
+    try {
+        if (g_cargada) {
+            // The window goes now: write the agenda at once instead of 400 ms later, and wait, so
+            // that the process never ends in the middle of the write.
+            Almacen::yo().guardarYa();
+            if (!Almacen::yo().esperarGuardado())
+                qWarning() << "arranque: la agenda no se ha podido guardar al cerrar";
+        }
+    } catch (...) {
+        qWarning() << "arranque: fallo al guardar al cerrar";
+    }
+    Escritorio::terminar();
+    if (g_mensajero) g_mensajero->soltar();
+}

@@ -1,0 +1,171 @@
+// Loading and saving the local agenda, against references measured in the same run:
+// - load (read + parse + build the store) vs a raw boost::json::parse of the same bytes;
+// - the UI-thread part of a save (the snapshot);
+// - serialise + write + fsync + rename vs a raw write + fsync of the same number of bytes;
+// - peak resident memory of a process that loads the agenda vs the file size.
+#include "datos/almacen.h"
+#include "datos/escritor_agenda.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+
+QString agendaDe(int n) {
+    const QString ruta = g_dir->path() + QStringLiteral("/agenda_%1.json").arg(n);
+    if (!QFile::exists(ruta)) {
+        QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
+                          {"generar", QString::number(n), ruta, "--semilla", "11"});
+    }
+    return ruta;
+}
+
+QByteArray leer(const QString& ruta) {
+    QFile f(ruta);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void BM_ParseoCrudo(benchmark::State& st) {
+    const QByteArray bytes = leer(agendaDe(int(st.range(0))));
+    for (auto _ : st) {
+        json::value v = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())));
+        benchmark::DoNotOptimize(v);
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * bytes.size());
+}
+
+void BM_Cargar(benchmark::State& st) {
+    const QString ruta = agendaDe(int(st.range(0)));
+    const qint64 tam = QFileInfo(ruta).size();
+    for (auto _ : st) {
+        st.PauseTiming();
+        Almacen::reiniciar();
+        st.ResumeTiming();
+        Almacen::yo().cargarDe(ruta);
+        benchmark::DoNotOptimize(Almacen::yo().registros().size());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * tam);
+    Almacen::reiniciar();
+}
+
+void BM_Instantanea(benchmark::State& st) {
+    const QString ruta = agendaDe(int(st.range(0)));
+    QTemporaryDir destino;
+    QFile::copy(ruta, destino.path() + "/agenda.json");
+    Almacen::reiniciar();
+    Almacen::yo().cargarDe(destino.path() + "/agenda.json");
+    for (auto _ : st) {
+        Almacen::yo().guardarYa();
+        st.PauseTiming();
+        Almacen::yo().esperarGuardado();
+        st.ResumeTiming();
+    }
+    Almacen::reiniciar();
+}
+
+void BM_EscrituraCruda(benchmark::State& st) {
+    const QByteArray bytes = leer(agendaDe(int(st.range(0))));
+    QTemporaryDir destino;
+    const QByteArray ruta = QFile::encodeName(destino.path() + "/crudo.json");
+    for (auto _ : st) {
+        const int fd = ::open(ruta.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        size_t hecho = 0;
+        while (hecho < size_t(bytes.size()))
+            hecho += size_t(::write(fd, bytes.constData() + hecho, size_t(bytes.size()) - hecho));
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void BM_GuardarCompleto(benchmark::State& st) {
+    const QString ruta = agendaDe(int(st.range(0)));
+    QTemporaryDir destino;
+    Almacen::reiniciar();
+    Almacen::yo().cargarDe(ruta);
+    InstantaneaAgenda a;
+    a.fichero = destino.path() + "/agenda.json";
+    a.dispositivo = Almacen::yo().dispositivo();
+    a.registros = Almacen::yo().registros();
+    for (auto _ : st) {
+        QString error;
+        if (!escribirAgendaAtomica(a.fichero, serializarAgenda(a), &error))
+            st.SkipWithError("escritura fallida");
+    }
+    Almacen::reiniciar();
+}
+
+BENCHMARK(BM_ParseoCrudo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cargar)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Instantanea)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EscrituraCruda)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuardarCompleto)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Peak memory must be measured in a process that does nothing else: a child loads the file.
+int memoriaHijo(const char* ruta) {
+    Almacen::yo().cargarDe(QString::fromLocal8Bit(ruta));
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("%ld\n", u.ru_maxrss);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+class Informe : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            m_t[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    double t(const std::string& n) const {
+        auto it = m_t.find(n);
+        return it == m_t.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_t;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--memoria") return memoriaHijo(argv[2]);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    benchmark::Initialize(&argc, argv);
+    Informe informe;
+    benchmark::RunSpecifiedBenchmarks(&informe);
+    for (const char* n : {"10000", "100000"}) {
+        const std::string s(n);
+        std::printf("\n== %s registros ==\n", n);
+        std::printf("cargar / parseo crudo          = %.2f  (objetivo <= 2.5)\n",
+                    informe.t("BM_Cargar/" + s) / informe.t("BM_ParseoCrudo/" + s));
+        std::printf("instantánea (hilo de la UI)    = %.3f ms  (objetivo <= 2 ms a 100k)\n",
+                    informe.t("BM_Instantanea/" + s) / 1000.0);
+        std::printf("guardar / escritura cruda      = %.2f  (objetivo <= 3)\n",
+                    informe.t("BM_GuardarCompleto/" + s) / informe.t("BM_EscrituraCruda/" + s));
+    }
+    const QString ruta = agendaDe(100000);
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {"--memoria", ruta});
+    p.waitForFinished(120000);
+    const double picoKb = p.readAllStandardOutput().trimmed().toDouble();
+    const double ficheroKb = double(QFileInfo(ruta).size()) / 1024.0;
+    std::printf("memoria pico tras cargar 100k  = %.0f MiB, fichero %.0f MiB, razón %.2f  (objetivo <= 4)\n",
+                picoKb / 1024, ficheroKb / 1024, picoKb / ficheroKb);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,267 @@
+#include "datos/almacen.h"
+#include "datos/proteccion_clave.h"
+#include "entorno_prueba.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QByteArray leer(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void escribir(const QString& ruta, const QByteArray& contenido) {
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contenido);
+}
+
+QByteArray agenda(const char* registros, const char* extra = R"("cursor":7,"dispositivo":"abcdef012345")") {
+    return QByteArray("{\"version\":1,\"servidor\":\"https://s/agenda_quelmar/api.php\",") + extra +
+           ",\"local\":{\"carpetaBase\":\"X:\\\\Clientes\"},\"registros\":" + registros + "}";
+}
+
+const char* kDosRegistros =
+    R"([{"id":"a","tipo":"cita","datos":{"titulo":"Uno"},"mod":10,"borrado":false,"sucio":true},)"
+    R"({"id":"b","tipo":"nota","datos":{"texto":"Dos"},"mod":11,"borrado":true,"sucio":false}])";
+
+} // namespace
+
+class TestFicheroLocal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void primeraVez() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        QVERIFY(!QDir(Almacen::carpetaDatos()).exists());
+        const int pasos = a.pasosPedidos();
+        a.cargar();
+        QVERIFY(QDir(Almacen::carpetaDatos()).exists());
+        QCOMPARE(a.fichero(), e.ficheroAgenda());
+        QVERIFY(a.registros().empty());
+        QVERIFY(QRegularExpression("^[0-9a-f]{12}$").match(a.dispositivo()).hasMatch());
+        QCOMPARE(a.pasosPedidos(), pasos + 1);
+        QVERIFY(a.cargadoDe().isEmpty());
+        a.guardar("cita", json::object{{"titulo", "Primera"}});
+        e.reloj().avanzar(400);
+        QVERIFY(a.esperarGuardado());
+        QVERIFY(QFile::exists(e.ficheroAgenda()));
+        QVERIFY(!QFile::exists(e.ficheroAgenda() + ".bak"));
+        QVERIFY(!QFile::exists(e.ficheroAgenda() + ".tmp"));
+    }
+
+    void formatoDelFichero() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        a.guardar("cliente", json::object{{"nombre", "Íñigo"}, {"n", 1}}, "c1");
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        const QByteArray texto = leer(e.ficheroAgenda());
+        QVERIFY(!texto.contains('\n'));
+        QVERIFY(texto.contains("Íñigo")); // UTF-8, not \u escapes
+        const json::object doc =
+            json::parse(std::string_view(texto.constData(), size_t(texto.size()))).as_object();
+        QStringList claves;
+        for (const auto& kv : doc)
+            claves << aQ(kv.key());
+        QCOMPARE(claves, (QStringList{"version", "servidor", "clave", "cursor", "dispositivo", "ultimaSync",
+                                      "local", "registros"}));
+        QVERIFY(doc.at("ultimaSync").is_null());
+        QStringList deRegistro;
+        for (const auto& kv : doc.at("registros").as_array()[0].as_object())
+            deRegistro << aQ(kv.key());
+        QCOMPARE(deRegistro, (QStringList{"id", "tipo", "datos", "mod", "borrado", "sucio"}));
+    }
+
+    void idaYVuelta() {
+        EntornoPrueba e;
+        escribir(
+            e.ficheroAgenda(),
+            agenda(kDosRegistros,
+                   R"("cursor":7,"dispositivo":"abcdef012345","ultimaSync":"2025-03-07T09:15:30.123456")"));
+        Almacen::yo().cargar();
+        QCOMPARE(Almacen::yo().cursor(), 7);
+        QCOMPARE(Almacen::yo().ultimaSync()->toString(Qt::ISODateWithMs),
+                 QStringLiteral("2025-03-07T09:15:30.123"));
+        Almacen::yo().guardarYa();
+        QVERIFY(Almacen::yo().esperarGuardado());
+        Almacen::reiniciar();
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        QCOMPARE(a.cargadoDe(), e.ficheroAgenda());
+        QCOMPARE(a.servidor(), QStringLiteral("https://s/agenda_quelmar/api.php"));
+        QCOMPARE(a.cursor(), 7);
+        QCOMPARE(a.dispositivo(), QStringLiteral("abcdef012345"));
+        QCOMPARE(a.local().at("carpetaBase").as_string(), "X:\\Clientes");
+        QCOMPARE(int(a.registros().size()), 2);
+        QVERIFY(a.porId("a")->sucio);   // pending changes survive a restart
+        QVERIFY(a.porId("b")->borrado); // and so do deletions
+        QCOMPARE(a.porId("b")->s("texto"), QStringLiteral("Dos"));
+        QVERIFY(a.ultimaSync().has_value());
+        QVERIFY(leer(e.ficheroAgenda()).contains("\"ultimaSync\":\"2025-03-07T09:15:30.123"));
+    }
+
+    void respaldo_data() {
+        QTest::addColumn<QByteArray>("principal");
+        QTest::newRow("no es JSON") << QByteArray("{\"version\":1,");
+        QTest::newRow("no es objeto") << QByteArray("[1,2]");
+        QTest::newRow("registro sin mod") << agenda(R"([{"id":"z","tipo":"cita","datos":{}}])",
+                                                    R"("cursor":99,"dispositivo":"ffffffffffff")");
+        QTest::newRow("dispositivo numero") << agenda("[]", R"("cursor":99,"dispositivo":5)");
+        QTest::newRow("cursor texto") << agenda("[]", R"("cursor":"99")");
+        QTest::newRow("no UTF-8") << QByteArray("{\"servidor\":\"\xff\xfe\",\"registros\":[]}");
+        QTest::newRow("vacio") << QByteArray();
+    }
+    void respaldo() {
+        QFETCH(QByteArray, principal);
+        EntornoPrueba e;
+        escribir(e.ficheroAgenda(), principal);
+        escribir(e.ficheroAgenda() + ".bak",
+                 agenda(kDosRegistros, R"("cursor":3,"dispositivo":"0123456789ab")"));
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        QCOMPARE(a.cargadoDe(), e.ficheroAgenda() + ".bak");
+        QCOMPARE(int(a.registros().size()), 2);
+        // Nothing of the dropped file stays: its cursor would hide its records from the service.
+        QCOMPARE(a.cursor(), 3);
+        QCOMPARE(a.dispositivo(), QStringLiteral("0123456789ab"));
+        QVERIFY(!a.porId("z"));
+    }
+
+    void sinCursorNiDispositivo() {
+        EntornoPrueba e;
+        escribir(e.ficheroAgenda(), R"({"registros":[]})");
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        QCOMPARE(a.cargadoDe(), e.ficheroAgenda());
+        QCOMPARE(a.cursor(), 0);
+        QCOMPARE(a.dispositivo().size(), 12);
+    }
+
+    void danadosSeApartan() {
+        EntornoPrueba e;
+        escribir(e.ficheroAgenda(), "basura");
+        escribir(e.ficheroAgenda() + ".bak", "{\"registros\":[{}]}");
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        QVERIFY(a.registros().empty());
+        QVERIFY(a.cargadoDe().isEmpty());
+        // Both damaged files are kept aside before the first save can overwrite them.
+        const QStringList apartados =
+            QDir(Almacen::carpetaDatos()).entryList({"agenda.json*.danado-*"}, QDir::Files);
+        QCOMPARE(apartados.size(), 2);
+        a.guardar("cita", {});
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        QByteArrayList contenidos;
+        for (const QString& n : apartados)
+            contenidos << leer(Almacen::carpetaDatos() + "/" + n);
+        std::sort(contenidos.begin(), contenidos.end());
+        QCOMPARE(contenidos, (QByteArrayList{"basura", "{\"registros\":[{}]}"}));
+    }
+
+    void rafagaUnaEscritura() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        QSignalSpy guardados(&a, &Almacen::guardado);
+        for (int k = 0; k < 10; ++k) {
+            e.reloj().avanzar(10);
+            a.guardar("cita", json::object{{"n", k}});
+        }
+        e.reloj().avanzar(399);
+        a.esperarGuardado();
+        QCOMPARE(a.escriturasHechas(), quint64(0));
+        e.reloj().avanzar(1);
+        QVERIFY(a.esperarGuardado());
+        QCOMPARE(a.escriturasHechas(), quint64(1));
+        QVERIFY(guardados.wait(2000));
+        QCOMPARE(guardados.count(), 1);
+        QCOMPARE(guardados.first().first().toBool(), true);
+    }
+
+    void guardarLocal() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        QSignalSpy cambios(&a, &Almacen::cambio);
+        const int pasos = a.pasosPedidos();
+        a.guardarLocal("ultimoAviso", "2025-03-07");
+        QCOMPARE(cambios.count(), 1);
+        QCOMPARE(a.pendientes(), 0);
+        e.reloj().avanzar(5000);
+        QCOMPARE(a.pasosPedidos(), pasos); // a local value never starts a synchronisation
+        QVERIFY(a.esperarGuardado());
+        QVERIFY(leer(e.ficheroAgenda()).contains(R"("local":{"ultimoAviso":"2025-03-07"})"));
+    }
+
+    void claveEnClaroSeProtege() {
+        EntornoPrueba e;
+        escribir(e.ficheroAgenda(), R"({"clave":"secreto-de-la-oficina","registros":[]})");
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        QCOMPARE(a.clave(), QStringLiteral("secreto-de-la-oficina"));
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        a.guardarYa(); // the backup now holds the first protected version
+        QVERIFY(a.esperarGuardado());
+        for (const QString& f : {e.ficheroAgenda(), e.ficheroAgenda() + ".bak"}) {
+            const QByteArray texto = leer(f);
+            QVERIFY2(!texto.contains("secreto"), qPrintable(f));
+            const json::object doc = json::parse(texto.toStdString()).as_object();
+            QCOMPARE(desprotegerClave(aQ(doc.at("clave").as_string())),
+                     std::optional<QString>("secreto-de-la-oficina"));
+        }
+        Almacen::reiniciar();
+        Almacen::yo().cargar();
+        QCOMPARE(Almacen::yo().clave(), QStringLiteral("secreto-de-la-oficina"));
+    }
+
+    void copiaDeSeguridadRota() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        a.guardar("cita", json::object{{"v", 1}}, "x");
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        a.guardar("cita", json::object{{"v", 2}}, "x");
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        // The backup holds the version before the last write.
+        QVERIFY(leer(e.ficheroAgenda() + ".bak").contains(R"("v":1)"));
+        QVERIFY(leer(e.ficheroAgenda()).contains(R"("v":2)"));
+    }
+
+    void escrituraFallidaNoTocaNada() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        a.guardar("cita", json::object{{"v", 1}}, "x");
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        // A folder in place of the temporary file makes the write fail before anything is replaced.
+        QDir().mkpath(e.ficheroAgenda() + ".tmp");
+        a.guardar("cita", json::object{{"v", 2}}, "x");
+        a.guardarYa();
+        QVERIFY(!a.esperarGuardado());
+        QVERIFY(leer(e.ficheroAgenda()).contains(R"("v":1)"));
+        QVERIFY(a.porId("x")->s("v") == "2"); // the store goes on from memory
+        QDir().rmdir(e.ficheroAgenda() + ".tmp");
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        QVERIFY(leer(e.ficheroAgenda()).contains(R"("v":2)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFicheroLocal)
+#include "test_fichero_local.moc"
