@@ -7,6 +7,7 @@
 // variable AGENDA_SERVIDOR_CLAVE. With --puerto 0 a free port is taken; the first line written to
 // standard output always says where the service listens.
 #include "base_agenda.h"
+#include "compresion.h"
 #include "servicio_agenda.h"
 
 #include <csignal>
@@ -22,6 +23,12 @@
 namespace {
 
 const char* const kRuta = "/agenda_quelmar/api.php";
+// With the charset parameter the library leaves the body alone: it would otherwise compress it
+// with brotli at its highest quality, which takes minutes for the first download of a large
+// agenda. The service compresses with gzip itself (see the POST handler).
+const char* const kTipoJson = "application/json; charset=utf-8";
+// Smaller replies are not worth compressing.
+constexpr size_t kComprimirDesde = 1024;
 
 int uso(const char* mensaje) {
     if (mensaje) std::fprintf(stderr, "agenda_servidor: %s\n", mensaje);
@@ -61,7 +68,7 @@ bool leerClave(const std::map<std::string, std::string>& op, std::string* clave)
 
 void contestar(httplib::Response& res, int estado, const std::string& cuerpo) {
     res.status = estado;
-    res.set_content(cuerpo, "application/json");
+    res.set_content(cuerpo, kTipoJson);
 }
 
 } // namespace
@@ -124,7 +131,14 @@ int main(int argc, char** argv) {
     svr->set_payload_max_length(size_t(maxMb) << 20);
 
     svr->Post(kRuta, [&](const httplib::Request& req, httplib::Response& res) {
-        const Contestacion c = servicio.atender(req.body);
+        Contestacion c = servicio.atender(req.body);
+        std::string comprimido;
+        if (c.estado == 200 && c.cuerpo.size() >= kComprimirDesde &&
+            aceptaGzip(req.get_header_value("Accept-Encoding")) && comprimirGzip(c.cuerpo, &comprimido)) {
+            res.set_header("Content-Encoding", "gzip");
+            c.cuerpo = std::move(comprimido);
+        }
+        res.set_header("Vary", "Accept-Encoding");
         contestar(res, c.estado, c.cuerpo);
         if (c.estado != 200)
             std::fprintf(stderr, "agenda_servidor: %d para %s\n", c.estado, req.remote_addr.c_str());

@@ -1,8 +1,10 @@
 // What a pass puts on the wire and what it does with the service's answer: acceptance of the
 // records sent, merge of the records that changed elsewhere, and the new cursor.
 #include "datos/almacen.h"
+#include "datos/decodificador_datos.h"
 #include "datos/sincronizacion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,7 +71,7 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
     json::parse_options opciones;
     opciones.max_depth = kProfundidad;
     // The decoded reply lives only while it is applied: one arena for it all.
-    json::monotonic_resource arena;
+    json::monotonic_resource arena(std::size_t(cuerpo.size()) + 4096);
     boost::system::error_code ec;
     json::value doc =
         json::parse(json::string_view(cuerpo.constData(), size_t(cuerpo.size())), ec, &arena, opciones);
@@ -126,32 +128,33 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
     }
 
     if (lista) {
-        json::parser lector({}, opciones);
+        DecodificadorDatos valores(*lista, opciones);
+        // Into an empty store (a first download) the only records an element can meet are earlier
+        // elements of this reply, which are clean: replacing them is what the rules say, and the
+        // store's own placing does that, so the look-up per element can be spared.
+        const bool vacio = a.m_registros.empty();
+        a.m_posicion.reserve(qsizetype(a.m_posicion.size() + lista->size()));
+        // Kinds repeat: one shared text per kind instead of one per record.
+        std::vector<std::pair<std::string, QString>> tipos;
         for (std::size_t k = 0; k < lista->size(); ++k) {
             const json::object& eo = (*lista)[k].get_object();
             const qint64 mod = mods[k];
             const QString id = aQ(eo.at("id").get_string());
-            const RegistroPtr local = a.porId(id);
+            json::object datos = valores.tomar(k);
+            const RegistroPtr local = vacio ? nullptr : a.porId(id);
             // The local change is newer and goes out with a later pass.
             if (local && local->sucio && mod < local->mod) continue;
 
             auto r = std::make_shared<Registro>();
             r->id = id;
-            r->tipo = aQ(eo.at("tipo").get_string());
+            const json::string& tipo = eo.at("tipo").get_string();
+            auto t = std::find_if(tipos.begin(), tipos.end(), [&](const auto& p) { return p.first == tipo; });
+            if (t == tipos.end()) t = tipos.insert(tipos.end(), {std::string(tipo), aQ(tipo)});
+            r->tipo = t->second;
             r->mod = mod;
             r->borrado = borradoDe(eo.if_contains("borrado"));
             r->sucio = false;
-            if (const json::value* d = eo.if_contains("datos"); d && d->is_string()) {
-                const json::string& texto = d->get_string();
-                lector.reset();
-                boost::system::error_code ecd;
-                lector.write(texto.data(), texto.size(), ecd);
-                if (!ecd) {
-                    json::value v = lector.release();
-                    // Values that are not an object are no values at all.
-                    if (v.is_object()) r->datos = std::move(v.get_object());
-                }
-            }
+            r->datos = std::move(datos);
             // Same stamp as a clean local record: normally this computer's own record coming back.
             // Only when the content is the same too is it already known; two computers that
             // stamped different changes alike (a clock behind) must still end with the service's.

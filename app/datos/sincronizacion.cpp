@@ -113,6 +113,9 @@ void SincronizacionAlmacen::iniciar() {
     // Qt's own timeout counts idle time on the wire; it is the guard when the clock in force does
     // not run (tests). The clock's timer below bounds the whole exchange.
     peticion.setTransferTimeout(limiteMs);
+    // Qt refuses a compressed reply that expands "too much"; a first download of a repetitive
+    // agenda can do that legitimately. The size limit below counts the expanded bytes instead.
+    peticion.setDecompressedSafetyCheckThreshold(-1);
 
     m_cuerpo.clear();
     m_motivoAborto.clear();

@@ -3,6 +3,8 @@
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/servidor_falso.h"
 #include "datos/almacen.h"
+#include "datos/decodificador_datos.h"
+#include "datos/sincronizacion.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -68,6 +70,7 @@ private slots:
         QCOMPARE(a().pendientes(), 0);
     }
     void cleanup() {
+        DecodificadorDatos::usarHilo = true;
         m_entorno.reset();
         m_falso.reset();
     }
@@ -199,6 +202,67 @@ private slots:
         QVERIFY(pasar());
         QCOMPARE(a().porId("z")->s("titulo"), QStringLiteral("segundo"));
         QCOMPARE(a().porId("z")->mod, 8);
+    }
+
+    void unaRespuestaGrande_data() {
+        QTest::addColumn<bool>("hilo");
+        QTest::newRow("con hilo auxiliar") << true;
+        QTest::newRow("en un hilo") << false;
+    }
+
+    void unaRespuestaGrande() {
+        // Large enough for the values to be decoded beside the merge; every value must land in its
+        // own record, damaged ones as empty values.
+        QFETCH(bool, hilo);
+        DecodificadorDatos::usarHilo = hilo;
+        const int n = int(DecodificadorDatos::kMinimoHilo) * 2 + 7;
+        json::array registros;
+        for (int k = 0; k < n; ++k) {
+            json::object r =
+                entrante(QStringLiteral("g%1").arg(k), 100 + k, {{"n", k}, {"t", "texto"}}, "nota");
+            if (k % 7 == 3) r["datos"] = "{roto";
+            if (k % 11 == 5) r["datos"] = k;
+            registros.push_back(std::move(r));
+        }
+        // The same identifier again at the end: the later element wins, in place.
+        registros.push_back(entrante("g1", 5, {{"n", -1}}, "nota"));
+        json::object o{{"ok", true}, {"registros", std::move(registros)}, {"cursor", 77}};
+        m_falso->responder(200, QByteArray::fromStdString(json::serialize(o)));
+        QVERIFY(pasar());
+        QCOMPARE(a().registros().size(), size_t(3 + n));
+        for (int k = 0; k < n; ++k) {
+            const RegistroPtr r = a().porId(QStringLiteral("g%1").arg(k));
+            QVERIFY(r);
+            QCOMPARE(a().registros()[size_t(3 + k)].get(), r.get());
+            if (k == 1) {
+                QCOMPARE(r->i("n"), -1);
+                QCOMPARE(r->mod, 5);
+            } else if (k % 7 == 3 || k % 11 == 5) {
+                QVERIFY2(r->datos.empty(), qPrintable(r->id));
+            } else {
+                QCOMPARE(r->i("n"), k);
+                QCOMPARE(r->s("t"), QStringLiteral("texto"));
+            }
+        }
+        QCOMPARE(a().cursor(), 77);
+    }
+
+    void enUnAlmacenVacioTambienCuentaElOrden() {
+        // A first download: repeated identifiers still end as the rules say, in one place.
+        Almacen::reiniciar();
+        json::object o;
+        o["ok"] = true;
+        o["registros"] = json::array{entrante("z", 10, {{"titulo", "primero"}}), entrante("y", 3, {}),
+                                     entrante("z", 8, {{"titulo", "segundo"}}, "tarea")};
+        QString error;
+        QVERIFY(SincronizacionAlmacen::aplicarRespuesta(
+            Almacen::yo(), QByteArray::fromStdString(json::serialize(o)), {}, &error));
+        QCOMPARE(a().registros().size(), size_t(2));
+        QCOMPARE(a().registros()[0]->id, QStringLiteral("z"));
+        QCOMPARE(a().porId("z")->s("titulo"), QStringLiteral("segundo"));
+        QCOMPARE(a().porId("z")->mod, 8);
+        QCOMPARE(a().lista("tarea").size(), 1);
+        QVERIFY(a().lista("cita").size() == 1 && a().lista("cita").first()->id == u"y");
     }
 
     void valoresDeTodoTipoIdaYVuelta() {
