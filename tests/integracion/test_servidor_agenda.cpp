@@ -177,6 +177,40 @@ private slots:
         QCOMPARE(r4.at("cursor"), r3.at("cursor"));
     }
 
+    void laRespuestaSeComprimeConGzipSiSePide() {
+        json::array cambios;
+        for (int k = 0; k < 200; ++k)
+            cambios.push_back(
+                cambio(("r" + std::to_string(k)).c_str(), k, "{\"texto\":\"una nota bastante larga\"}"));
+        pasar(0, cambios);
+        const QByteArray cuerpo = peticion(m_srv->clave(), 0, {});
+        auto pedir = [&](const QByteArray& codificaciones, QByteArray* codificacion) {
+            QNetworkAccessManager red;
+            QNetworkRequest p{QUrl(m_srv->url())};
+            p.setRawHeader("Content-Type", "application/json");
+            // Set by hand, Qt leaves the body as it comes; unset, Qt offers its own and expands it.
+            if (!codificaciones.isNull()) p.setRawHeader("Accept-Encoding", codificaciones);
+            QNetworkReply* r = red.post(p, cuerpo);
+            QEventLoop bucle;
+            connect(r, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+            bucle.exec();
+            *codificacion = r->rawHeader("Content-Encoding");
+            const QByteArray res = r->readAll();
+            delete r;
+            return res;
+        };
+        QByteArray cod;
+        const QByteArray plano = pedir("identity", &cod);
+        QVERIFY(cod.isEmpty());
+        QCOMPARE(leer(plano).at("registros").as_array().size(), size_t(200));
+        const QByteArray gzip = pedir("gzip, deflate, br", &cod);
+        QCOMPARE(cod, QByteArray("gzip"));
+        QVERIFY(gzip.size() < plano.size() / 4);
+        pedir("br", &cod);
+        QVERIFY(cod.isEmpty()); // never brotli: far too slow for a large agenda
+        QCOMPARE(pedir(QByteArray(), &cod), plano);
+    }
+
     void seQuedaLaVersionDeSelloMayor() {
         pasar(0, {cambio("r", 10, "{\"v\":\"a\"}")}, "pc1");
         // An older version loses; the reply gives the sender the stored one.
