@@ -27,6 +27,7 @@ const char* const kRuta = "/agenda_quelmar/api.php";
 // with brotli at its highest quality, which takes minutes for the first download of a large
 // agenda. The service compresses with gzip itself (see the POST handler).
 const char* const kTipoJson = "application/json; charset=utf-8";
+constexpr size_t kHilos = 64;
 // Smaller replies are not worth compressing.
 constexpr size_t kComprimirDesde = 1024;
 
@@ -129,6 +130,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     svr->set_payload_max_length(size_t(maxMb) << 20);
+    // A computer keeps its connection open between passes and holds a worker meanwhile: enough
+    // workers that an office of many computers never waits for another's idle connection.
+    svr->new_task_queue = [] { return new httplib::ThreadPool(kHilos); };
 
     svr->Post(kRuta, [&](const httplib::Request& req, httplib::Response& res) {
         Contestacion c = servicio.atender(req.body);
