@@ -1,6 +1,7 @@
 #include "datos/decodificador_datos.h"
 
-DecodificadorDatos::DecodificadorDatos(const json::array& registros, const json::parse_options& opciones)
+DecodificadorDatos::DecodificadorDatos(const std::vector<RegistroEntrante>& registros,
+                                       const json::parse_options& opciones)
     : m_registros(registros), m_opciones(opciones), m_lector({}, opciones) {
     if (registros.size() < kMinimoHilo || std::thread::hardware_concurrency() < 2 || !usarHilo) return;
     try {
@@ -20,10 +21,8 @@ DecodificadorDatos::~DecodificadorDatos() {
 }
 
 json::object DecodificadorDatos::decodificar(std::size_t k, json::parser& lector) const {
-    const json::object& e = m_registros[k].get_object();
-    const json::value* d = e.if_contains("datos");
-    if (!d || !d->is_string()) return {};
-    const json::string& texto = d->get_string();
+    const std::string& texto = m_registros[k].datos;
+    if (texto.empty()) return {};
     lector.reset();
     boost::system::error_code ec;
     lector.write(texto.data(), texto.size(), ec);

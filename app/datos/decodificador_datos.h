@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datos/json.h"
+#include "datos/respuesta_sync.h"
 
 #include <atomic>
 #include <memory>
@@ -10,11 +11,11 @@
 // Decodes the "datos" texts of the records of a reply. On a first download of a large agenda a
 // helper thread decodes ahead, in order, while the UI thread merges the records already decoded;
 // whatever the helper has not reached when the UI thread needs it, the UI thread decodes itself,
-// so a busy machine is never slower than without the helper. A "datos" that is not text, or not
-// the JSON text of an object, gives empty values.
+// so a busy machine is never slower than without the helper. A "datos" that is not the JSON text
+// of an object gives empty values.
 class DecodificadorDatos {
 public:
-    DecodificadorDatos(const json::array& registros, const json::parse_options& opciones);
+    DecodificadorDatos(const std::vector<RegistroEntrante>& registros, const json::parse_options& opciones);
     ~DecodificadorDatos();
     DecodificadorDatos(const DecodificadorDatos&) = delete;
     DecodificadorDatos& operator=(const DecodificadorDatos&) = delete;
@@ -32,7 +33,7 @@ private:
     json::object decodificar(std::size_t k, json::parser& lector) const;
     void trabajar();
 
-    const json::array& m_registros;
+    const std::vector<RegistroEntrante>& m_registros;
     json::parse_options m_opciones;
     json::parser m_lector; // the UI thread's
     std::vector<json::object> m_valores;
