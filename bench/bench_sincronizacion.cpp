@@ -2,7 +2,6 @@
 // cursor 0 is merged into an empty store, against a raw boost::json::parse of the same bytes
 // measured in the same run (target: merge <= 3 x parse).
 #include "datos/almacen.h"
-#include "datos/decodificador_datos.h"
 #include "datos/sincronizacion.h"
 
 #include <QCoreApplication>
@@ -14,7 +13,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kRegistros = 100000;
 QByteArray g_respuesta;
+double g_razonMin = 0;
+double g_razonMediana = 0;
 
 QByteArray publicar(const QString& url, const QByteArray& cuerpo) {
     QNetworkAccessManager red;
@@ -89,9 +92,7 @@ void BM_ParseoCrudoRespuesta(benchmark::State& st) {
     st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
 }
 
-// Argument 1: the values are decoded with the helper thread as in the program; 0: all on one thread.
 void BM_PrimeraSincronizacion(benchmark::State& st) {
-    DecodificadorDatos::usarHilo = st.range(0) != 0;
     for (auto _ : st) {
         st.PauseTiming();
         Almacen::reiniciar();
@@ -108,11 +109,44 @@ void BM_PrimeraSincronizacion(benchmark::State& st) {
     }
     st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
     Almacen::reiniciar();
-    DecodificadorDatos::usarHilo = true;
+}
+
+// The two measures taken in turn, so that a busy moment of the machine weighs on both alike;
+// the ratio of the best times is the least disturbed by other work.
+void BM_Alternado(benchmark::State& st) {
+    std::vector<double> crudo, fusion;
+    for (auto _ : st) {
+        st.PauseTiming();
+        Almacen::reiniciar();
+        Almacen& a = Almacen::yo();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            json::value v =
+                json::parse(json::string_view(g_respuesta.constData(), size_t(g_respuesta.size())));
+            benchmark::DoNotOptimize(v);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        QString error;
+        SincronizacionAlmacen::aplicarRespuesta(a, g_respuesta, {}, &error);
+        const auto t2 = std::chrono::steady_clock::now();
+        crudo.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        fusion.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        st.ResumeTiming();
+    }
+    Almacen::reiniciar();
+    std::sort(crudo.begin(), crudo.end());
+    std::sort(fusion.begin(), fusion.end());
+    st.counters["crudo_min_ms"] = crudo.front();
+    st.counters["fusion_min_ms"] = fusion.front();
+    st.counters["razon_min"] = fusion.front() / crudo.front();
+    st.counters["razon_mediana"] = fusion[fusion.size() / 2] / crudo[crudo.size() / 2];
+    g_razonMin = fusion.front() / crudo.front();
+    g_razonMediana = fusion[fusion.size() / 2] / crudo[crudo.size() / 2];
 }
 
 BENCHMARK(BM_ParseoCrudoRespuesta)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PrimeraSincronizacion)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PrimeraSincronizacion)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Alternado)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 class Informe : public benchmark::ConsoleReporter {
 public:
@@ -152,11 +186,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Informe informe;
     benchmark::RunSpecifiedBenchmarks(&informe);
-    const double crudo = informe.t("BM_ParseoCrudoRespuesta");
     std::printf("\nprimera sincronización / parseo crudo = %.2f  (objetivo <= 3)\n",
-                informe.t("BM_PrimeraSincronizacion/1") / crudo);
-    std::printf("  la misma en un solo hilo / parseo crudo = %.2f\n",
-                informe.t("BM_PrimeraSincronizacion/0") / crudo);
+                informe.t("BM_PrimeraSincronizacion") / informe.t("BM_ParseoCrudoRespuesta"));
+    std::printf("  medidas alternadas: razón de los mejores tiempos %.2f, de las medianas %.2f\n", g_razonMin,
+                g_razonMediana);
     benchmark::Shutdown();
     return 0;
 }

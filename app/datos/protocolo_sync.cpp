@@ -1,13 +1,28 @@
 // What a pass puts on the wire and what it does with the service's answer: acceptance of the
 // records sent, merge of the records that changed elsewhere, and the new cursor.
 #include "datos/almacen.h"
-#include "datos/decodificador_datos.h"
 #include "datos/respuesta_sync.h"
 #include "datos/sincronizacion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+namespace {
+
+// The values of a record from the JSON text of its "datos": none when the text is not that of an
+// object.
+json::object valoresDe(const std::string& texto, json::parser& lector) {
+    if (texto.empty()) return {};
+    lector.reset();
+    boost::system::error_code ec;
+    lector.write(texto.data(), texto.size(), ec);
+    if (ec) return {};
+    json::value v = lector.release();
+    return v.is_object() ? std::move(v.get_object()) : json::object();
+}
+
+} // namespace
 
 QByteArray SincronizacionAlmacen::cuerpoPeticion(const Almacen& a, std::vector<Anotado>* anotados) {
     anotados->clear();
@@ -48,7 +63,7 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
     if (!lista.empty()) {
         json::parse_options opciones;
         opciones.max_depth = kProfundidadSync;
-        DecodificadorDatos valores(lista, opciones);
+        json::parser lector({}, opciones);
         // Into an empty store (a first download) the only records an element can meet are earlier
         // elements of this reply, which are clean: replacing them is what the rules say, and the
         // store's own placing does that, so the look-up per element can be spared.
@@ -59,7 +74,6 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
         for (std::size_t k = 0; k < lista.size(); ++k) {
             const RegistroEntrante& e = lista[k];
             const QString id = aQ(e.id);
-            json::object datos = valores.tomar(k);
             const RegistroPtr local = vacio ? nullptr : a.porId(id);
             // The local change is newer and goes out with a later pass.
             if (local && local->sucio && e.mod < local->mod) continue;
@@ -73,7 +87,7 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
             r->mod = e.mod;
             r->borrado = e.borrado;
             r->sucio = false;
-            r->datos = std::move(datos);
+            r->datos = valoresDe(e.datos, lector);
             // Same stamp as a clean local record: normally this computer's own record coming back.
             // Only when the content is the same too is it already known; two computers that
             // stamped different changes alike (a clock behind) must still end with the service's.

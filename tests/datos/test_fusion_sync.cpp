@@ -3,7 +3,6 @@
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/servidor_falso.h"
 #include "datos/almacen.h"
-#include "datos/decodificador_datos.h"
 #include "datos/sincronizacion.h"
 
 #include <QSignalSpy>
@@ -70,7 +69,6 @@ private slots:
         QCOMPARE(a().pendientes(), 0);
     }
     void cleanup() {
-        DecodificadorDatos::usarHilo = true;
         m_entorno.reset();
         m_falso.reset();
     }
@@ -204,18 +202,9 @@ private slots:
         QCOMPARE(a().porId("z")->mod, 8);
     }
 
-    void unaRespuestaGrande_data() {
-        QTest::addColumn<bool>("hilo");
-        QTest::newRow("con hilo auxiliar") << true;
-        QTest::newRow("en un hilo") << false;
-    }
-
     void unaRespuestaGrande() {
-        // Large enough for the values to be decoded beside the merge; every value must land in its
-        // own record, damaged ones as empty values.
-        QFETCH(bool, hilo);
-        DecodificadorDatos::usarHilo = hilo;
-        const int n = int(DecodificadorDatos::kMinimoHilo) * 2 + 7;
+        // Every value must land in its own record, damaged ones as empty values.
+        const int n = 4007;
         json::array registros;
         for (int k = 0; k < n; ++k) {
             json::object r =
