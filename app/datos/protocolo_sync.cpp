@@ -5,8 +5,6 @@
 #include "datos/sincronizacion.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -59,7 +57,7 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
         a.poner(std::move(limpio));
     }
 
-    std::vector<RegistroEntrante>& lista = respuesta.registros;
+    const std::vector<RegistroEntrante>& lista = respuesta.registros;
     if (!lista.empty()) {
         json::parse_options opciones;
         opciones.max_depth = kProfundidadSync;
@@ -69,8 +67,10 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
         // store's own placing does that, so the look-up per element can be spared.
         const bool vacio = a.m_registros.empty();
         a.m_posicion.reserve(qsizetype(a.m_posicion.size() + lista.size()));
-        // Kinds repeat: one shared text per kind instead of one per record.
+        // Kinds repeat: one shared text per kind instead of one per record (a few kinds only, so
+        // that a reply full of made-up kinds costs no more than without this).
         std::vector<std::pair<std::string, QString>> tipos;
+        constexpr std::size_t kTiposRecordados = 32;
         for (std::size_t k = 0; k < lista.size(); ++k) {
             const RegistroEntrante& e = lista[k];
             const QString id = aQ(e.id);
@@ -80,10 +80,14 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
 
             auto r = std::make_shared<Registro>();
             r->id = id;
-            auto t =
+            const auto t =
                 std::find_if(tipos.begin(), tipos.end(), [&](const auto& p) { return p.first == e.tipo; });
-            if (t == tipos.end()) t = tipos.insert(tipos.end(), {e.tipo, aQ(e.tipo)});
-            r->tipo = t->second;
+            if (t != tipos.end()) {
+                r->tipo = t->second;
+            } else {
+                r->tipo = aQ(e.tipo);
+                if (tipos.size() < kTiposRecordados) tipos.emplace_back(e.tipo, r->tipo);
+            }
             r->mod = e.mod;
             r->borrado = e.borrado;
             r->sucio = false;

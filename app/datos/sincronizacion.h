@@ -23,8 +23,9 @@ public:
     static constexpr int kLimitePorDefectoMs = 40000;
     inline static int limiteMs = kLimitePorDefectoMs;
     // A reply larger than this is cut off and the pass fails: the program must not run out of
-    // memory because of what a server sends. Far above the first download of a large agenda.
-    static constexpr qint64 kMaxRespuestaPorDefecto = qint64(512) << 20;
+    // memory because of what a server sends. The first download of a 100 000-record agenda is
+    // under 40 MB.
+    static constexpr qint64 kMaxRespuestaPorDefecto = qint64(256) << 20;
     inline static qint64 maxBytesRespuesta = kMaxRespuestaPorDefecto;
 
     // A record posted in a pass, with the stamp it had when the request was built.
