@@ -1,6 +1,7 @@
 // The local agenda file: loading with the backup fallback, and saving through the writer.
 #include "datos/almacen.h"
 #include "datos/escritor_agenda.h"
+#include "datos/lector_agenda.h"
 #include "datos/proteccion_clave.h"
 
 #include <QDebug>
@@ -22,46 +23,14 @@ struct Cargado {
     QString dispositivo;
     std::optional<QDateTime> ultimaSync;
     json::object local;
-    std::vector<Registro> registros;
+    std::vector<std::shared_ptr<const Registro>> registros;
 };
 
 std::optional<Cargado> leerCandidato(const QString& ruta, QString* error) {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("no se puede leer: ") + f.errorString();
-        return std::nullopt;
-    }
-    // Parsed in chunks straight from the file, into one arena shared by the records' values:
-    // no second copy of the text in memory and far fewer small allocations than one per key.
-    json::value doc;
-    {
-        json::parse_options opciones;
-        opciones.max_depth = 64;
-        json::stream_parser p(json::make_shared_resource<json::monotonic_resource>(), opciones);
-        QByteArray trozo(1 << 20, Qt::Uninitialized);
-        boost::system::error_code ec;
-        for (;;) {
-            const qint64 n = f.read(trozo.data(), trozo.size());
-            if (n < 0) {
-                *error = QStringLiteral("no se puede leer: ") + f.errorString();
-                return std::nullopt;
-            }
-            if (n == 0) break;
-            p.write(trozo.constData(), size_t(n), ec);
-            if (ec) break;
-        }
-        if (!ec) p.finish(ec);
-        if (ec) {
-            *error = QStringLiteral("no es JSON válido: ") + QString::fromStdString(ec.message());
-            return std::nullopt;
-        }
-        doc = p.release();
-    }
-    json::object* o = doc.if_object();
-    if (!o) {
-        *error = QStringLiteral("no es un objeto");
-        return std::nullopt;
-    }
+    auto leida = leerAgenda(ruta, error);
+    if (!leida) return std::nullopt;
+    json::object* o = &leida->cabecera;
+
     Cargado c;
     auto tipoMal = [&](const char* clave) {
         *error = QStringLiteral("\"%1\" tiene un tipo incorrecto").arg(QLatin1String(clave));
@@ -96,27 +65,14 @@ std::optional<Cargado> leerCandidato(const QString& ruta, QString* error) {
         if (!v->is_object()) return tipoMal("local");
         c.local = v->get_object();
     }
-    if (json::value* v = o->if_contains("registros")) {
-        if (!v->is_array()) return tipoMal("registros");
-        json::array& arr = v->get_array();
-        c.registros.reserve(arr.size());
-        for (json::value& e : arr) {
-            QString porque;
-            auto r = Registro::deJson(std::move(e), &porque);
-            if (!r) {
-                *error = QStringLiteral("registro %1: %2").arg(c.registros.size()).arg(porque);
-                return std::nullopt;
-            }
-            c.registros.push_back(std::move(*r));
-        }
-    }
+    c.registros = std::move(leida->registros);
     return c;
 }
 
 // Moves a file that no candidate could use out of the way before anything overwrites it.
 void apartarDanado(const QString& ruta) {
     if (!QFile::exists(ruta)) return;
-    const QString sello = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString sello = Reloj::actual().ahoraLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString destino = ruta + QStringLiteral(".danado-") + sello;
     for (int n = 2; QFile::exists(destino); ++n)
         destino = ruta + QStringLiteral(".danado-") + sello + QStringLiteral("-%1").arg(n);
@@ -153,8 +109,8 @@ bool Almacen::cargarCandidato(const QString& ruta, QString* error) {
     m_local = std::move(c->local);
     vaciarRegistros();
     m_registros.reserve(c->registros.size());
-    for (Registro& r : c->registros)
-        poner(std::make_shared<const Registro>(std::move(r)));
+    for (auto& r : c->registros)
+        poner(std::move(r));
     if (c->claveEnClaro && !m_clave.isEmpty())
         qDebug() << "cargar: la clave estaba sin proteger; se protegerá al guardar";
     return true;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -105,6 +106,13 @@ private slots:
         QVERIFY(a.porId("a")->sucio);   // pending changes survive a restart
         QVERIFY(a.porId("b")->borrado); // and so do deletions
         QCOMPARE(a.porId("b")->s("texto"), QStringLiteral("Dos"));
+        // Values copied out of loaded records outlive them and can be changed freely.
+        json::object copia = a.porId("a")->datos;
+        copia["nuevo"] = json::array{1, "dos", json::object{{"tres", 3}}};
+        a.guardar("cita", copia, "a");
+        a.guardar("cita", json::object{{"titulo", "otro"}}, "b");
+        QCOMPARE(a.porId("a")->s("titulo"), QStringLiteral("Uno"));
+        QCOMPARE(a.porId("a")->s("nuevo"), QStringLiteral(R"([1,"dos",{"tres":3}])"));
         QVERIFY(a.ultimaSync().has_value());
         QVERIFY(leer(e.ficheroAgenda()).contains("\"ultimaSync\":\"2025-03-07T09:15:30.123"));
     }
@@ -134,6 +142,28 @@ private slots:
         QCOMPARE(a.cursor(), 3);
         QCOMPARE(a.dispositivo(), QStringLiteral("0123456789ab"));
         QVERIFY(!a.porId("z"));
+    }
+
+    void ficherosEstropeadosNoRompen() {
+        // Truncated and bit-flipped versions of a good file: each either loads whole or is
+        // refused, never crashes, and never loads partly.
+        EntornoPrueba e;
+        const QByteArray bueno = agenda(kDosRegistros);
+        QRandomGenerator rng(7);
+        for (int k = 0; k < 400; ++k) {
+            QByteArray malo = bueno;
+            if (k % 2)
+                malo.truncate(int(rng.bounded(malo.size())));
+            else
+                for (int j = 0; j < 3; ++j)
+                    malo[int(rng.bounded(malo.size()))] = char(rng.bounded(256));
+            escribir(e.ficheroAgenda(), malo);
+            Almacen::reiniciar();
+            Almacen& a = Almacen::yo();
+            a.cargar();
+            QVERIFY(a.registros().empty() || a.cargadoDe() == e.ficheroAgenda());
+            QVERIFY(a.registros().size() <= 2);
+        }
     }
 
     void sinCursorNiDispositivo() {
