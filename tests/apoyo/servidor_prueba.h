@@ -14,8 +14,8 @@ public:
         QString clave = QStringLiteral("clave-de-prueba-0123456789");
         QString cert; // with `key`: HTTPS
         QString key;
-        int maxMb = 0; // 0: the service's default
-        QString base;  // empty: a base in the server's own temporary folder
+        int maxMb = 0;  // 0: the service's default
+        QString base;   // empty: a base in the server's own temporary folder
         int puerto = 0; // 0: any free port
     };
 

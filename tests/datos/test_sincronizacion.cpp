@@ -244,7 +244,8 @@ private slots:
 
         // Qt sends a request again by itself when a connection closes before any answer: the
         // script repeats the fault so that it reaches the store.
-        for (int k = 0; k < 4; ++k) m_falso->responder(crudo);
+        for (int k = 0; k < 4; ++k)
+            m_falso->responder(crudo);
         CapturaRegistro registro;
         QSignalSpy cambio(&a(), &Almacen::cambio);
         QVERIFY(!pasar());
