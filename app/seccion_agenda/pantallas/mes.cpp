@@ -31,16 +31,18 @@ Mes::~Mes() = default;
 void Mes::fijar(const QDate& mes, const QDate& elegido) {
     m_mes = primeroDeMes(mes);
     m_elegido = elegido;
+    // Other cells: a click still waiting for its possible second one no longer points anywhere.
+    m_esperaDoble->parar();
+    m_pendiente = m_pulsada = -1;
     actualizar();
 }
 
 void Mes::refrescar() {
+    // Same grid: a click on it stays good while the store changes underneath.
     actualizar();
 }
 
 void Mes::actualizar() {
-    m_esperaDoble->parar();
-    m_pendiente = m_pulsada = -1;
     const QDate hoy = Reloj::actual().hoy();
     m_celdas.clear();
     for (const QDate& d : diasMes(m_mes))

@@ -250,6 +250,9 @@ private slots:
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->rectCelda(i).center());
         // Nothing yet: a second click could still make it a double click.
         QCOMPARE(s->dia(), kHoy);
+        // A change of the store meanwhile redraws the grid without losing the click.
+        nuevaCita("Llega mientras", "2025-03-10");
+        s->refrescar();
         m_entorno->reloj().avanzar(QApplication::doubleClickInterval());
         QCOMPARE(s->dia(), celda);
         QCOMPARE(s->vista(), vista);
