@@ -146,12 +146,12 @@ void CuerpoDia::pintarCaja(QPainter& p, const TextoCita& t, const QRect& r, bool
     int x = linea.left();
     if (!t.hora.isEmpty())
         x += pintarLinea(p, QRect(x, linea.top(), linea.right() - x, kPaso), t.hora + QStringLiteral("  "),
-                         negrita, QColor(estilo::colorAgenda));
+                         negrita, QColor(estilo::colorAgenda), false, true);
     const QString repite = t.repite ? QStringLiteral("  ↻") : QString();
     const int anchoRepite = QFontMetrics(fuentesAgenda().normal).horizontalAdvance(repite);
     const int usado =
         pintarLinea(p, QRect(x, linea.top(), std::max(0, linea.right() - x - anchoRepite), kPaso), t.titulo,
-                    negrita, QColor(estilo::tinta));
+                    negrita, QColor(estilo::tinta), false, t.repite);
     if (t.repite)
         pintarLinea(p, QRect(x + usado, linea.top(), anchoRepite + 2, kPaso), repite, fuentesAgenda().normal,
                     QColor(estilo::gris));

@@ -18,7 +18,7 @@ void pintarGlifo(QPainter& p, char32_t glifo, const QColor& color, const QRect& 
 }
 
 int pintarLinea(QPainter& p, const QRect& r, const QString& texto, const QFont& f, const QColor& color,
-                bool tachado) {
+                bool tachado, bool medir) {
     QRect zona = r;
     QStringView resto = texto;
     char32_t glifo = 0;
@@ -44,18 +44,15 @@ int pintarLinea(QPainter& p, const QRect& r, const QString& texto, const QFont& 
         zona.setLeft(zona.left() + tam + 3);
     }
     if (zona.width() <= 0) return zona.left() - r.left();
-    QString visible = resto.toString();
-    int ancho = fm.horizontalAdvance(visible);
-    if (ancho > zona.width()) {
-        visible = fm.elidedText(visible, Qt::ElideRight, zona.width());
-        ancho = fm.horizontalAdvance(visible);
-    }
+    // Every measure shapes the text again, and a month of cells has hundreds of lines: the
+    // ellipsis alone (the text itself when it fits), and the width only when asked for.
+    const QString visible = fm.elidedText(resto.toString(), Qt::ElideRight, zona.width());
     p.setFont(*fuente);
     p.setPen(color);
     // Drawn at its baseline: the rectangle form lays the text out again for every line.
     const int base = zona.top() + (zona.height() - fm.height()) / 2 + fm.ascent();
     p.drawText(QPoint(zona.left(), base), visible);
-    return zona.left() - r.left() + ancho;
+    return medir ? zona.left() - r.left() + fm.horizontalAdvance(visible) : 0;
 }
 
 const FuentesAgenda& fuentesAgenda() {

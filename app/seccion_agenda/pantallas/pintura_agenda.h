@@ -13,9 +13,9 @@ class QPainter;
 void pintarGlifo(QPainter& p, char32_t glifo, const QColor& color, const QRect& r, int tam = 18);
 // One line of text, vertically centred in `r` and cut with an ellipsis; struck through when asked.
 // A leading "🛡 " or "🎂 " is drawn as the icon font's shield or cake, so that the mark shows the
-// same wherever the system lacks colour emoji. Gives the width used.
+// same wherever the system lacks colour emoji. With `medir`, gives the width used (else 0).
 int pintarLinea(QPainter& p, const QRect& r, const QString& texto, const QFont& f, const QColor& color,
-                bool tachado = false);
+                bool tachado = false, bool medir = false);
 QColor conAlfa(quint32 rgb, int alfa);
 
 // The few fonts of the agenda's pages, made once.
