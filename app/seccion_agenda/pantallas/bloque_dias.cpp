@@ -74,6 +74,16 @@ void BloqueDias::tocar(int i, const QPoint& enFila) {
     ejecutarAccion(this, accionFila(i, enFila), m_irADia);
 }
 
+QList<QRect> BloqueDias::destinos(int i, int ancho) const {
+    const LineaBloque& l = linea(i);
+    if (l.tipo == LineaBloque::Tipo::cabecera) {
+        const QRect boton = botonNueva(ancho);
+        return {QRect(0, 0, boton.left(), kPaso), boton};
+    }
+    if (l.accion.activa()) return {QRect(0, 0, ancho, kPaso)};
+    return {};
+}
+
 QString BloqueDias::ayuda(int i, const QPoint& enFila) const {
     const LineaBloque& l = linea(i);
     if (l.tipo == LineaBloque::Tipo::cabecera && botonNueva(viewport()->width()).contains(enFila))

@@ -31,6 +31,7 @@ protected:
     bool tocable(int i, const QPoint& enFila) const override;
     void tocar(int i, const QPoint& enFila) override;
     QString ayuda(int i, const QPoint& enFila) const override;
+    QList<QRect> destinos(int i, int ancho) const override;
 
 private:
     void actualizar(bool conservar);

@@ -2,12 +2,15 @@
 
 #include "comun/estilo.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int kPaso = estilo::renglon;
@@ -21,6 +24,7 @@ ListaPintada::ListaPintada(QWidget* padre) : QAbstractScrollArea(padre) {
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(1);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ListaPintada::fijarAltos(const std::vector<int>& altos, bool conservar) {
@@ -30,6 +34,7 @@ void ListaPintada::fijarAltos(const std::vector<int>& altos, bool conservar) {
         m_inicios[i + 1] = m_inicios[i] + lineas * kPaso;
     }
     m_pulsada = -1;
+    if (!conservar || m_actual >= numeroFilas()) m_actual = -1;
     const int antes = verticalScrollBar()->value();
     ajustarBarra();
     verticalScrollBar()->setValue(conservar ? antes : 0);
@@ -77,10 +82,17 @@ void ListaPintada::paintEvent(QPaintEvent* e) {
     const QRect zona = e->rect();
     const int primera = filaEn(QPoint(0, std::max(0, zona.top())));
     if (primera < 0) return;
+    // The keyboard's target is marked as if the pointer were on it.
+    const QRect destino = hasFocus() ? rectDestino() : QRect();
     for (int i = primera; i < numeroFilas(); ++i) {
         const QRect r = rectFila(i);
         if (r.top() > zona.bottom()) break;
-        pintarFila(p, i, r, r.contains(m_encima) ? m_encima - r.topLeft() : QPoint(-1, -1));
+        QPoint marcado(-1, -1);
+        if (r.contains(m_encima))
+            marcado = m_encima - r.topLeft();
+        else if (i == m_actual && !destino.isNull())
+            marcado = destino.center() - r.topLeft();
+        pintarFila(p, i, r, marcado);
     }
 }
 
@@ -130,6 +142,69 @@ void ListaPintada::mouseMoveEvent(QMouseEvent* e) {
 void ListaPintada::leaveEvent(QEvent* e) {
     seguirPuntero(QPoint(-1, -1));
     QAbstractScrollArea::leaveEvent(e);
+}
+
+QRect ListaPintada::rectDestino() const {
+    if (m_actual < 0 || m_actual >= numeroFilas()) return {};
+    const QRect r = rectFila(m_actual);
+    const QList<QRect> d = destinos(m_actual, r.width());
+    return m_destino >= 0 && m_destino < d.size() ? d[m_destino].translated(r.topLeft()) : QRect();
+}
+
+bool ListaPintada::pasoTeclado(int paso) {
+    constexpr int kUltimo = std::numeric_limits<int>::max(); // the last target of a line
+    const int ancho = viewport()->width();
+    int i = m_actual, k = m_destino + paso;
+    if (i < 0) {
+        // From nothing: starting at the top of the view.
+        i = std::max(0, filaEn(QPoint(0, 0)));
+        k = paso > 0 ? 0 : kUltimo;
+    }
+    for (; i >= 0 && i<numeroFilas(); i += paso, k = paso> 0 ? 0 : kUltimo) {
+        const int n = int(destinos(i, ancho).size());
+        if (k == kUltimo) k = n - 1;
+        if (k < 0 || k >= n) continue;
+        const QRect antes = rectFila(m_actual);
+        m_actual = i;
+        m_destino = k;
+        mostrarFila(i);
+        viewport()->update(antes);
+        viewport()->update(rectFila(i));
+        return true;
+    }
+    return false;
+}
+
+void ListaPintada::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (pasoTeclado(e->key() == Qt::Key_Down ? +1 : -1)) return e->accept();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        const QRect d = rectDestino();
+        if (d.isNull()) break;
+        tocar(m_actual, d.center() - rectFila(m_actual).topLeft());
+        return e->accept();
+    }
+    default:
+        break;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+void ListaPintada::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    if (m_actual < 0 && (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason))
+        pasoTeclado(+1);
+    viewport()->update();
+}
+
+void ListaPintada::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
 }
 
 bool ListaPintada::viewportEvent(QEvent* e) {

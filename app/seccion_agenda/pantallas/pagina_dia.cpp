@@ -123,6 +123,20 @@ bool CuerpoDia::tocable(int i, const QPoint& enFila) const {
     return fila(i).accion.activa() || cajaEn(i, enFila) >= 0;
 }
 
+QList<QRect> CuerpoDia::destinos(int i, int ancho) const {
+    const FilaDia& f = fila(i);
+    QList<QRect> res;
+    if (f.tipo == FilaDia::Tipo::hora) {
+        // The hour's mark (a new appointment at that hour), then each appointment of the hour.
+        res << QRect(0, 0, estilo::margen, kPaso);
+        for (int k = 0; k < f.citas.size(); ++k)
+            res << caja(i, k, ancho);
+    } else if (f.accion.activa()) {
+        res << QRect(0, 0, ancho, altoFila(f));
+    }
+    return res;
+}
+
 void CuerpoDia::tocar(int i, const QPoint& enFila) {
     const AccionAgenda a = accionEn(enFila + rectFila(i).topLeft());
     if (alTocar && a.activa()) alTocar(a);

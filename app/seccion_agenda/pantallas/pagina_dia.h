@@ -32,6 +32,7 @@ protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
     bool tocable(int i, const QPoint& enFila) const override;
     void tocar(int i, const QPoint& enFila) override;
+    QList<QRect> destinos(int i, int ancho) const override;
 
 private:
     // Box k of line i in the line's coordinates, for a line `ancho` wide.

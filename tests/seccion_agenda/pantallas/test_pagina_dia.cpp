@@ -170,6 +170,53 @@ private slots:
         QCOMPARE(nueva.dia, QDate(2025, 3, 10));
     }
 
+    void teclado() {
+        Almacen::yo().guardar("tarea", {{"titulo", "Llamar"}, {"fecha", "2025-03-10"}});
+        const RegistroPtr c = nuevaCita("Firma", "2025-03-10", "09:00");
+        auto p = pagina(QDate(2025, 3, 10));
+        CuerpoDia* l = p->lista();
+        p->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.get()));
+        // Reached with Tab (the window's own focus on activation marks nothing).
+        l->clearFocus();
+        QCOMPARE(l->filaActual(), -1);
+        l->setFocus(Qt::TabFocusReason);
+        // The task is inert: the first target is the mark of the first hour.
+        QCOMPARE(l->filaActual(), filaDeHora(l, "08:00"));
+        QTest::keyClick(l, Qt::Key_Down);
+        QCOMPARE(l->filaActual(), filaDeHora(l, "09:00"));
+        QCOMPARE(l->destinoActual(), 0);
+        QTest::keyClick(l, Qt::Key_Down);
+        QCOMPARE(l->destinoActual(), 1);
+
+        QString titulo, hora;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            hora = aQ(f->valores().at("hora").as_string());
+            f->reject();
+        });
+        QTest::keyClick(l, Qt::Key_Return);
+        QCOMPARE(titulo, QStringLiteral("Cita"));
+        QCOMPARE(hora, QStringLiteral("09:00"));
+
+        QTest::keyClick(l, Qt::Key_Up);
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            hora = aQ(f->valores().at("hora").as_string());
+            f->reject();
+        });
+        QTest::keyClick(l, Qt::Key_Space);
+        QCOMPARE(titulo, QStringLiteral("Nueva cita"));
+        QCOMPARE(hora, QStringLiteral("09:00"));
+        // Past the last hour there is nowhere further down.
+        for (int k = 0; k < 30; ++k)
+            QTest::keyClick(l, Qt::Key_Down);
+        QCOMPARE(l->filaActual(), filaDeHora(l, "21:00"));
+        QVERIFY(l->rectFila(l->filaActual()).bottom() < l->viewport()->height());
+        QCOMPARE(numeroCitas(), 1);
+        QCOMPARE(Almacen::yo().lista("cita").first(), c);
+    }
+
     void listaLarga() {
         // Hundreds of appointments in one hour: only what is in view is painted, and the rows far
         // down are reached by scrolling whole ruled lines.

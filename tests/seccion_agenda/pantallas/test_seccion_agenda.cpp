@@ -331,6 +331,27 @@ private slots:
         QCOMPARE(s->paginaDia(0)->titulo(), QStringLiteral("Miércoles, 5 mar 2025"));
     }
 
+    void bloqueConTeclado() {
+        auto s = pantalla(false);
+        s->fijarVista(Vista::semana);
+        BloqueDias* b = s->bloque(0);
+        b->setFocus(Qt::TabFocusReason);
+        QCOMPARE(b->filaActual(), 0); // Monday's date
+        QTest::keyClick(b, Qt::Key_Down);
+        QCOMPARE(b->destinoActual(), 1); // its "Nueva cita"
+        QString fecha;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            fecha = aQ(f->valores().at("fecha").as_string());
+            f->reject();
+        });
+        QTest::keyClick(b, Qt::Key_Enter);
+        QCOMPARE(fecha, QStringLiteral("2025-03-03"));
+        QTest::keyClick(b, Qt::Key_Down);
+        QTest::keyClick(b, Qt::Key_Return);
+        QCOMPARE(s->vista(), Vista::dia);
+        QCOMPARE(s->dia(), QDate(2025, 3, 4));
+    }
+
     void hoyEnElCambioDeHora_data() {
         QTest::addColumn<QDateTime>("ahora");
         QTest::addColumn<QStringList>("titulos");
