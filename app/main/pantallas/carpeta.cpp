@@ -75,6 +75,9 @@ Carpeta::Carpeta(QWidget* padre)
     : QWidget(padre), m_barra(new Barra(this)), m_pestanas(new Pestanas(this)),
       m_temporizadorAviso(Reloj::actual().crearTemporizador(false)) {
     setObjectName(QStringLiteral("carpeta"));
+    // The desk holds the focus at start and takes it on a click, so that typing never lands in
+    // the search field unasked.
+    setFocusPolicy(Qt::ClickFocus);
     connect(&Almacen::yo(), &Almacen::cambio, this, &Carpeta::programarRefresco);
     connect(&Nav::yo(), &Nav::cambio, this, &Carpeta::programarRefresco);
     connect(&Escritorio::yo(), &Escritorio::soltados, this, &Carpeta::alSoltar);
