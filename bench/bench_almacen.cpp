@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -114,9 +113,13 @@ BENCHMARK(BM_GuardarCompleto)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 // Peak memory must be measured in a process that does nothing else: a child loads the file.
 int memoriaHijo(const char* ruta) {
     Almacen::yo().cargarDe(QString::fromLocal8Bit(ruta));
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    std::printf("%ld\n", u.ru_maxrss);
+    // VmHWM, not getrusage: ru_maxrss carries the parent's peak across fork + exec.
+    QFile estado(QStringLiteral("/proc/self/status"));
+    estado.open(QIODevice::ReadOnly);
+    long kb = 0;
+    for (const QByteArray& l : estado.readAll().split('\n'))
+        if (l.startsWith("VmHWM:")) kb = l.mid(6).trimmed().split(' ').first().toLong();
+    std::printf("%ld\n", kb);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
         std::printf("cargar / parseo crudo          = %.2f  (objetivo <= 2.5)\n",
                     informe.t("BM_Cargar/" + s) / informe.t("BM_ParseoCrudo/" + s));
         std::printf("instantánea (hilo de la UI)    = %.3f ms  (objetivo <= 2 ms a 100k)\n",
-                    informe.t("BM_Instantanea/" + s) / 1000.0);
+                    informe.t("BM_Instantanea/" + s + "/iterations:30") / 1000.0);
         std::printf("guardar / escritura cruda      = %.2f  (objetivo <= 3)\n",
                     informe.t("BM_GuardarCompleto/" + s) / informe.t("BM_EscrituraCruda/" + s));
     }

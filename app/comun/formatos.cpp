@@ -9,6 +9,11 @@ const QLocale& es() {
     return l;
 }
 
+// The year of these formats is written without padding (Qt's "yyyy" would give 0999 for 999).
+QString conAnio(const QDate& d, const QString& patron) {
+    return d.isValid() ? es().toString(d, patron) + QString::number(d.year()) : QString();
+}
+
 } // namespace
 
 QString fIso(const QDate& d) {
@@ -18,16 +23,16 @@ QString fFecha(const QDate& d) {
     return es().toString(d, QStringLiteral("dd/MM/yyyy"));
 }
 QString fDiaPagina(const QDate& d) {
-    return es().toString(d, QStringLiteral("dddd, d MMM yyyy"));
+    return conAnio(d, QStringLiteral("dddd, d MMM "));
 }
 QString fDiaCorto(const QDate& d) {
     return es().toString(d, QStringLiteral("ddd d MMM"));
 }
 QString fDiaLargo(const QDate& d) {
-    return es().toString(d, QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
+    return conAnio(d, QStringLiteral("dddd, d 'de' MMMM 'de' "));
 }
 QString fMesAnio(const QDate& d) {
-    return es().toString(d, QStringLiteral("MMMM 'de' yyyy"));
+    return conAnio(d, QStringLiteral("MMMM 'de' "));
 }
 
 QString nombrePersona(const json::object& persona) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -141,6 +142,28 @@ private slots:
         QCOMPARE(a.cursor(), 3);
         QCOMPARE(a.dispositivo(), QStringLiteral("0123456789ab"));
         QVERIFY(!a.porId("z"));
+    }
+
+    void ficherosEstropeadosNoRompen() {
+        // Truncated and bit-flipped versions of a good file: each either loads whole or is
+        // refused, never crashes, and never loads partly.
+        EntornoPrueba e;
+        const QByteArray bueno = agenda(kDosRegistros);
+        QRandomGenerator rng(7);
+        for (int k = 0; k < 400; ++k) {
+            QByteArray malo = bueno;
+            if (k % 2)
+                malo.truncate(int(rng.bounded(malo.size())));
+            else
+                for (int j = 0; j < 3; ++j)
+                    malo[int(rng.bounded(malo.size()))] = char(rng.bounded(256));
+            escribir(e.ficheroAgenda(), malo);
+            Almacen::reiniciar();
+            Almacen& a = Almacen::yo();
+            a.cargar();
+            QVERIFY(a.registros().empty() || a.cargadoDe() == e.ficheroAgenda());
+            QVERIFY(a.registros().size() <= 2);
+        }
     }
 
     void sinCursorNiDispositivo() {

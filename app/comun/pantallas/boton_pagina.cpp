@@ -1,0 +1,21 @@
+#include "comun/pantallas/boton_pagina.h"
+
+#include "comun/estilo.h"
+#include "comun/pantallas/recursos.h"
+
+#include <QToolButton>
+
+QToolButton* botonPagina(char32_t glifo, const QString& tooltip, std::function<void()> accion,
+                         const QColor& color, QWidget* padre) {
+    auto* b = new QToolButton(padre);
+    b->setAutoRaise(true);
+    b->setIcon(icono(glifo, color.isValid() ? color : QColor(estilo::gris), estilo::iconoPagina));
+    b->setIconSize(QSize(estilo::iconoPagina, estilo::iconoPagina));
+    b->setFixedSize(estilo::botonPagina, estilo::botonPagina);
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::TabFocus);
+    if (accion) QObject::connect(b, &QToolButton::clicked, b, [accion = std::move(accion)] { accion(); });
+    return b;
+}

@@ -1,0 +1,111 @@
+#include "comun/pantallas/dialogo_papel.h"
+
+#include "comun/estilo.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// The sheet itself: paper with rounded corners and a soft shadow around it.
+class Tarjeta : public QWidget {
+public:
+    explicit Tarjeta(QWidget* padre) : QWidget(padre) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(estilo::papel));
+        p.drawRoundedRect(QRectF(rect()), estilo::radioDialogo, estilo::radioDialogo);
+    }
+};
+
+} // namespace
+
+DialogoPapel::DialogoPapel(QWidget* contexto) : QDialog(contexto ? contexto->window() : nullptr) {
+    QWidget* ventana = contexto ? contexto->window() : nullptr;
+    m_tarjeta = new Tarjeta(this);
+    // Everything on the card sits on paper: scroll areas, lists and editors included.
+    QPalette pal = m_tarjeta->palette();
+    for (auto rol : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+        pal.setColor(rol, QColor(estilo::papel));
+    pal.setColor(QPalette::WindowText, QColor(estilo::tinta));
+    pal.setColor(QPalette::Text, QColor(estilo::tinta));
+    pal.setColor(QPalette::ButtonText, QColor(estilo::tinta));
+    m_tarjeta->setPalette(pal);
+    auto* capa = new QVBoxLayout(this);
+    if (ventana && ventana->isVisible()) {
+        m_anfitrion = ventana;
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+        capa->setContentsMargins(estilo::margenBarrera, estilo::margenBarrera, estilo::margenBarrera,
+                                 estilo::margenBarrera);
+        capa->addWidget(m_tarjeta, 0, Qt::AlignCenter);
+        ventana->installEventFilter(this);
+        cubrirAnfitrion();
+    } else {
+        capa->setContentsMargins(0, 0, 0, 0);
+        capa->addWidget(m_tarjeta);
+        QPalette fondo = palette();
+        fondo.setColor(QPalette::Window, QColor(estilo::papel));
+        setPalette(fondo);
+    }
+    setModal(true);
+}
+
+QSize DialogoPapel::espacioMaximo() const {
+    QSize s;
+    if (m_anfitrion)
+        s = m_anfitrion->size();
+    else if (const QScreen* pantalla = QGuiApplication::primaryScreen())
+        s = pantalla->availableSize();
+    else
+        s = QSize(1024, 768);
+    return (s - QSize(2 * estilo::margenBarrera, 2 * estilo::margenBarrera)).expandedTo(QSize(200, 160));
+}
+
+void DialogoPapel::cubrirAnfitrion() {
+    if (!m_anfitrion) return;
+    setGeometry(QRect(m_anfitrion->mapToGlobal(QPoint(0, 0)), m_anfitrion->size()));
+}
+
+void DialogoPapel::showEvent(QShowEvent* e) {
+    cubrirAnfitrion();
+    QDialog::showEvent(e);
+}
+
+bool DialogoPapel::eventFilter(QObject* o, QEvent* e) {
+    if (o == m_anfitrion && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) cubrirAnfitrion();
+    return QDialog::eventFilter(o, e);
+}
+
+void DialogoPapel::paintEvent(QPaintEvent*) {
+    if (!m_anfitrion) return;
+    QPainter p(this);
+    QColor velo(estilo::barrera);
+    velo.setAlpha(estilo::alfaBarrera);
+    p.fillRect(rect(), velo);
+    // Shadow of the card on the veil.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRect t = m_tarjeta->geometry();
+    for (int i = 6; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 8 + 3 * (6 - i)));
+        p.drawRoundedRect(QRectF(t.adjusted(-i, -i + 3, i, i + 3)), estilo::radioDialogo + i,
+                          estilo::radioDialogo + i);
+    }
+}
+
+void DialogoPapel::mousePressEvent(QMouseEvent* e) {
+    if (m_anfitrion && !m_tarjeta->geometry().contains(e->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}

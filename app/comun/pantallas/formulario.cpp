@@ -1,0 +1,440 @@
+#include "comun/pantallas/formulario.h"
+
+#include "comun/estilo.h"
+#include "comun/glifos.h"
+#include "comun/pantallas/boton_papel.h"
+#include "comun/pantallas/confirmar.h"
+#include "comun/pantallas/filas_formulario.h"
+#include "comun/pantallas/recursos.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRellenoColumna = 20;
+constexpr int kEntreCampos = 12;
+
+// The coloured band with the title, rounded at its top corners like the card.
+class Banda : public QWidget {
+public:
+    Banda(const QString& titulo, const QColor& color, QWidget* padre)
+        : QWidget(padre), m_titulo(titulo), m_color(color) {
+        setFixedHeight(estilo::altoBandaTitulo);
+        setFont(fuentePx(18, QFont::Bold));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        const qreal r = estilo::radioDialogo;
+        p.drawRoundedRect(QRectF(rect()), r, r);
+        p.fillRect(QRect(0, height() / 2, width(), height() - height() / 2), m_color);
+        p.setPen(Qt::white);
+        const QRect t = rect().adjusted(kRellenoColumna, 0, -kRellenoColumna, 0);
+        p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(m_titulo, Qt::ElideRight, t.width()));
+    }
+
+private:
+    QString m_titulo;
+    QColor m_color;
+};
+
+// The multi-line text field: between 3 and 8 lines high, following its text.
+class TextoVarias : public QPlainTextEdit {
+public:
+    explicit TextoVarias(QWidget* padre = nullptr) : QPlainTextEdit(padre) {
+        setTabChangesFocus(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(document(), &QTextDocument::contentsChanged, this, [this] { ajustar(); });
+        ajustar();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QPlainTextEdit::resizeEvent(e);
+        ajustar();
+    }
+
+private:
+    void ajustar() {
+        // The plain-text layout measures its document in lines (wrapped lines included).
+        const int lineas = std::clamp(int(document()->size().height()), estilo::lineasMinMultilinea,
+                                      estilo::lineasMaxMultilinea);
+        const int alto = lineas * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 4;
+        if (height() != alto) setFixedHeight(alto);
+    }
+};
+
+void estilizarTexto(QWidget* w) {
+    w->setFont(fuentePx(estilo::textoNormal));
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, QColor(estilo::papel));
+    pal.setColor(QPalette::Text, QColor(estilo::tinta));
+    w->setPalette(pal);
+}
+
+} // namespace
+
+const QList<Campo>& camposPersona() {
+    static const QList<Campo> campos = {
+        {QStringLiteral("nombre"), QStringLiteral("Nombre"), TipoCampo::texto, {}, true},
+        {QStringLiteral("apellidos"), QStringLiteral("Apellidos"), TipoCampo::texto, {}, false},
+        {QStringLiteral("dni"), QStringLiteral("DNI / NIE"), TipoCampo::texto, {}, false},
+        {QStringLiteral("fechaNacimiento"),
+         QStringLiteral("Fecha de nacimiento"),
+         TipoCampo::fecha,
+         {},
+         false},
+        {QStringLiteral("parentesco"),
+         QStringLiteral("Parentesco (titular, cónyuge, hijo…)"),
+         TipoCampo::texto,
+         {},
+         false},
+    };
+    return campos;
+}
+
+std::optional<json::object> formulario(QWidget* contexto, const QColor& color, const QString& titulo,
+                                       OpcionesFormulario opciones) {
+    // On the heap: the window under the form may go away while it is open.
+    QPointer<Formulario> f = new Formulario(contexto, color, titulo, std::move(opciones));
+    f->exec();
+    std::optional<json::object> res;
+    if (f) res = f->resultado();
+    delete f.data();
+    return res;
+}
+
+Formulario::Formulario(QWidget* contexto, const QColor& color, const QString& titulo,
+                       OpcionesFormulario opciones)
+    : DialogoPapel(contexto), m_titulo(titulo), m_color(color), m_campos(std::move(opciones.campos)),
+      m_camposDe(std::move(opciones.camposDe)), m_permitirBorrar(opciones.permitirBorrar),
+      m_valores(std::move(opciones.datos)) {
+    setObjectName(QStringLiteral("formulario"));
+    setWindowTitle(titulo);
+    construir();
+    redibujar();
+    enfocarInicial();
+}
+
+Formulario::~Formulario() = default;
+
+QList<Campo> Formulario::campos() const {
+    return m_camposDe ? m_camposDe(m_valores) : m_campos;
+}
+
+void Formulario::construir() {
+    auto* capa = new QVBoxLayout(tarjeta());
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(0);
+    m_banda = new Banda(m_titulo, m_color, tarjeta());
+    capa->addWidget(m_banda);
+
+    m_desplazable = new QScrollArea(tarjeta());
+    m_desplazable->setFrameShape(QFrame::NoFrame);
+    m_desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_desplazable->setWidgetResizable(true);
+    m_desplazable->viewport()->setAutoFillBackground(false);
+    m_columna = new QWidget;
+    m_columna->setAutoFillBackground(false);
+    m_capaColumna = new QVBoxLayout(m_columna);
+    m_capaColumna->setContentsMargins(kRellenoColumna, 16, kRellenoColumna, 8);
+    m_capaColumna->setSpacing(kEntreCampos);
+    m_etiquetaError = new QLabel(m_columna);
+    m_etiquetaError->setObjectName(QStringLiteral("error"));
+    m_etiquetaError->setWordWrap(true);
+    m_etiquetaError->setFont(fuentePx(estilo::textoNormal, QFont::DemiBold));
+    QPalette pal = m_etiquetaError->palette();
+    pal.setColor(QPalette::WindowText, QColor(estilo::rojo));
+    m_etiquetaError->setPalette(pal);
+    m_etiquetaError->hide();
+    m_desplazable->setWidget(m_columna);
+    capa->addWidget(m_desplazable);
+
+    m_deposito = new QWidget(this);
+    m_deposito->hide();
+
+    m_pie = new QWidget(tarjeta());
+    auto* pie = new QHBoxLayout(m_pie);
+    pie->setContentsMargins(14, 10, 16, 14);
+    pie->setSpacing(8);
+    if (m_permitirBorrar) {
+        auto* borrar = new BotonPapel(QStringLiteral("Borrar"), QColor(estilo::rojo), BotonPapel::Tipo::texto,
+                                      glifo::borrar, m_pie);
+        borrar->setObjectName(QStringLiteral("borrar"));
+        connect(borrar, &QPushButton::clicked, this, &Formulario::pedirBorrar);
+        pie->addWidget(borrar);
+    }
+    pie->addStretch(1);
+    auto* cancelar = new BotonPapel(QStringLiteral("Cancelar"), m_color, BotonPapel::Tipo::texto, 0, m_pie);
+    auto* guardar = new BotonPapel(QStringLiteral("Guardar"), m_color, BotonPapel::Tipo::relleno, 0, m_pie);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    guardar->setObjectName(QStringLiteral("guardar"));
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(guardar, &QPushButton::clicked, this, &Formulario::aceptar);
+    pie->addWidget(cancelar);
+    pie->addWidget(guardar);
+    capa->addWidget(m_pie);
+    // Nothing takes the keyboard unless the first field is a text field (see showEvent).
+    tarjeta()->setFocusPolicy(Qt::ClickFocus);
+}
+
+QWidget* Formulario::ctl(const Campo& c) {
+    const bool varias = c.tipo == TipoCampo::multilinea;
+    QWidget* viejo = m_controles.value(c.clave);
+    QString inicial;
+    if (viejo) {
+        if (bool(qobject_cast<QPlainTextEdit*>(viejo)) == varias) return viejo;
+        // The same key now wants the other kind of editor: carry the typed text over.
+        if (auto* l = qobject_cast<QLineEdit*>(viejo))
+            inicial = l->text();
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(viejo))
+            inicial = t->toPlainText();
+        viejo->deleteLater();
+    } else if (const json::value* v = m_valores.if_contains(aStd(c.clave))) {
+        inicial = textoDe(*v);
+    }
+    QWidget* nuevo;
+    if (varias) {
+        auto* t = new TextoVarias(m_deposito);
+        t->setPlainText(inicial);
+        nuevo = t;
+    } else {
+        auto* l = new QLineEdit(inicial, m_deposito);
+        l->setFrame(false);
+        l->setMinimumHeight(26);
+        l->setCursorPosition(0);
+        if (c.tipo == TipoCampo::numero) l->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        connect(l, &QLineEdit::returnPressed, this, &Formulario::aceptar);
+        nuevo = l;
+    }
+    estilizarTexto(nuevo);
+    nuevo->setObjectName(QStringLiteral("ctl-") + c.clave);
+    if (!viejo) m_ordenControles << c.clave;
+    m_controles.insert(c.clave, nuevo);
+    return nuevo;
+}
+
+void Formulario::volcarTextos() {
+    for (const QString& clave : std::as_const(m_ordenControles)) {
+        QWidget* w = m_controles.value(clave);
+        QString t;
+        if (auto* l = qobject_cast<QLineEdit*>(w))
+            t = l->text();
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            t = p->toPlainText();
+        m_valores[aStd(clave)] = aJ(t.trimmed());
+    }
+}
+
+void Formulario::fijar(const QString& clave, json::value valor) {
+    m_valores[aStd(clave)] = std::move(valor);
+    redibujar();
+}
+
+FilaCampo* Formulario::crearFila(const Campo& c) {
+    switch (c.tipo) {
+    case TipoCampo::texto:
+    case TipoCampo::multilinea:
+    case TipoCampo::numero:
+        return new FilaTexto(this, c);
+    case TipoCampo::fecha:
+        return new FilaFecha(this, c);
+    case TipoCampo::hora:
+        return new FilaHora(this, c);
+    case TipoCampo::check:
+        return new FilaCheck(this, c);
+    case TipoCampo::opciones:
+        return new FilaOpciones(this, c);
+    case TipoCampo::multiple:
+        return new FilaMultiple(this, c);
+    case TipoCampo::personas:
+        return new FilaPersonas(this, c);
+    case TipoCampo::seccion:
+        return new FilaSeccion(this, c);
+    }
+    return new FilaSeccion(this, c);
+}
+
+void Formulario::redibujar() {
+    const QList<Campo> lista = campos();
+    QHash<QString, FilaCampo*> antes = std::move(m_filas);
+    m_filas.clear();
+    QList<FilaCampo*> orden;
+    orden.reserve(lista.size());
+    QList<FilaCampo*> retiradas;
+    for (const Campo& c : lista) {
+        if (m_filas.contains(c.clave)) {
+            qDebug() << "formulario: clave repetida" << c.clave;
+            continue;
+        }
+        FilaCampo* f = antes.take(c.clave);
+        if (f && !(f->campo() == c)) {
+            // Same key, other description: a new row, but the text control stays.
+            f->retirar(m_deposito);
+            retiradas << f;
+            f = nullptr;
+        }
+        if (!f) {
+            f = crearFila(c);
+            f->setParent(m_columna);
+        }
+        f->actualizar();
+        m_filas.insert(c.clave, f);
+        orden << f;
+    }
+    for (FilaCampo* f : std::as_const(antes)) {
+        f->retirar(m_deposito);
+        retiradas << f;
+    }
+    // Rows keep their place by key; only the order of the column is laid again.
+    while (QLayoutItem* i = m_capaColumna->takeAt(0))
+        delete i;
+    for (FilaCampo* f : std::as_const(orden)) {
+        m_capaColumna->addWidget(f);
+        f->show();
+    }
+    m_capaColumna->addWidget(m_etiquetaError);
+    m_capaColumna->addStretch(1);
+    for (FilaCampo* f : std::as_const(retiradas)) {
+        // Deferred: the row's own editor may be what asked for this redraw.
+        f->hide();
+        f->setObjectName(QString());
+        f->deleteLater();
+    }
+    m_etiquetaError->setText(m_error);
+    m_etiquetaError->setVisible(!m_error.isEmpty());
+    ajustarAlto();
+}
+
+void Formulario::ajustarAlto() {
+    // The scroll bar's room is always kept, so the column does not jump when it appears. In a
+    // window too narrow for the whole column the column gives way rather than the window.
+    const int barra = m_desplazable->verticalScrollBar()->sizeHint().width();
+    const int ancho =
+        std::min(estilo::anchoFormulario + 2 * kRellenoColumna, espacioMaximo().width() - barra);
+    if (m_columna->width() != ancho || m_desplazable->width() != ancho + barra) {
+        m_columna->setFixedWidth(ancho);
+        m_desplazable->setFixedWidth(ancho + barra);
+    }
+    m_capaColumna->activate();
+    const int contenido = m_columna->sizeHint().height();
+    const int resto = m_banda->height() + m_pie->sizeHint().height();
+    const int maximo = std::max(120, espacioMaximo().height() - resto);
+    m_desplazable->setFixedHeight(std::min(contenido, maximo));
+}
+
+void Formulario::showEvent(QShowEvent* e) {
+    DialogoPapel::showEvent(e);
+    ajustarAlto();
+}
+
+void Formulario::resizeEvent(QResizeEvent* e) {
+    DialogoPapel::resizeEvent(e);
+    // The window under the form changed size: the column may scroll more or less.
+    if (m_desplazable) ajustarAlto();
+}
+
+void Formulario::setVisible(bool visible) {
+    DialogoPapel::setVisible(visible);
+    // QDialog announces the first focus as a Tab, and a line edit then selects all its text: a
+    // first keystroke would wipe the value being edited. The cursor goes to the end instead.
+    if (visible)
+        if (auto* l = qobject_cast<QLineEdit*>(focusWidget())) {
+            l->deselect();
+            l->end(false);
+        }
+}
+
+void Formulario::enfocarInicial() {
+    // Set before the dialog shows, so that Qt does not hand the focus (with all the text
+    // selected) to whatever comes first in the tab chain.
+    const QList<Campo> lista = campos();
+    if (!lista.isEmpty()) {
+        const Campo& primero = lista.first();
+        if (primero.tipo == TipoCampo::texto || primero.tipo == TipoCampo::multilinea ||
+            primero.tipo == TipoCampo::numero) {
+            if (QWidget* w = m_controles.value(primero.clave)) {
+                w->setFocus(Qt::OtherFocusReason);
+                if (auto* l = qobject_cast<QLineEdit*>(w)) l->end(false);
+                return;
+            }
+        }
+    }
+    tarjeta()->setFocus(Qt::OtherFocusReason);
+}
+
+void Formulario::editarPersona(const Campo& c, QList<json::object> lista, std::optional<int> indice) {
+    volcarTextos();
+    const bool hay = indice && *indice >= 0 && *indice < lista.size();
+    OpcionesFormulario o;
+    o.campos = camposPersona();
+    o.datos = hay ? lista[*indice] : json::object();
+    const auto res = formulario(
+        this, m_color, hay ? QStringLiteral("Asegurado") : QStringLiteral("Nuevo asegurado"), std::move(o));
+    if (!res || res->contains("__borrar")) return;
+    json::object persona = *res;
+    const json::value* dni = persona.if_contains("dni");
+    QString limpio = dni ? textoDe(*dni).toUpper() : QString();
+    limpio.remove(QRegularExpression(QStringLiteral("\\s")));
+    persona["dni"] = aJ(limpio);
+    if (hay)
+        lista[*indice] = std::move(persona);
+    else
+        lista.append(std::move(persona));
+    json::array nueva;
+    nueva.reserve(lista.size());
+    for (auto& p : lista)
+        nueva.emplace_back(std::move(p));
+    fijar(c.clave, std::move(nueva));
+}
+
+void Formulario::aceptar() {
+    volcarTextos();
+    for (const Campo& c : campos()) {
+        const std::string clave = aStd(c.clave);
+        if (c.tipo == TipoCampo::opciones && !c.opciones.isEmpty()) {
+            const json::value* v = m_valores.if_contains(clave);
+            if (!v || v->is_null() || !c.opciones.contains(textoDe(*v)))
+                m_valores[clave] = aJ(c.opciones.first());
+        }
+        if (c.obligatorio) {
+            const json::value* v = m_valores.if_contains(clave);
+            if ((v ? textoDe(*v) : QString()).trimmed().isEmpty()) {
+                m_error = QStringLiteral("Falta: ") + c.etiqueta;
+                redibujar();
+                // Once the column has been laid out again, bring the line into view.
+                QTimer::singleShot(0, this, [this] { m_desplazable->ensureWidgetVisible(m_etiquetaError); });
+                return;
+            }
+        }
+    }
+    m_resultado = m_valores;
+    accept();
+}
+
+void Formulario::pedirBorrar() {
+    if (!confirmar(this, QStringLiteral("¿Borrar esta entrada?"))) return;
+    json::object marca;
+    marca["__borrar"] = true;
+    m_resultado = std::move(marca);
+    accept();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "comun/campo.h"
+#include "comun/pantallas/dialogo_papel.h"
+#include "datos/json.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <optional>
+
+class FilaCampo;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+// What the record form is given besides its colour and title.
+struct OpcionesFormulario {
+    QList<Campo> campos;
+    // When given it replaces `campos` and is asked again at every redraw and at acceptance, so
+    // the fields follow the values (the policy form changes with its branch).
+    std::function<QList<Campo>(const json::object&)> camposDe;
+    json::object datos;
+    bool permitirBorrar = false;
+};
+
+// Opens the record form as a modal dialog. Gives nothing when cancelled or dismissed, the map
+// {"__borrar": true} after "Borrar" and "Sí", and otherwise the edited copy of `datos`: every
+// key of it, plus the values the fields wrote. The caller's map is never changed.
+std::optional<json::object> formulario(QWidget* contexto, const QColor& color, const QString& titulo,
+                                       OpcionesFormulario opciones);
+
+// The fields of one insured person.
+const QList<Campo>& camposPersona();
+
+// The dialog of the record form. `formulario` is the way in; the class is public so that tests
+// can drive it.
+class Formulario : public DialogoPapel {
+    Q_OBJECT
+public:
+    Formulario(QWidget* contexto, const QColor& color, const QString& titulo, OpcionesFormulario opciones);
+    ~Formulario() override;
+
+    // The answer, once the dialog has closed (see `formulario`).
+    const std::optional<json::object>& resultado() const { return m_resultado; }
+    const json::object& valores() const { return m_valores; }
+    QString error() const { return m_error; }
+    QColor color() const { return m_color; }
+    QString titulo() const { return m_titulo; }
+    // The current field list.
+    QList<Campo> campos() const;
+    // The editor row of a field ("campo-" + clave), null when the field is not shown.
+    FilaCampo* fila(const QString& clave) const { return m_filas.value(clave); }
+
+    // Used by the rows.
+    QWidget* ctl(const Campo& c);
+    void volcarTextos();
+    // Stores a value written by a row and redraws.
+    void fijar(const QString& clave, json::value valor);
+    void editarPersona(const Campo& c, QList<json::object> lista, std::optional<int> indice);
+    void aceptar();
+    void pedirBorrar();
+    void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void construir();
+    void redibujar();
+    void ajustarAlto();
+    void enfocarInicial();
+    FilaCampo* crearFila(const Campo& c);
+
+    QString m_titulo;
+    QColor m_color;
+    QList<Campo> m_campos;
+    std::function<QList<Campo>(const json::object&)> m_camposDe;
+    bool m_permitirBorrar;
+    json::object m_valores;
+    // Text controls by key, in order of creation; they outlive their rows.
+    QHash<QString, QWidget*> m_controles;
+    QStringList m_ordenControles;
+    QString m_error;
+    std::optional<json::object> m_resultado;
+
+    QHash<QString, FilaCampo*> m_filas;
+    QWidget* m_deposito = nullptr; // keeps the controls of fields not shown
+    QWidget* m_columna = nullptr;
+    QVBoxLayout* m_capaColumna = nullptr;
+    QScrollArea* m_desplazable = nullptr;
+    QLabel* m_etiquetaError = nullptr;
+    QWidget* m_banda = nullptr;
+    QWidget* m_pie = nullptr;
+};

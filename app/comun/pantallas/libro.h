@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class Anillas;
+class Pagina;
+
+// The open diary: two facing pages of equal width with the rings between them, or the left page
+// alone when the desk is too narrow for two.
+class Libro : public QWidget {
+    Q_OBJECT
+public:
+    // Takes both pages; `derecha` may be null, and is kept hidden in single-page mode.
+    Libro(bool dosPaginas, Pagina* izquierda, Pagina* derecha = nullptr, QWidget* padre = nullptr);
+
+    bool dosPaginas() const { return m_dosPaginas; }
+    Pagina* izquierda() const { return m_izquierda; }
+    Pagina* derecha() const { return m_derecha; }
+    Anillas* anillas() const { return m_anillas; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    bool m_dosPaginas;
+    Pagina* m_izquierda;
+    Pagina* m_derecha;
+    Anillas* m_anillas = nullptr;
+};

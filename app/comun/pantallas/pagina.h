@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+class QPainter;
+class Rayado;
+
+// One sheet of the diary: a header with the title in the page colour and the action buttons,
+// a 3-wide rule, and the body laid over ruled paper. Rounded and shadowed on its outer side
+// (the left for a left page, the right for a right page).
+class Pagina : public QWidget {
+    Q_OBJECT
+public:
+    Pagina(const QString& titulo, const QColor& color, QWidget* cuerpo, const QList<QWidget*>& acciones = {},
+           bool izquierda = true, QWidget* padre = nullptr);
+
+    QString titulo() const { return m_titulo; }
+    void setTitulo(const QString& titulo);
+    QColor color() const { return m_color; }
+    bool esIzquierda() const { return m_izquierda; }
+    QWidget* cuerpo() const { return m_cuerpo; }
+    // The ruled area that holds the body.
+    Rayado* rayado() const { return m_rayado; }
+    const QList<QWidget*>& acciones() const { return m_acciones; }
+    // Replaces the header buttons (the old ones are deleted).
+    void setAcciones(const QList<QWidget*>& acciones);
+
+    // 54, or 92 when the page is narrower than 430 and has 3 or more actions.
+    static int altoCabecera(int ancho, int acciones);
+    int altoCabecera() const { return altoCabecera(width(), int(m_acciones.size())); }
+    // The sheet itself, without the room of the shadow.
+    QRect papel() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void recolocar();
+    void pintarHoja(QPainter& p, const QRect& h, const QRect& zona) const;
+    QRect zonaTitulo() const;
+
+    QString m_titulo;
+    QColor m_color;
+    bool m_izquierda;
+    QWidget* m_cuerpo;
+    Rayado* m_rayado;
+    QList<QWidget*> m_acciones;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "datos/almacen.h"
+
+#include <QPointer>
+#include <vector>
+
+// Tells a cache which records of the store changed since its last look, so that it can update
+// only those. Records keep their place in the store and new ones go to the end, so comparing the
+// record pointers place by place finds every change; the pointers seen are held, so an address
+// can never come back as another record unnoticed.
+class SeguidorAlmacen {
+public:
+    struct Cambio {
+        size_t pos;
+        RegistroPtr antes; // null for a new place
+    };
+
+    // False when the cache must be rebuilt whole (first look, another store, records removed or
+    // replaced by others in their places, or so many changes that a rebuild is cheaper); otherwise `cambios`
+    // holds the changed places in ascending order (none when the store is unchanged).
+    bool seguir(const Almacen& a, std::vector<Cambio>& cambios);
+
+private:
+    QPointer<const Almacen> m_almacen;
+    quint64 m_generacion = 0;
+    std::vector<RegistroPtr> m_vistos;
+};

@@ -1,0 +1,281 @@
+#include "seccion_agenda/contenido_dia.h"
+
+#include "datos/almacen.h"
+#include "datos/seguidor_almacen.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace {
+
+enum class Repeticion { no, semana, mes, anio };
+
+Repeticion repeticion(const QString& t) {
+    if (t == QLatin1String("Cada semana")) return Repeticion::semana;
+    if (t == QLatin1String("Cada mes")) return Repeticion::mes;
+    if (t == QStringLiteral("Cada año")) return Repeticion::anio;
+    return Repeticion::no;
+}
+
+bool ocurre(const QDate& fecha, Repeticion rep, const QDate& dia) {
+    if (!fecha.isValid() || !dia.isValid() || dia < fecha) return false;
+    switch (rep) {
+    case Repeticion::semana:
+        return fecha.daysTo(dia) % 7 == 0;
+    case Repeticion::mes:
+        return dia.day() == fecha.day();
+    case Repeticion::anio:
+        return dia.day() == fecha.day() && dia.month() == fecha.month();
+    case Repeticion::no:
+        break;
+    }
+    return dia == fecha;
+}
+
+// A month grid asks for 42 days over every appointment, task and anniversary. What each record
+// contributes (date, repetition, time) is kept by its place in the store and updated only for the
+// records that change; the appointments sit in buckets by what a day must match (date, weekday,
+// day of month, day of year), each bucket kept in display order, so a day only filters and merges
+// a few short lists.
+class IndiceDias {
+public:
+    QList<RegistroPtr> citas(const QDate& dia);
+    QList<RegistroPtr> tareas(const QDate& dia);
+    QList<RegistroPtr> aniversarios(const QDate& dia);
+
+private:
+    enum class Tipo : char { otro, cita, tarea, aniversario };
+    struct Lectura {
+        Tipo tipo = Tipo::otro;
+        QDate fecha;
+        Repeticion rep = Repeticion::no;
+        QString hora;
+        int clave = 0; // day of the year of an anniversary: month * 100 + day
+    };
+    using Cubo = std::vector<size_t>; // places in the store
+
+    void actualizar();
+    void reconstruir(const Almacen& a);
+    static Lectura leer(const Registro& r);
+    Cubo* cubo(const Lectura& l, bool crear);
+    bool antes(size_t x, size_t y) const {
+        const QString &a = m_lecturas[x].hora, &b = m_lecturas[y].hora;
+        return a != b ? a < b : x < y;
+    }
+    void quitar(size_t pos);
+    void poner(size_t pos);
+
+    SeguidorAlmacen m_seguidor;
+    std::vector<Lectura> m_lecturas; // by place in the store
+    QHash<qint64, Cubo> m_porFecha;  // appointments without repetition: by day number
+    Cubo m_porSemana[7];             // weekly: by day number modulo 7
+    Cubo m_porDiaMes[32];            // monthly: by day of month
+    QHash<int, Cubo> m_porDiaAnio;   // yearly: by month * 100 + day
+    QHash<qint64, Cubo> m_tareas;    // pending tasks by day number, in store order
+    QHash<int, Cubo> m_aniversarios; // by month * 100 + day, in store order
+};
+
+qint64 restoSemana(qint64 jd) {
+    return ((jd % 7) + 7) % 7;
+}
+
+IndiceDias::Lectura IndiceDias::leer(const Registro& r) {
+    Lectura l;
+    if (r.borrado) return l;
+    if (r.tipo == QLatin1String("cita")) {
+        l.fecha = r.f("fecha");
+        if (!l.fecha.isValid()) return l; // on no day
+        l.tipo = Tipo::cita;
+        l.rep = repeticion(r.s("repetir"));
+        l.hora = r.s("hora");
+    } else if (r.tipo == QLatin1String("tarea")) {
+        l.fecha = r.f("fecha");
+        if (!r.b("hecha") && l.fecha.isValid()) l.tipo = Tipo::tarea;
+    } else if (r.tipo == QLatin1String("aniversario")) {
+        const qint64 dia = r.i("dia"), mes = r.i("mes");
+        if (dia >= 1 && dia <= 31 && mes >= 1 && mes <= 12) {
+            l.tipo = Tipo::aniversario;
+            l.clave = int(mes * 100 + dia);
+        }
+    }
+    return l;
+}
+
+IndiceDias::Cubo* IndiceDias::cubo(const Lectura& l, bool crear) {
+    auto en = [&](auto& mapa, auto clave) -> Cubo* {
+        if (crear) return &mapa[clave];
+        auto it = mapa.find(clave);
+        return it == mapa.end() ? nullptr : &*it;
+    };
+    switch (l.tipo) {
+    case Tipo::otro:
+        return nullptr;
+    case Tipo::tarea:
+        return en(m_tareas, l.fecha.toJulianDay());
+    case Tipo::aniversario:
+        return en(m_aniversarios, l.clave);
+    case Tipo::cita:
+        break;
+    }
+    switch (l.rep) {
+    case Repeticion::semana:
+        return &m_porSemana[restoSemana(l.fecha.toJulianDay())];
+    case Repeticion::mes:
+        return &m_porDiaMes[l.fecha.day()];
+    case Repeticion::anio:
+        return en(m_porDiaAnio, l.fecha.month() * 100 + l.fecha.day());
+    case Repeticion::no:
+        break;
+    }
+    return en(m_porFecha, l.fecha.toJulianDay());
+}
+
+void IndiceDias::quitar(size_t pos) {
+    if (Cubo* c = cubo(m_lecturas[pos], false)) c->erase(std::remove(c->begin(), c->end(), pos), c->end());
+}
+
+void IndiceDias::poner(size_t pos) {
+    Cubo* c = cubo(m_lecturas[pos], true);
+    if (!c) return;
+    if (m_lecturas[pos].tipo == Tipo::cita)
+        c->insert(
+            std::lower_bound(c->begin(), c->end(), pos, [&](size_t x, size_t y) { return antes(x, y); }),
+            pos);
+    else
+        c->insert(std::lower_bound(c->begin(), c->end(), pos), pos);
+}
+
+void IndiceDias::reconstruir(const Almacen& a) {
+    const auto& regs = a.registros();
+    m_porFecha.clear();
+    m_porDiaAnio.clear();
+    m_tareas.clear();
+    m_aniversarios.clear();
+    for (Cubo& c : m_porSemana)
+        c.clear();
+    for (Cubo& c : m_porDiaMes)
+        c.clear();
+    m_lecturas.assign(regs.size(), Lectura());
+    for (size_t pos = 0; pos < regs.size(); ++pos) {
+        m_lecturas[pos] = leer(*regs[pos]);
+        if (Cubo* c = cubo(m_lecturas[pos], true)) c->push_back(pos); // store order
+    }
+    auto ordenar = [&](Cubo& v) {
+        std::sort(v.begin(), v.end(), [&](size_t x, size_t y) { return antes(x, y); });
+    };
+    for (Cubo& c : m_porFecha)
+        ordenar(c);
+    for (Cubo& c : m_porSemana)
+        ordenar(c);
+    for (Cubo& c : m_porDiaMes)
+        ordenar(c);
+    for (Cubo& c : m_porDiaAnio)
+        ordenar(c);
+}
+
+void IndiceDias::actualizar() {
+    const Almacen& a = Almacen::yo();
+    std::vector<SeguidorAlmacen::Cambio> cambios;
+    if (!m_seguidor.seguir(a, cambios)) {
+        reconstruir(a);
+        return;
+    }
+    const auto& regs = a.registros();
+    m_lecturas.resize(regs.size());
+    for (const auto& c : cambios) {
+        quitar(c.pos);
+        m_lecturas[c.pos] = leer(*regs[c.pos]);
+        poner(c.pos);
+    }
+}
+
+QList<RegistroPtr> IndiceDias::citas(const QDate& dia) {
+    actualizar();
+    QList<RegistroPtr> res;
+    if (!dia.isValid()) return res;
+    const auto& regs = Almacen::yo().registros();
+    const qint64 jd = dia.toJulianDay();
+    static const Cubo vacio;
+    const auto fecha = m_porFecha.constFind(jd);
+    const auto anual = m_porDiaAnio.constFind(dia.month() * 100 + dia.day());
+    const Cubo* cubos[] = {fecha != m_porFecha.cend() ? &*fecha : &vacio, &m_porSemana[restoSemana(jd)],
+                           &m_porDiaMes[dia.day()], anual != m_porDiaAnio.cend() ? &*anual : &vacio};
+    // Merge of four lists already in (hora, store order), keeping those that start by this day.
+    size_t pos[4] = {0, 0, 0, 0};
+    for (;;) {
+        int cual = -1;
+        for (int k = 0; k < 4; ++k) {
+            const Cubo& v = *cubos[k];
+            while (pos[k] < v.size() && m_lecturas[v[pos[k]]].fecha > dia)
+                ++pos[k];
+            if (pos[k] < v.size() && (cual < 0 || antes(v[pos[k]], (*cubos[cual])[pos[cual]]))) cual = k;
+        }
+        if (cual < 0) break;
+        res.append(regs[(*cubos[cual])[pos[cual]++]]);
+    }
+    return res;
+}
+
+QList<RegistroPtr> IndiceDias::tareas(const QDate& dia) {
+    actualizar();
+    QList<RegistroPtr> res;
+    const auto it = dia.isValid() ? m_tareas.constFind(dia.toJulianDay()) : m_tareas.cend();
+    if (it != m_tareas.cend())
+        for (size_t pos : *it)
+            res.append(Almacen::yo().registros()[pos]);
+    return res;
+}
+
+QList<RegistroPtr> IndiceDias::aniversarios(const QDate& dia) {
+    actualizar();
+    QList<RegistroPtr> res;
+    const auto it =
+        dia.isValid() ? m_aniversarios.constFind(dia.month() * 100 + dia.day()) : m_aniversarios.cend();
+    if (it != m_aniversarios.cend())
+        for (size_t pos : *it)
+            res.append(Almacen::yo().registros()[pos]);
+    return res;
+}
+
+IndiceDias& indice() {
+    static IndiceDias i;
+    return i;
+}
+
+} // namespace
+
+bool citaEnDia(const Registro& cita, const QDate& dia) {
+    return ocurre(cita.f("fecha"), repeticion(cita.s("repetir")), dia);
+}
+
+QList<RegistroPtr> citasDelDia(const QDate& dia) {
+    return indice().citas(dia);
+}
+
+QList<RegistroPtr> tareasDelDia(const QDate& dia) {
+    return indice().tareas(dia);
+}
+
+QList<RegistroPtr> aniversariosDelDia(const QDate& dia) {
+    return indice().aniversarios(dia);
+}
+
+const QStringList& repeticionesCita() {
+    static const QStringList l = {QStringLiteral("No se repite"), QStringLiteral("Cada semana"),
+                                  QStringLiteral("Cada mes"), QStringLiteral("Cada año")};
+    return l;
+}
+
+const QList<Campo>& camposCita() {
+    static const QList<Campo> campos = {
+        {QStringLiteral("titulo"), QStringLiteral("Asunto"), TipoCampo::texto, {}, true},
+        {QStringLiteral("fecha"), QStringLiteral("Fecha"), TipoCampo::fecha, {}, true},
+        {QStringLiteral("hora"), QStringLiteral("Hora de inicio"), TipoCampo::hora, {}, false},
+        {QStringLiteral("horaFin"), QStringLiteral("Hora de fin"), TipoCampo::hora, {}, false},
+        {QStringLiteral("lugar"), QStringLiteral("Lugar"), TipoCampo::texto, {}, false},
+        {QStringLiteral("repetir"), QStringLiteral("Repetir"), TipoCampo::opciones, repeticionesCita(),
+         false},
+        {QStringLiteral("notas"), QStringLiteral("Notas"), TipoCampo::multilinea, {}, false},
+    };
+    return campos;
+}

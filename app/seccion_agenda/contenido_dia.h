@@ -1,0 +1,22 @@
+#pragma once
+
+#include "comun/campo.h"
+#include "datos/registro.h"
+
+#include <QDate>
+#include <QList>
+
+// Whether the appointment occurs on that calendar day (repetitions included).
+bool citaEnDia(const Registro& cita, const QDate& dia);
+// The day's live appointments, ordered by "hora" as text (those without time first; equal times
+// keep the store's order).
+QList<RegistroPtr> citasDelDia(const QDate& dia);
+// The day's pending tasks (not done, dated that day), in store order.
+QList<RegistroPtr> tareasDelDia(const QDate& dia);
+// The anniversaries of that day and month, in store order.
+QList<RegistroPtr> aniversariosDelDia(const QDate& dia);
+
+// Fields of the appointment editor, in order.
+const QList<Campo>& camposCita();
+// Choices of "repetir"; the first one is the value of a new appointment.
+const QStringList& repeticionesCita();

@@ -1,0 +1,152 @@
+#include "seguros/carpetas.h"
+
+#include "datos/almacen.h"
+#include "seguros/clientes.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::filesystem::path rutaFs(const QString& ruta) {
+#ifdef _WIN32
+    return std::filesystem::path(ruta.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(ruta).toStdString());
+#endif
+}
+
+QString conSeparador(const QString& carpeta, const QString& nombre) {
+    return carpeta + QDir::separator() + nombre;
+}
+
+// Whether a folder is at `ruta`; `error` gets the reason when the question itself fails
+// (a missing folder is no failure).
+bool hayCarpeta(const QString& ruta, QString* error) {
+    std::error_code ec;
+    const auto estado = std::filesystem::status(rutaFs(ruta), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        if (error) *error = QString::fromLocal8Bit(ec.message().c_str());
+        return false;
+    }
+    return std::filesystem::is_directory(estado);
+}
+
+} // namespace
+
+QString limpiarNombreCarpeta(const QString& texto) {
+    static const QRegularExpression prohibidos(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1F]"));
+    static const QRegularExpression blancos(QStringLiteral("\\s+"));
+    static const QRegularExpression final(QStringLiteral("[. ]+$"));
+    QString t = texto;
+    t.replace(prohibidos, QStringLiteral(" "));
+    t.replace(blancos, QStringLiteral(" "));
+    t = t.trimmed();
+    t.remove(final);
+    return t;
+}
+
+QString nombreCarpetaNueva(const Registro& cliente) {
+    QString nombre = limpiarNombreCarpeta(nombreCliente(cliente).toUpper());
+    if (nombre.isEmpty()) nombre = QStringLiteral("CLIENTE");
+    const QString dni = cliente.s("dni");
+    const QString identidad =
+        dni.isEmpty() ? cliente.id.split(QLatin1Char('-')).last() : limpiarNombreCarpeta(dni.toUpper());
+    return nombre + QStringLiteral(" - ") + identidad;
+}
+
+QString carpetaGuardada(const Registro& cliente) {
+    // "carpeta" arrives from other computers through the synchronisation and is joined to the
+    // base folder: only a plain single name may be, or "..\..\Windows" or an absolute path would
+    // lead out of the base folder.
+    const QString limpio = limpiarNombreCarpeta(cliente.s("carpeta"));
+    if (limpio.isEmpty() || limpio == QLatin1String(".") || limpio == QLatin1String("..")) return {};
+    return limpio;
+}
+
+QString rutaCarpeta(const Registro& cliente) {
+    const QString guardada = carpetaGuardada(cliente);
+    return conSeparador(Almacen::yo().carpetaBase(),
+                        guardada.isEmpty() ? nombreCarpetaNueva(cliente) : guardada);
+}
+
+QString asegurarCarpeta(const Registro& cliente) {
+    Almacen& a = Almacen::yo();
+    try {
+        if (carpetaGuardada(cliente).isEmpty()) {
+            // An unusable stored name is replaced like a missing one, so the folder keeps its
+            // name when the client is renamed later.
+            json::object datos = cliente.datos;
+            datos["carpeta"] = aJ(nombreCarpetaNueva(cliente));
+            a.guardar(QStringLiteral("cliente"), datos, cliente.id);
+        }
+        const RegistroPtr actual = a.porId(cliente.id);
+        const QString ruta = rutaCarpeta(actual ? *actual : cliente);
+        QString error;
+        if (hayCarpeta(ruta, &error)) return ruta;
+        if (!error.isEmpty()) {
+            qDebug().noquote() << "carpetas:" << ruta << "-" << error;
+            return {};
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(rutaFs(ruta), ec);
+        if (ec || !hayCarpeta(ruta, nullptr)) {
+            qDebug().noquote() << "carpetas: no se puede crear" << ruta << "-"
+                               << QString::fromLocal8Bit(ec.message().c_str());
+            return {};
+        }
+        return ruta;
+    } catch (const std::exception& e) {
+        qDebug() << "carpetas:" << e.what();
+        return {};
+    }
+}
+
+CreacionCarpetas crearCarpetasQueFaltan() {
+    CreacionCarpetas res;
+    for (const RegistroPtr& c : Almacen::yo().lista(QStringLiteral("cliente"))) {
+        QString error;
+        const QString ruta = rutaCarpeta(*c);
+        if (hayCarpeta(ruta, &error)) continue;
+        if (!error.isEmpty()) {
+            res.error = ruta + QStringLiteral(": ") + error;
+            return res;
+        }
+        if (!asegurarCarpeta(*c).isEmpty()) ++res.creadas;
+    }
+    return res;
+}
+
+CopiaCarpeta copiarACarpeta(const Registro& cliente, const QStringList& rutas) {
+    CopiaCarpeta res;
+    const QString carpeta = asegurarCarpeta(cliente);
+    if (carpeta.isEmpty()) {
+        res.error =
+            QStringLiteral("No se puede crear la carpeta del cliente en ") + Almacen::yo().carpetaBase();
+        return res;
+    }
+    for (const QString& origen : rutas) {
+        const QFileInfo info(origen);
+        if (!info.isFile()) continue;
+        const QString nombre = info.fileName();
+        const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
+        const QString raiz = punto >= 1 ? nombre.left(punto) : nombre;
+        const QString extension = punto >= 1 ? nombre.mid(punto) : QString();
+        QString destino = conSeparador(carpeta, nombre);
+        for (int n = 2; QFileInfo::exists(destino); ++n)
+            destino = conSeparador(carpeta, raiz + QStringLiteral(" (%1)").arg(n) + extension);
+        QFile f(origen);
+        if (!f.copy(destino)) {
+            res.error = f.errorString();
+            qDebug().noquote() << "carpetas: copia" << origen << "->" << destino << "-" << res.error;
+            return res;
+        }
+        res.copiados.append(destino);
+    }
+    return res;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+// The spreadsheet export: clients and policies as two ";"-separated UTF-8 files (with byte order
+// mark, CR LF line ends, every data field quoted) in the user's Documents folder.
+
+struct ResultadoExportacion {
+    QString ruta;  // the clients file
+    QString error; // not empty: the export stopped (a clients file already written stays)
+    bool ok() const { return error.isEmpty(); }
+};
+ResultadoExportacion exportarCsv();
+
+// The Documents folder the files go to: USERPROFILE's, or on Linux the user's documents folder
+// when USERPROFILE is not set. Empty when there is none.
+QString carpetaDocumentos();
+// The whole contents of each file, as written.
+QByteArray csvClientes();
+QByteArray csvSeguros(const QDate& hoy);
+// One quoted data field.
+QString campoCsv(const QString& valor);

@@ -1,0 +1,188 @@
+#include "seguros/indice_busqueda.h"
+
+#include "datos/almacen.h"
+#include "seguros/clientes.h"
+#include "seguros/grupos_ramo.h"
+
+#include <QSet>
+
+namespace {
+
+// One bit position per piece of 1 to 3 characters; the length takes part in the hash so that "ab"
+// and "ab" inside "abc" mark different bits.
+inline quint32 bitDe(const QChar* p, int largo) {
+    quint32 h = 2166136261u ^ quint32(largo);
+    for (int k = 0; k < largo; ++k)
+        h = (h ^ p[k].unicode()) * 16777619u;
+    h ^= h >> 15;
+    return h & 4095u;
+}
+
+template <typename F> void trozos(const QString& t, F&& f) {
+    const QChar* p = t.constData();
+    const qsizetype n = t.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        f(bitDe(p + k, 1));
+        if (k + 1 < n) f(bitDe(p + k, 2));
+        if (k + 2 < n) f(bitDe(p + k, 3));
+    }
+}
+
+QString soloCompacto(const QString& normal) {
+    QString t = normal;
+    qsizetype n = 0;
+    for (const QChar c : normal) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'ñ') t[n++] = c;
+    }
+    t.truncate(n);
+    return t;
+}
+
+bool esVivo(const RegistroPtr& r, const char* tipo) {
+    return !r->borrado && r->tipo == QLatin1String(tipo);
+}
+
+} // namespace
+
+void IndiceBusqueda::calcular(const Almacen& a, Cliente& c) const {
+    const auto& regs = a.registros();
+    const Registro& cliente = *regs[c.pos];
+    QStringList partes;
+    for (const auto& kv : cliente.datos)
+        partes.append(textoDe(kv.value()));
+    const auto it = m_polizas.constFind(cliente.id);
+    if (it != m_polizas.cend())
+        for (size_t q : *it)
+            partes.append(textoPoliza(*regs[q]));
+    c.normal = normalizar(partes.join(QLatin1Char(' ')));
+    c.compacto = soloCompacto(c.normal); // the compact form is the folded one, filtered
+    c.huella.fill(0);
+    auto marcar = [&](quint32 b) { c.huella[b >> 6] |= quint64(1) << (b & 63); };
+    trozos(c.normal, marcar);
+    trozos(c.compacto, marcar);
+}
+
+void IndiceBusqueda::reconstruir(const Almacen& a) {
+    const auto& regs = a.registros();
+    m_clientes.clear();
+    m_ranuraPorId.clear();
+    m_polizas.clear();
+    m_ranura.assign(regs.size(), -1);
+    m_clienteDePoliza.assign(regs.size(), QString());
+    for (size_t pos = 0; pos < regs.size(); ++pos) {
+        const RegistroPtr& r = regs[pos];
+        if (esVivo(r, "poliza")) {
+            m_clienteDePoliza[pos] = r->s("clienteId");
+            m_polizas[m_clienteDePoliza[pos]].push_back(pos);
+        } else if (esVivo(r, "cliente")) {
+            m_ranura[pos] = int(m_clientes.size());
+            m_ranuraPorId.insert(r->id, int(m_clientes.size()));
+            m_clientes.push_back(Cliente{pos, true, {}, {}, {}});
+        }
+    }
+    for (Cliente& c : m_clientes)
+        calcular(a, c);
+}
+
+bool IndiceBusqueda::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
+    const auto& regs = a.registros();
+    m_ranura.resize(regs.size(), -1);
+    m_clienteDePoliza.resize(regs.size());
+    QSet<QString> recalcular;
+    for (const auto& c : cambios) {
+        const RegistroPtr& r = regs[c.pos];
+        QString& antes = m_clienteDePoliza[c.pos];
+        if (!antes.isNull()) {
+            auto& v = m_polizas[antes];
+            v.erase(std::remove(v.begin(), v.end(), c.pos), v.end());
+            recalcular.insert(antes);
+            antes = QString();
+        }
+        if (esVivo(r, "poliza")) {
+            antes = r->s("clienteId");
+            auto& v = m_polizas[antes];
+            v.insert(std::lower_bound(v.begin(), v.end(), c.pos), c.pos);
+            recalcular.insert(antes);
+        }
+        const bool cliente = esVivo(r, "cliente");
+        if (const int ranura = m_ranura[c.pos]; ranura >= 0) {
+            m_clientes[size_t(ranura)].vivo = cliente;
+        } else if (cliente) {
+            // A new client goes to the end of the store; anything else (a record turned into a
+            // client in its old place) takes a rebuild to keep the store order.
+            if (!m_clientes.empty() && m_clientes.back().pos > c.pos) return false;
+            m_ranura[c.pos] = int(m_clientes.size());
+            m_ranuraPorId.insert(r->id, int(m_clientes.size()));
+            m_clientes.push_back(Cliente{c.pos, true, {}, {}, {}});
+        }
+        if (cliente) recalcular.insert(r->id);
+    }
+    for (const QString& id : recalcular) {
+        const int ranura = m_ranuraPorId.value(id, -1);
+        if (ranura >= 0 && m_clientes[size_t(ranura)].vivo) calcular(a, m_clientes[size_t(ranura)]);
+    }
+    return true;
+}
+
+void IndiceBusqueda::actualizar() {
+    const Almacen& a = Almacen::yo();
+    std::vector<SeguidorAlmacen::Cambio> cambios;
+    if (!m_seguidor.seguir(a, cambios) || !aplicar(a, cambios)) reconstruir(a);
+}
+
+IndiceBusqueda::Aguja IndiceBusqueda::aguja(const QString& texto) {
+    Aguja a{texto, {}};
+    // Every piece that a text holding the needle must hold too.
+    trozos(texto, [&](quint32 b) { a.bits.push_back(b); });
+    std::sort(a.bits.begin(), a.bits.end());
+    a.bits.erase(std::unique(a.bits.begin(), a.bits.end()), a.bits.end());
+    return a;
+}
+
+bool IndiceBusqueda::puedeContener(const Huella& h, const Aguja& a) {
+    for (quint32 b : a.bits)
+        if (!(h[b >> 6] & (quint64(1) << (b & 63)))) return false;
+    return true;
+}
+
+QList<RegistroPtr> IndiceBusqueda::buscar(const QString& consulta) {
+    actualizar();
+    QList<RegistroPtr> res;
+    if (consulta.trimmed().isEmpty()) {
+        const auto& regs = Almacen::yo().registros();
+        for (const Cliente& c : m_clientes)
+            if (c.vivo) res.append(regs[c.pos]);
+        return res;
+    }
+    struct Palabra {
+        Aguja normal, compacta;
+    };
+    std::vector<Palabra> palabras;
+    for (const QString& p : palabrasConsulta(consulta))
+        palabras.push_back({aguja(p), aguja(compacto(p))});
+    const Aguja entera = aguja(compacto(consulta));
+    const bool usarEntera = entera.texto.size() >= 3;
+
+    const auto& regs = Almacen::yo().registros();
+    for (const Cliente& c : m_clientes) {
+        if (!c.vivo) continue;
+        bool todas = true;
+        for (const Palabra& p : palabras) {
+            const bool enNormal = puedeContener(c.huella, p.normal) && c.normal.contains(p.normal.texto);
+            if (!enNormal &&
+                !(puedeContener(c.huella, p.compacta) && c.compacto.contains(p.compacta.texto))) {
+                todas = false;
+                break;
+            }
+        }
+        if (todas || (usarEntera && puedeContener(c.huella, entera) && c.compacto.contains(entera.texto)))
+            res.append(regs[c.pos]);
+    }
+    return res;
+}
+
+IndiceBusqueda& indiceBusqueda() {
+    static IndiceBusqueda i;
+    return i;
+}

@@ -1,0 +1,144 @@
+#include "seguros/indice_renovaciones.h"
+
+#include <algorithm>
+
+namespace {
+
+qint64 indiceMes(const QDate& d) {
+    return qint64(d.year()) * 12 + d.month() - 1;
+}
+
+} // namespace
+
+IndiceRenovaciones::Poliza IndiceRenovaciones::leer(const RegistroPtr& r) {
+    Poliza p;
+    p.viva = r && !r->borrado && r->tipo == QLatin1String("poliza");
+    if (!p.viva) return p;
+    p.clienteId = r->s("clienteId");
+    p.base = baseRenovaciones(*r);
+    p.meses = mesesRenovacion(*r);
+    p.mesBase = p.base.isValid() ? indiceMes(p.base) : 0;
+    return p;
+}
+
+bool IndiceRenovaciones::clienteVivo(const Almacen& a, const QString& id) {
+    const RegistroPtr c = a.porId(id); // any record, deleted ones included
+    return c && !c->borrado;
+}
+
+void IndiceRenovaciones::reconstruir(const Almacen& a) {
+    const auto& regs = a.registros();
+    m_polizas.assign(regs.size(), Poliza());
+    m_porCliente.clear();
+    for (size_t pos = 0; pos < regs.size(); ++pos) {
+        Poliza p = leer(regs[pos]);
+        if (p.viva) {
+            p.activa = p.base.isValid() && clienteVivo(a, p.clienteId);
+            m_porCliente[p.clienteId].push_back(pos);
+        }
+        m_polizas[pos] = std::move(p);
+    }
+}
+
+bool IndiceRenovaciones::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
+    const auto& regs = a.registros();
+    m_polizas.resize(regs.size());
+    bool tocado = false;
+    for (const auto& c : cambios) {
+        Poliza& vieja = m_polizas[c.pos];
+        if (vieja.viva) {
+            auto& v = m_porCliente[vieja.clienteId];
+            v.erase(std::remove(v.begin(), v.end(), c.pos), v.end());
+            tocado = true;
+        }
+        const RegistroPtr& r = regs[c.pos];
+        Poliza nueva = leer(r);
+        if (nueva.viva) {
+            nueva.activa = nueva.base.isValid() && clienteVivo(a, nueva.clienteId);
+            m_porCliente[nueva.clienteId].push_back(c.pos);
+            tocado = true;
+        }
+        m_polizas[c.pos] = std::move(nueva);
+        // This record may be the client of some policies: created, deleted or brought back.
+        const auto it = m_porCliente.constFind(r->id);
+        if (it != m_porCliente.cend())
+            for (size_t q : *it) {
+                const bool activa = m_polizas[q].base.isValid() && !r->borrado;
+                if (activa != m_polizas[q].activa) {
+                    m_polizas[q].activa = activa;
+                    tocado = true;
+                }
+            }
+    }
+    return tocado;
+}
+
+void IndiceRenovaciones::actualizar() {
+    const Almacen& a = Almacen::yo();
+    std::vector<SeguidorAlmacen::Cambio> cambios;
+    if (!m_seguidor.seguir(a, cambios))
+        reconstruir(a);
+    else if (!aplicar(a, cambios))
+        return;
+    m_activasAlDia = false;
+    m_meses.clear();
+}
+
+const std::vector<IndiceRenovaciones::Fecha>& IndiceRenovaciones::mes(qint64 indice) {
+    auto it = m_meses.find(indice);
+    if (it != m_meses.end()) return *it;
+    if (m_meses.size() > 240) m_meses.clear();
+    std::vector<Fecha> v;
+    for (size_t pos : m_activas) {
+        const Poliza& p = m_polizas[pos];
+        const qint64 t = indice - p.mesBase;
+        if (t < 0) continue;
+        if (p.meses == 0) {
+            if (t == 0) v.push_back({p.base, pos});
+        } else if (t % p.meses == 0) {
+            v.push_back({sumarMeses(p.base, int(t)), pos});
+        }
+    }
+    std::sort(v.begin(), v.end(), [](const Fecha& x, const Fecha& y) {
+        return x.fecha != y.fecha ? x.fecha < y.fecha : x.pos < y.pos;
+    });
+    return *m_meses.insert(indice, std::move(v));
+}
+
+QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& hasta) {
+    actualizar();
+    QList<Renovacion> res;
+    if (!desde.isValid() || !hasta.isValid() || hasta < desde) return res;
+    if (!m_activasAlDia) {
+        m_activas.clear();
+        for (size_t pos = 0; pos < m_polizas.size(); ++pos)
+            if (m_polizas[pos].activa) m_activas.push_back(pos);
+        m_activasAlDia = true;
+    }
+    const auto& regs = Almacen::yo().registros();
+    const qint64 primero = indiceMes(desde), ultimo = indiceMes(hasta);
+    if (ultimo - primero < 24) {
+        // Up to 25 months hold at most 25 dates of a policy: the cap of 500 cannot bite.
+        for (qint64 m = primero; m <= ultimo; ++m) {
+            const std::vector<Fecha>& v = mes(m);
+            auto it = std::lower_bound(v.begin(), v.end(), desde,
+                                       [](const Fecha& f, const QDate& d) { return f.fecha < d; });
+            for (; it != v.end() && it->fecha <= hasta; ++it)
+                res.append(Renovacion{regs[it->pos], it->fecha});
+        }
+        return res;
+    }
+    for (size_t pos : m_activas) {
+        const Poliza& p = m_polizas[pos];
+        for (const QDate& f : fechasRenovacion(p.base, p.meses, desde, hasta))
+            res.append(Renovacion{regs[pos], f});
+    }
+    std::stable_sort(res.begin(), res.end(),
+                     [](const Renovacion& x, const Renovacion& y) { return x.fecha < y.fecha; });
+    return res;
+}
+
+IndiceRenovaciones& indiceRenovaciones() {
+    static IndiceRenovaciones i;
+    return i;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "datos/seguidor_almacen.h"
+#include "seguros/renovaciones.h"
+
+#include <QHash>
+#include <vector>
+
+// Renewal lists are asked for per day of a month grid and per month of the renewals tab, over
+// every policy. What each policy contributes (base date, period, whether its client is alive) is
+// kept by its place in the store and updated only for the records that change; the renewals of a
+// month are worked out once and kept sorted until a policy or a client changes, so a query only
+// slices them. Answers are exactly those of the plain walk over the policies.
+class IndiceRenovaciones {
+public:
+    QList<Renovacion> entre(const QDate& desde, const QDate& hasta);
+
+private:
+    struct Poliza {
+        QString clienteId;
+        QDate base; // invalid: no renewals
+        int meses = 12;
+        qint64 mesBase = 0;
+        bool viva = false;   // a live record of kind "poliza"
+        bool activa = false; // viva, with renewals, and its client exists and is not deleted
+    };
+    struct Fecha {
+        QDate fecha;
+        size_t pos;
+    };
+
+    void actualizar();
+    void reconstruir(const Almacen& a);
+    bool aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
+    static Poliza leer(const RegistroPtr& r);
+    static bool clienteVivo(const Almacen& a, const QString& id);
+    const std::vector<Fecha>& mes(qint64 indice);
+
+    SeguidorAlmacen m_seguidor;
+    std::vector<Poliza> m_polizas;                    // by place in the store
+    QHash<QString, std::vector<size_t>> m_porCliente; // live policies by "clienteId"
+    std::vector<size_t> m_activas;                    // in store order
+    bool m_activasAlDia = false;
+    QHash<qint64, std::vector<Fecha>> m_meses;
+};
+
+IndiceRenovaciones& indiceRenovaciones();

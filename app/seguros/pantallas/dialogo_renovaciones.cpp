@@ -1,0 +1,107 @@
+#include "seguros/pantallas/dialogo_renovaciones.h"
+
+#include "comun/estilo.h"
+#include "comun/formatos.h"
+#include "comun/glifos.h"
+#include "comun/pantallas/boton_papel.h"
+#include "comun/pantallas/recursos.h"
+#include "comun/pantallas/renglon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QString DialogoRenovaciones::tituloPara(int dias, int pendientes) {
+    return QStringLiteral("Renovaciones de los próximos %1 días (%2)").arg(dias).arg(pendientes);
+}
+
+int DialogoRenovaciones::altoLista(int lineas) {
+    return std::min(lineas * estilo::altoLineaRenovacion + 20, estilo::altoMaxListaRenovaciones);
+}
+
+DialogoRenovaciones::DialogoRenovaciones(QWidget* contexto, int dias, const QList<LineaRenovacion>& lineas)
+    : DialogoPapel(contexto) {
+    setObjectName(QStringLiteral("avisoRenovaciones"));
+    const QColor naranja(estilo::naranjaRenovaciones);
+    const QColor gris(estilo::gris);
+    auto* capa = new QVBoxLayout(tarjeta());
+    capa->setContentsMargins(22, 18, 16, 14);
+    capa->setSpacing(12);
+
+    auto* titulo = new QLabel(tituloPara(dias, int(lineas.size())), tarjeta());
+    titulo->setObjectName(QStringLiteral("titulo"));
+    titulo->setFont(fuentePx(19, QFont::Bold));
+    titulo->setWordWrap(true);
+    QPalette pal = titulo->palette();
+    pal.setColor(QPalette::WindowText, naranja);
+    titulo->setPalette(pal);
+    capa->addWidget(titulo);
+
+    auto* lista = new QWidget;
+    auto* capaLista = new QVBoxLayout(lista);
+    capaLista->setContentsMargins(0, 10, 0, 10);
+    capaLista->setSpacing(0);
+    for (int i = 0; i < lineas.size(); ++i) {
+        const LineaRenovacion& l = lineas[i];
+        auto* dibujo = new QLabel;
+        dibujo->setPixmap(pixmapIcono(l.icono ? l.icono : glifo::evento, naranja, 24));
+        auto* texto = new QLabel;
+        texto->setTextFormat(Qt::RichText);
+        texto->setText(QStringLiteral("<b>%1</b><br><span style=\"color:%2; font-size:12px\">%3</span>")
+                           .arg(l.cliente.toHtmlEscaped(), gris.name(), l.detalle.toHtmlEscaped()));
+        texto->setFont(fuentePx(estilo::textoNormal));
+        auto* fecha = new QLabel(fFecha(l.fecha));
+        fecha->setFont(fuentePx(estilo::textoNormal, QFont::Bold));
+        auto* r = new Renglon(
+            dibujo, texto,
+            [this, i] {
+                m_eleccion = {EleccionRenovaciones::Que::linea, i};
+                accept();
+            },
+            fecha, lista);
+        r->setObjectName(QStringLiteral("linea-%1").arg(i));
+        r->setFixedHeight(estilo::altoLineaRenovacion);
+        capaLista->addWidget(r);
+    }
+    capaLista->addStretch(1);
+    auto* desplazable = new QScrollArea(tarjeta());
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desplazable->setWidgetResizable(true);
+    desplazable->viewport()->setAutoFillBackground(false);
+    lista->setAutoFillBackground(false);
+    desplazable->setWidget(lista);
+    desplazable->setFixedSize(estilo::anchoListaRenovaciones,
+                              std::min(altoLista(int(lineas.size())), espacioMaximo().height() - 140));
+    capa->addWidget(desplazable);
+
+    auto* pie = new QHBoxLayout;
+    pie->addStretch(1);
+    auto* ver =
+        new BotonPapel(QStringLiteral("Ver en Renovaciones"), naranja, BotonPapel::Tipo::texto, 0, tarjeta());
+    auto* entendido =
+        new BotonPapel(QStringLiteral("Entendido"), naranja, BotonPapel::Tipo::relleno, 0, tarjeta());
+    ver->setObjectName(QStringLiteral("verRenovaciones"));
+    entendido->setObjectName(QStringLiteral("entendido"));
+    pie->addWidget(ver);
+    pie->addWidget(entendido);
+    capa->addLayout(pie);
+    connect(ver, &QPushButton::clicked, this, [this] {
+        m_eleccion = {EleccionRenovaciones::Que::verRenovaciones, -1};
+        accept();
+    });
+    connect(entendido, &QPushButton::clicked, this, &QDialog::accept);
+    entendido->setFocus();
+}
+
+EleccionRenovaciones mostrarAvisoRenovaciones(QWidget* contexto, int dias,
+                                              const QList<LineaRenovacion>& lineas) {
+    QPointer<DialogoRenovaciones> d = new DialogoRenovaciones(contexto, dias, lineas);
+    d->exec();
+    EleccionRenovaciones res;
+    if (d) res = d->eleccion();
+    delete d.data();
+    return res;
+}

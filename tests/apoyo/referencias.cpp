@@ -1,0 +1,60 @@
+#include "referencias.h"
+
+#include "datos/almacen.h"
+#include "seccion_agenda/contenido_dia.h"
+#include "seguros/clientes.h"
+
+#include <algorithm>
+
+namespace referencia {
+
+QList<RegistroPtr> buscarClientes(const QString& consulta) {
+    const QList<RegistroPtr> clientes = Almacen::yo().lista(QStringLiteral("cliente"));
+    if (consulta.trimmed().isEmpty()) return clientes;
+    const QString q = compacto(consulta);
+    QList<RegistroPtr> res;
+    for (const RegistroPtr& c : clientes) {
+        const QString texto = textoBusquedaCliente(*c);
+        if (coincide(texto, consulta) || (q.size() >= 3 && compacto(texto).contains(q))) res.append(c);
+    }
+    return res;
+}
+
+QList<Renovacion> renovacionesEntre(const QDate& desde, const QDate& hasta) {
+    const Almacen& a = Almacen::yo();
+    QList<Renovacion> res;
+    for (const RegistroPtr& p : a.lista(QStringLiteral("poliza"))) {
+        const RegistroPtr cliente = a.porId(p->s("clienteId")); // any record, deleted ones included
+        if (!cliente || cliente->borrado) continue;
+        for (const QDate& f : vencimientosEntre(*p, desde, hasta))
+            res.append(Renovacion{p, f});
+    }
+    std::stable_sort(res.begin(), res.end(),
+                     [](const Renovacion& x, const Renovacion& y) { return x.fecha < y.fecha; });
+    return res;
+}
+
+QList<RegistroPtr> citasDelDia(const QDate& dia) {
+    QList<RegistroPtr> res;
+    for (const RegistroPtr& r : Almacen::yo().lista(QStringLiteral("cita")))
+        if (citaEnDia(*r, dia)) res.append(r);
+    std::stable_sort(res.begin(), res.end(),
+                     [](const RegistroPtr& x, const RegistroPtr& y) { return x->s("hora") < y->s("hora"); });
+    return res;
+}
+
+QList<RegistroPtr> tareasDelDia(const QDate& dia) {
+    QList<RegistroPtr> res;
+    for (const RegistroPtr& r : Almacen::yo().lista(QStringLiteral("tarea")))
+        if (!r->b("hecha") && r->f("fecha").isValid() && r->f("fecha") == dia) res.append(r);
+    return res;
+}
+
+QList<RegistroPtr> aniversariosDelDia(const QDate& dia) {
+    QList<RegistroPtr> res;
+    for (const RegistroPtr& r : Almacen::yo().lista(QStringLiteral("aniversario")))
+        if (r->i("dia") == dia.day() && r->i("mes") == dia.month()) res.append(r);
+    return res;
+}
+
+} // namespace referencia

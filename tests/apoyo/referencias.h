@@ -1,0 +1,19 @@
+#pragma once
+
+#include "datos/registro.h"
+#include "seguros/renovaciones.h"
+
+#include <QDate>
+#include <QList>
+
+// The plain algorithms, step by step as written for the program, without indexes or caches: the
+// yardstick that the tests compare the indexed versions with, and the benchmarks' reference.
+namespace referencia {
+
+QList<RegistroPtr> buscarClientes(const QString& consulta);
+QList<Renovacion> renovacionesEntre(const QDate& desde, const QDate& hasta);
+QList<RegistroPtr> citasDelDia(const QDate& dia);
+QList<RegistroPtr> tareasDelDia(const QDate& dia);
+QList<RegistroPtr> aniversariosDelDia(const QDate& dia);
+
+} // namespace referencia

@@ -1,0 +1,191 @@
+#include "comun/estilo.h"
+#include "comun/glifos.h"
+#include "comun/pantallas/aviso.h"
+#include "comun/pantallas/confirmar.h"
+#include "comun/pantallas/dialogo_papel.h"
+#include "comun/pantallas/recursos.h"
+#include "entorno_prueba.h"
+#include "modal.h"
+#include "seguros/pantallas/dialogo_renovaciones.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+class TestDialogos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { instalarTraducciones(); }
+
+    void confirmar_data() {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<bool>("respuesta");
+        QTest::newRow("Sí") << "si" << true;
+        QTest::newRow("No") << "no" << false;
+        QTest::newRow("Esc") << "esc" << false;
+        QTest::newRow("fuera") << "fuera" << false;
+        QTest::newRow("dentro") << "dentro" << true; // a press on the card itself does not dismiss
+    }
+    void confirmar() {
+        QFETCH(QString, como);
+        QFETCH(bool, respuesta);
+        auto ventana = ventanaDePrueba();
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QString pregunta;
+        alAbrirse<DialogoPapel>([&](DialogoPapel* d) {
+            QVERIFY(d->conVelo());
+            QCOMPARE(d->geometry().size(), ventana->size());
+            pregunta = d->findChild<QLabel*>()->text();
+            if (como == "si")
+                d->findChild<QPushButton*>("si")->click();
+            else if (como == "no")
+                d->findChild<QPushButton*>("no")->click();
+            else if (como == "esc")
+                QTest::keyClick(d, Qt::Key_Escape);
+            else if (como == "fuera")
+                QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(5, 5));
+            else {
+                QTest::mouseClick(d, Qt::LeftButton, {}, d->tarjeta()->geometry().center());
+                QVERIFY(d->isVisible());
+                d->findChild<QPushButton*>("si")->click();
+            }
+        });
+        QCOMPARE(::confirmar(ventana.get(), QStringLiteral("¿Borrar esta entrada?")), respuesta);
+        QCOMPARE(pregunta, QStringLiteral("¿Borrar esta entrada?"));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void confirmarSinVentana() {
+        // Without a window to cover it is an ordinary dialog, and closing it still says no.
+        alAbrirse<DialogoPapel>([](DialogoPapel* d) {
+            QVERIFY(!d->conVelo());
+            d->close();
+        });
+        QCOMPARE(::confirmar(nullptr, QStringLiteral("¿Seguro?")), false);
+    }
+
+    void avisoDuraTresSegundos() {
+        EntornoPrueba entorno;
+        auto ventana = ventanaDePrueba(800, 600);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        auto* hijo = new QWidget(ventana.get());
+        aviso(hijo, QStringLiteral("Copia guardada"));
+        auto avisos = [&] { return ventana->findChildren<Aviso*>(); };
+        QCOMPARE(avisos().size(), 1);
+        Aviso* a = avisos().first();
+        QCOMPARE(a->texto(), QStringLiteral("Copia guardada"));
+        QVERIFY(a->isVisible());
+        // At the bottom of the window, centred.
+        QCOMPARE(a->geometry().bottom(), 600 - 16 - 1);
+        QVERIFY(qAbs(a->geometry().center().x() - 400) <= 1);
+        entorno.reloj().avanzar(estilo::msAviso - 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(avisos().size(), 1);
+        entorno.reloj().avanzar(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(avisos().size(), 0);
+    }
+
+    void avisoNuevoSustituyeAlAnterior() {
+        EntornoPrueba entorno;
+        auto ventana = ventanaDePrueba(800, 600);
+        aviso(ventana.get(), QStringLiteral("Primero"));
+        entorno.reloj().avanzar(2000);
+        aviso(ventana.get(), QStringLiteral("Segundo"));
+        QCOMPARE(ventana->findChildren<Aviso*>().size(), 1);
+        // The new one gets its full three seconds.
+        entorno.reloj().avanzar(2000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(ventana->findChildren<Aviso*>().size(), 1);
+        QCOMPARE(ventana->findChildren<Aviso*>().first()->texto(), QStringLiteral("Segundo"));
+        // The window narrows: the snack follows.
+        ventana->resize(300, 400);
+        QVERIFY(ventana->findChildren<Aviso*>().first()->geometry().right() < 300);
+        QCOMPARE(ventana->findChildren<Aviso*>().first()->geometry().bottom(), 400 - 16 - 1);
+    }
+
+    void avisoSinVentana() { aviso(nullptr, QStringLiteral("Nadie lo ve")); }
+
+    void recordatorio_data() {
+        QTest::addColumn<int>("lineas");
+        QTest::addColumn<int>("alto");
+        QTest::newRow("1") << 1 << 80;
+        QTest::newRow("3") << 3 << 200;
+        QTest::newRow("7") << 7 << 440;
+        QTest::newRow("8") << 8 << 480;
+        QTest::newRow("30") << 30 << 480;
+    }
+    void recordatorio() {
+        QFETCH(int, lineas);
+        QFETCH(int, alto);
+        auto ventana = ventanaDePrueba(1200, 900);
+        QList<LineaRenovacion> l;
+        for (int i = 0; i < lineas; ++i)
+            l << LineaRenovacion{glifo::coche, QStringLiteral("Cliente %1").arg(i),
+                                 QStringLiteral("Automóvil · Mapfre · 1234-ABC"), QDate(2025, 3, 8 + i % 20)};
+        DialogoRenovaciones d(ventana.get(), 7, l);
+        QCOMPARE(d.findChild<QLabel*>("titulo")->text(),
+                 QStringLiteral("Renovaciones de los próximos 7 días (%1)").arg(lineas));
+        auto* lista = d.findChild<QScrollArea*>();
+        QCOMPARE(lista->height(), alto);
+        QCOMPARE(lista->width(), estilo::anchoListaRenovaciones);
+        auto* primera = d.findChild<QWidget*>("linea-0");
+        QVERIFY(primera);
+        QVERIFY(!primera->findChildren<QLabel*>().isEmpty());
+        bool hayFecha = false;
+        for (auto* lab : primera->findChildren<QLabel*>())
+            hayFecha |= lab->text() == QStringLiteral("08/03/2025");
+        QVERIFY(hayFecha);
+    }
+
+    void recordatorioRespuestas_data() {
+        QTest::addColumn<QString>("accion");
+        QTest::addColumn<int>("que");
+        QTest::addColumn<int>("linea");
+        QTest::newRow("entendido") << "entendido" << int(EleccionRenovaciones::Que::entendido) << -1;
+        QTest::newRow("ver") << "verRenovaciones" << int(EleccionRenovaciones::Que::verRenovaciones) << -1;
+        QTest::newRow("segunda línea") << "linea-1" << int(EleccionRenovaciones::Que::linea) << 1;
+        QTest::newRow("esc") << "esc" << int(EleccionRenovaciones::Que::entendido) << -1;
+    }
+    void recordatorioRespuestas() {
+        QFETCH(QString, accion);
+        QFETCH(int, que);
+        QFETCH(int, linea);
+        auto ventana = ventanaDePrueba(1200, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        const QList<LineaRenovacion> l = {{0, "Ana", "Hogar · Allianz · H-1", QDate(2025, 3, 8)},
+                                          {glifo::loto, "Luis", "Decesos · Ocaso · 7", QDate(2025, 3, 9)}};
+        alAbrirse<DialogoRenovaciones>([&](DialogoRenovaciones* d) {
+            if (accion == "esc")
+                QTest::keyClick(d, Qt::Key_Escape);
+            else if (accion.startsWith("linea")) {
+                auto* w = d->findChild<QWidget*>(accion);
+                QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(100, 30));
+            } else
+                d->findChild<QPushButton*>(accion)->click();
+        });
+        const EleccionRenovaciones e = mostrarAvisoRenovaciones(ventana.get(), 3, l);
+        QCOMPARE(int(e.que), que);
+        QCOMPARE(e.linea, linea);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void dialogoSigueALaVentana() {
+        auto ventana = ventanaDePrueba(900, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QPointer<DialogoPapel> d = new DialogoPapel(ventana.get());
+        d->show();
+        ventana->resize(1000, 750);
+        QCOMPARE(d->size(), QSize(1000, 750));
+        // The window going away takes the dialog with it.
+        QPointer<DialogoPapel> otro = new DialogoPapel(ventana.get());
+        ventana.reset();
+        QVERIFY(!otro);
+        QVERIFY(!d);
+    }
+};
+
+QTEST_MAIN(TestDialogos)
+#include "test_dialogos.moc"

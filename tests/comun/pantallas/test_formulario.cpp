@@ -1,0 +1,587 @@
+#include "comun/pantallas/caja.h"
+#include "comun/pantallas/chip.h"
+#include "comun/pantallas/dialogo_papel.h"
+#include "comun/pantallas/filas_formulario.h"
+#include "comun/pantallas/formulario.h"
+#include "comun/pantallas/recursos.h"
+#include "comun/pantallas/selector.h"
+#include "entorno_prueba.h"
+#include "modal.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+
+namespace {
+
+const QColor kColor(0x2E8B57);
+
+json::object datosDe(const char* texto) {
+    return json::parse(texto).as_object();
+}
+
+QString js(const json::value& v) {
+    return QString::fromStdString(json::serialize(v));
+}
+
+Campo campo(const QString& clave, TipoCampo tipo, bool obligatorio = false, QStringList opciones = {}) {
+    return Campo{clave, clave.toUpper(), tipo, opciones, obligatorio};
+}
+
+QLineEdit* linea(QWidget* f, const QString& clave) {
+    return f->findChild<QLineEdit*>("ctl-" + clave);
+}
+QPushButton* boton(QWidget* f, const char* nombre) {
+    return f->findChild<QPushButton*>(nombre);
+}
+
+// Chooses an item of a drop-down the way a user does (the choice signal, not a programmatic set).
+void elegir(QComboBox* c, int i) {
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+
+} // namespace
+
+class TestFormulario : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_ventana;
+
+    // A form over the test window, shown but not run modally.
+    std::unique_ptr<Formulario> abrir(OpcionesFormulario o) {
+        auto f =
+            std::make_unique<Formulario>(m_ventana.get(), kColor, QStringLiteral("Prueba"), std::move(o));
+        f->show();
+        return f;
+    }
+
+private slots:
+    void initTestCase() {
+        instalarTraducciones();
+        m_ventana = ventanaDePrueba(1100, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(m_ventana.get()));
+    }
+    void cleanupTestCase() { m_ventana.reset(); }
+
+    void obligatorioEnBlanco() {
+        auto f =
+            abrir({{campo("nombre", TipoCampo::texto, true), campo("dni", TipoCampo::texto)}, {}, {}, false});
+        QTest::keyClicks(linea(f.get(), "nombre"), "   ");
+        boton(f.get(), "guardar")->click();
+        QVERIFY(f->isVisible());
+        QVERIFY(!f->resultado());
+        QCOMPARE(f->error(), QStringLiteral("Falta: NOMBRE"));
+        auto* error = f->findChild<QLabel*>("error");
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("Falta: NOMBRE"));
+        // The trimmed empty text is already in the working copy.
+        QCOMPARE(js(f->valores()), QStringLiteral(R"({"nombre":"","dni":""})"));
+        // Filled in, it goes through, and the error line no longer matters.
+        QTest::keyClicks(linea(f.get(), "nombre"), "Ana ");
+        boton(f.get(), "guardar")->click();
+        QVERIFY(f->resultado());
+        QCOMPARE(js(*f->resultado()), QStringLiteral(R"({"nombre":"Ana","dni":""})"));
+    }
+
+    void obligatorios_data() {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("datos");
+        QTest::addColumn<bool>("pasa");
+        QTest::newRow("fecha vacía") << int(TipoCampo::fecha) << R"({"x":""})" << false;
+        QTest::newRow("fecha") << int(TipoCampo::fecha) << R"({"x":"2025-01-02"})" << true;
+        QTest::newRow("hora ausente") << int(TipoCampo::hora) << R"({})" << false;
+        QTest::newRow("número en blanco") << int(TipoCampo::numero) << R"({"x":"  "})" << false;
+        QTest::newRow("número 0") << int(TipoCampo::numero) << R"({"x":0})" << true;
+        QTest::newRow("check ausente") << int(TipoCampo::check) << R"({})" << false;
+        QTest::newRow("check falso") << int(TipoCampo::check) << R"({"x":false})" << true;
+        QTest::newRow("lista vacía") << int(TipoCampo::multiple) << R"({"x":[]})" << true;
+    }
+    void obligatorios() {
+        QFETCH(int, tipo);
+        QFETCH(QString, datos);
+        QFETCH(bool, pasa);
+        auto f = abrir({{campo("x", TipoCampo(tipo), true)}, {}, datosDe(qPrintable(datos)), false});
+        boton(f.get(), "guardar")->click();
+        QCOMPARE(bool(f->resultado()), pasa);
+        QCOMPARE(f->error().isEmpty(), pasa);
+    }
+
+    void opcionQueYaNoEsta_data() {
+        QTest::addColumn<QString>("datos");
+        QTest::newRow("otra") << R"({"ramo":"Viejo"})";
+        QTest::newRow("ausente") << R"({})";
+        QTest::newRow("nula") << R"({"ramo":null})";
+        QTest::newRow("número") << R"({"ramo":3})";
+    }
+    void opcionQueYaNoEsta() {
+        QFETCH(QString, datos);
+        auto f = abrir({{campo("ramo", TipoCampo::opciones, false, {"Hogar", "Autos"})},
+                        {},
+                        datosDe(qPrintable(datos)),
+                        false});
+        auto* lista = f->findChild<QComboBox*>();
+        QCOMPARE(lista->currentText(), QStringLiteral("Hogar"));
+        // Only shown: the stored value is untouched until acceptance.
+        QCOMPARE(js(f->valores()), js(datosDe(qPrintable(datos))));
+        boton(f.get(), "guardar")->click();
+        QCOMPARE(js(f->resultado()->at("ramo")), QStringLiteral(R"("Hogar")"));
+    }
+
+    void opcionElegida() {
+        auto f = abrir({{campo("ramo", TipoCampo::opciones, false, {"Hogar", "Autos"})},
+                        {},
+                        datosDe(R"({"ramo":"Autos"})"),
+                        false});
+        auto* lista = f->findChild<QComboBox*>();
+        QCOMPARE(lista->currentText(), QStringLiteral("Autos"));
+        elegir(lista, 0);
+        QCOMPARE(js(f->valores()), QStringLiteral(R"({"ramo":"Hogar"})"));
+    }
+
+    void chipDeMas() {
+        auto f = abrir({{campo("cob", TipoCampo::multiple, false, {"Lunas", "Robo"})},
+                        {},
+                        datosDe(R"({"cob":["Robo","Extra","Lunas"]})"),
+                        false});
+        auto chips = [&] {
+            QStringList t;
+            for (Chip* c : static_cast<FilaMultiple*>(f->fila("cob"))->chips())
+                t << c->text() + (c->isChecked() ? "+" : "-");
+            return t;
+        };
+        QCOMPARE(chips(), (QStringList{"Lunas+", "Robo+", "Extra+"}));
+        // Toggling any chip writes choices first, then the extras.
+        static_cast<FilaMultiple*>(f->fila("cob"))->chips()[1]->click();
+        QCOMPARE(js(f->valores().at("cob")), QStringLiteral(R"(["Lunas","Extra"])"));
+        static_cast<FilaMultiple*>(f->fila("cob"))->chips()[1]->click();
+        QCOMPARE(js(f->valores().at("cob")), QStringLiteral(R"(["Lunas","Robo","Extra"])"));
+        // The extra switched off is gone for good: no chip left to switch it on again.
+        static_cast<FilaMultiple*>(f->fila("cob"))->chips()[2]->click();
+        QCOMPARE(js(f->valores().at("cob")), QStringLiteral(R"(["Lunas","Robo"])"));
+        QCOMPARE(chips(), (QStringList{"Lunas+", "Robo+"}));
+    }
+
+    void multipleQueNoEsLista() {
+        auto f = abrir({{campo("cob", TipoCampo::multiple, false, {"Lunas", "Robo"})},
+                        {},
+                        datosDe(R"({"cob":"Robo"})"),
+                        false});
+        auto chips = static_cast<FilaMultiple*>(f->fila("cob"))->chips();
+        QCOMPARE(chips.size(), 2);
+        QVERIFY(!chips[0]->isChecked() && !chips[1]->isChecked());
+        chips[1]->click();
+        QCOMPARE(js(f->valores().at("cob")), QStringLiteral(R"(["Robo"])"));
+    }
+
+    void clavesIntactas() {
+        auto f = abrir({{campo("nombre", TipoCampo::texto)},
+                        {},
+                        datosDe(R"({"id":"c1","nombre":" Ana ","notas":{"a":[1,2]},"n":12,"z":null})"),
+                        false});
+        QCOMPARE(linea(f.get(), "nombre")->text(), QStringLiteral(" Ana "));
+        boton(f.get(), "guardar")->click();
+        QCOMPARE(js(*f->resultado()),
+                 QStringLiteral(R"({"id":"c1","nombre":"Ana","notas":{"a":[1,2]},"n":12,"z":null})"));
+    }
+
+    void textoDeCampoQueDesaparece() {
+        // A policy-like form: the plate is only asked for cars.
+        const auto camposDe = [](const json::object& v) {
+            QList<Campo> c = {campo("ramo", TipoCampo::opciones, false, {"Autos", "Hogar"})};
+            const json::value* r = v.if_contains("ramo");
+            if (!r || textoDe(*r) == "Autos") c << campo("matricula", TipoCampo::texto);
+            c << campo("numero", TipoCampo::texto);
+            return c;
+        };
+        auto f = abrir({{}, camposDe, {}, false});
+        QVERIFY(f->fila("matricula"));
+        FilaCampo* filaNumero = f->fila("numero");
+        QTest::keyClicks(linea(f.get(), "matricula"), " 1234-ABC ");
+        QTest::keyClicks(linea(f.get(), "numero"), "P-1");
+        elegir(f->findChild<QComboBox*>(), 1);
+        QVERIFY(!f->fila("matricula"));
+        QVERIFY(!linea(f.get(), "matricula")->isVisible());
+        // The row of "numero" is the same row: it kept its place and its state.
+        QCOMPARE(f->fila("numero"), filaNumero);
+        QCOMPARE(js(f->valores().at("matricula")), QStringLiteral(R"("1234-ABC")"));
+        // Back to cars: the same control, with what was typed.
+        elegir(f->findChild<QComboBox*>(), 0);
+        QCOMPARE(linea(f.get(), "matricula")->text(), QStringLiteral(" 1234-ABC "));
+        QVERIFY(linea(f.get(), "matricula")->isVisible());
+        elegir(f->findChild<QComboBox*>(), 1);
+        boton(f.get(), "guardar")->click();
+        QCOMPARE(js(*f->resultado()),
+                 QStringLiteral(R"({"matricula":"1234-ABC","numero":"P-1","ramo":"Hogar"})"));
+    }
+
+    void numeroConComa() {
+        auto f = abrir(
+            {{campo("prima", TipoCampo::numero), campo("notas", TipoCampo::multilinea)}, {}, {}, false});
+        QVERIFY(linea(f.get(), "prima")->inputMethodHints() & Qt::ImhFormattedNumbersOnly);
+        QTest::keyClicks(linea(f.get(), "prima"), " 1.234,50 ");
+        auto* notas = f->findChild<QPlainTextEdit*>("ctl-notas");
+        QVERIFY(notas);
+        notas->setPlainText("\n  línea uno\nlínea dos  \n");
+        boton(f.get(), "guardar")->click();
+        QCOMPARE(js(*f->resultado()),
+                 QStringLiteral(R"({"prima":"1.234,50","notas":"línea uno\nlínea dos"})"));
+    }
+
+    void multilineaDeTresAOchoLineas() {
+        auto f = abrir({{campo("notas", TipoCampo::multilinea)}, {}, {}, false});
+        auto* notas = f->findChild<QPlainTextEdit*>("ctl-notas");
+        const int tres = notas->height();
+        notas->setPlainText("1\n2\n3\n4\n5");
+        const int cinco = notas->height();
+        notas->setPlainText("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11");
+        const int ocho = notas->height();
+        const int paso = notas->fontMetrics().lineSpacing();
+        QCOMPARE(cinco - tres, 2 * paso);
+        QCOMPARE(ocho - tres, 5 * paso);
+    }
+
+    void crucesDeFechaYHora_data() {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<bool>("obligatorio");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("mostrado");
+        QTest::addColumn<bool>("cruz");
+        QTest::newRow("fecha") << int(TipoCampo::fecha) << false << "2025-03-03"
+                               << "Lunes, 3 de marzo de 2025" << true;
+        QTest::newRow("fecha obligatoria") << int(TipoCampo::fecha) << true << "2025-03-03"
+                                           << "Lunes, 3 de marzo de 2025" << false;
+        QTest::newRow("fecha mala") << int(TipoCampo::fecha) << false << "mañana"
+                                    << "—" << false;
+        QTest::newRow("fecha vacía") << int(TipoCampo::fecha) << false << ""
+                                     << "—" << false;
+        QTest::newRow("hora") << int(TipoCampo::hora) << false << "09:30"
+                              << "09:30" << true;
+        QTest::newRow("hora obligatoria") << int(TipoCampo::hora) << true << "09:30"
+                                          << "09:30" << true;
+        QTest::newRow("hora vacía") << int(TipoCampo::hora) << true << ""
+                                    << "Sin hora" << false;
+    }
+    void crucesDeFechaYHora() {
+        QFETCH(int, tipo);
+        QFETCH(bool, obligatorio);
+        QFETCH(QString, valor);
+        QFETCH(QString, mostrado);
+        QFETCH(bool, cruz);
+        json::object d;
+        d["x"] = aJ(valor);
+        auto f = abrir({{campo("x", TipoCampo(tipo), obligatorio)}, {}, d, false});
+        auto* s = f->fila("x")->findChild<Selector*>();
+        QCOMPARE(s->texto(), mostrado);
+        QCOMPARE(s->borrable(), cruz);
+        QCOMPARE(s->cruz()->isVisible(), cruz);
+        if (!cruz) return;
+        s->cruz()->click();
+        QCOMPARE(js(f->valores().at("x")), QStringLiteral(R"("")"));
+        QCOMPARE(s->texto(),
+                 tipo == int(TipoCampo::fecha) ? QStringLiteral("—") : QStringLiteral("Sin hora"));
+        QVERIFY(!s->borrable());
+    }
+
+    void selectorDeFecha() {
+        EntornoPrueba entorno; // today is 7 March 2025
+        auto f = abrir({{campo("f", TipoCampo::fecha), campo("g", TipoCampo::fecha)},
+                        {},
+                        datosDe(R"({"f":"2024-02-29"})"),
+                        false});
+        // Cancelled: nothing changes.
+        QDate inicial;
+        alAbrirse<DialogoPapel>([&](DialogoPapel* d) {
+            auto* cal = d->findChild<QCalendarWidget*>();
+            inicial = cal->selectedDate();
+            QCOMPARE(cal->firstDayOfWeek(), Qt::Monday);
+            QCOMPARE(cal->minimumDate(), QDate(1900, 1, 1));
+            QCOMPARE(cal->maximumDate(), QDate(2100, 1, 1));
+            cal->setSelectedDate(QDate(2030, 1, 1));
+            d->findChild<QPushButton*>("cancelar")->click();
+        });
+        QTest::mouseClick(f->fila("f")->findChild<Caja*>(), Qt::LeftButton);
+        QCOMPARE(inicial, QDate(2024, 2, 29));
+        QCOMPARE(js(f->valores().at("f")), QStringLiteral(R"("2024-02-29")"));
+        // Without a date it starts today; a picked date is stored and shown.
+        alAbrirse<DialogoPapel>([&](DialogoPapel* d) {
+            auto* cal = d->findChild<QCalendarWidget*>();
+            inicial = cal->selectedDate();
+            cal->setSelectedDate(QDate(1999, 12, 31));
+            d->findChild<QPushButton*>("aceptar")->click();
+        });
+        QTest::keyClick(f->fila("g")->findChild<Caja*>(), Qt::Key_Space);
+        QCOMPARE(inicial, QDate(2025, 3, 7));
+        QCOMPARE(js(f->valores().at("g")), QStringLiteral(R"("1999-12-31")"));
+        QCOMPARE(f->fila("g")->findChild<Selector*>()->texto(),
+                 QStringLiteral("Viernes, 31 de diciembre de 1999"));
+    }
+
+    void selectorDeHora_data() {
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<QTime>("inicial");
+        QTest::newRow("07:45") << "07:45" << QTime(7, 45);
+        QTest::newRow("7:5") << "7:5" << QTime(7, 5);
+        QTest::newRow("vacía") << "" << QTime(9, 0);
+        QTest::newRow("x:30") << "x:30" << QTime(9, 30);
+        QTest::newRow("8:yy") << "8:yy" << QTime(8, 0);
+        QTest::newRow("tres partes") << "1:2:3" << QTime(9, 0);
+        QTest::newRow("sin dos puntos") << "1030" << QTime(9, 0);
+    }
+    void selectorDeHora() {
+        QFETCH(QString, guardado);
+        QFETCH(QTime, inicial);
+        json::object d;
+        d["h"] = aJ(guardado);
+        auto f = abrir({{campo("h", TipoCampo::hora)}, {}, d, false});
+        QTime empieza;
+        alAbrirse<DialogoPapel>([&](DialogoPapel* dlg) {
+            auto* t = dlg->findChild<QTimeEdit*>();
+            empieza = t->time();
+            QCOMPARE(t->displayFormat(), QStringLiteral("HH:mm"));
+            t->setTime(QTime(7, 5));
+            dlg->findChild<QPushButton*>("aceptar")->click();
+        });
+        QTest::mouseClick(f->fila("h")->findChild<Caja*>(), Qt::LeftButton);
+        QCOMPARE(empieza, inicial);
+        QCOMPARE(js(f->valores().at("h")), QStringLiteral(R"("07:05")"));
+        // Cancelled: as it was.
+        alAbrirse<DialogoPapel>([&](DialogoPapel* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+        QTest::mouseClick(f->fila("h")->findChild<Caja*>(), Qt::LeftButton);
+        QCOMPARE(js(f->valores().at("h")), QStringLiteral(R"("07:05")"));
+    }
+
+    void check() {
+        auto f = abrir({{campo("a", TipoCampo::check), campo("b", TipoCampo::check)},
+                        {},
+                        datosDe(R"({"b":"true"})"),
+                        false});
+        auto* a = f->fila("a")->findChild<QCheckBox*>();
+        QCOMPARE(a->text(), QStringLiteral("A"));
+        QVERIFY(!a->isChecked());
+        // Only the boolean true ticks the box.
+        QVERIFY(!f->fila("b")->findChild<QCheckBox*>()->isChecked());
+        QVERIFY(!f->valores().contains("a"));
+        a->click();
+        QCOMPARE(js(f->valores().at("a")), QStringLiteral("true"));
+        a->click();
+        QCOMPARE(js(f->valores().at("a")), QStringLiteral("false"));
+    }
+
+    void quitarAseguradoAlMomento() {
+        auto f =
+            abrir({{campo("aseg", TipoCampo::personas)},
+                   {},
+                   datosDe(R"({"aseg":[{"nombre":"Ana","dni":"1"},7,{"nombre":"Luis","apellidos":"Gil"}]})"),
+                   false});
+        auto* caja = f->fila("aseg")->findChild<Caja*>();
+        QCOMPARE(caja->etiqueta(), QStringLiteral("ASEG (2)"));
+        auto* primera = f->fila("aseg")->findChild<QWidget*>("persona-0");
+        QVERIFY(primera->findChild<QToolButton*>("modificar"));
+        QCOMPARE(primera->findChild<QToolButton*>("quitar")->toolTip(), QStringLiteral("Quitar"));
+        primera->findChild<QToolButton*>("quitar")->click();
+        QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == f.get());
+        QCOMPARE(js(f->valores().at("aseg")), QStringLiteral(R"([{"nombre":"Luis","apellidos":"Gil"}])"));
+        QCOMPARE(caja->etiqueta(), QStringLiteral("ASEG (1)"));
+    }
+
+    void formularioDePersona() {
+        auto f = abrir({{campo("aseg", TipoCampo::personas), campo("nota", TipoCampo::texto)},
+                        {},
+                        datosDe(R"({"aseg":[{"nombre":"Ana","dni":"1","extra":5}]})"),
+                        false});
+        QTest::keyClicks(linea(f.get(), "nota"), "escrita antes");
+        // Adding: a nested form, without "Borrar", whose DNI comes back in capitals without blanks.
+        QString titulo;
+        bool conBorrar = true;
+        alAbrirse<Formulario>([&](Formulario* p) {
+            titulo = p->titulo();
+            conBorrar = p->findChild<QPushButton*>("borrar") != nullptr;
+            QCOMPARE(p->campos(), camposPersona());
+            QTest::keyClicks(linea(p, "nombre"), "Eva");
+            QTest::keyClicks(linea(p, "dni"), " x 123 4z ");
+            QTest::keyClick(linea(p, "dni"), Qt::Key_Return);
+        });
+        f->fila("aseg")->findChild<QPushButton*>("anadirAsegurado")->click();
+        QCOMPARE(titulo, QStringLiteral("Nuevo asegurado"));
+        QVERIFY(!conBorrar);
+        QCOMPARE(js(f->valores().at("aseg")),
+                 QStringLiteral(R"([{"nombre":"Ana","dni":"1","extra":5},)"
+                                R"({"nombre":"Eva","apellidos":"","dni":"X1234Z","parentesco":""}])"));
+        // The texts were written before the nested form opened.
+        QCOMPARE(js(f->valores().at("nota")), QStringLiteral(R"("escrita antes")"));
+
+        // Editing the first one replaces it in place; cancelling changes nothing.
+        alAbrirse<Formulario>([&](Formulario* p) {
+            titulo = p->titulo();
+            QCOMPARE(linea(p, "nombre")->text(), QStringLiteral("Ana"));
+            linea(p, "nombre")->setText("Ana María");
+            p->findChild<QPushButton*>("guardar")->click();
+        });
+        f->fila("aseg")->findChild<QWidget*>("persona-0")->findChild<QToolButton*>("modificar")->click();
+        QCOMPARE(titulo, QStringLiteral("Asegurado"));
+        QCOMPARE(
+            js(f->valores().at("aseg").as_array().at(0)),
+            QStringLiteral(R"({"nombre":"Ana María","dni":"1","extra":5,"apellidos":"","parentesco":""})"));
+        alAbrirse<Formulario>([&](Formulario* p) { p->findChild<QPushButton*>("cancelar")->click(); });
+        f->fila("aseg")->findChild<QWidget*>("persona-1")->findChild<QToolButton*>("modificar")->click();
+        QCOMPARE(f->valores().at("aseg").as_array().size(), 2u);
+        // The nested form requires a name.
+        alAbrirse<Formulario>([&](Formulario* p) {
+            p->findChild<QPushButton*>("guardar")->click();
+            QCOMPARE(p->error(), QStringLiteral("Falta: Nombre"));
+            QTest::keyClick(p, Qt::Key_Escape);
+        });
+        f->fila("aseg")->findChild<QPushButton*>("anadirAsegurado")->click();
+        QCOMPARE(f->valores().at("aseg").as_array().size(), 2u);
+    }
+
+    void borrar() {
+        // Through `formulario`, as callers use it: "No" keeps the form open, "Sí" answers the marker.
+        int preguntas = 0;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            QVERIFY(f->findChild<QPushButton*>("borrar"));
+            alAbrirse<DialogoPapel>([&](DialogoPapel* c) {
+                ++preguntas;
+                QCOMPARE(c->objectName(), QStringLiteral("confirmar"));
+                QCOMPARE(c->findChild<QLabel*>()->text(), QStringLiteral("¿Borrar esta entrada?"));
+                c->findChild<QPushButton*>("no")->click();
+            });
+            f->findChild<QPushButton*>("borrar")->click();
+            QVERIFY(f->isVisible());
+            alAbrirse<DialogoPapel>([&](DialogoPapel* c) {
+                ++preguntas;
+                c->findChild<QPushButton*>("si")->click();
+            });
+            f->findChild<QPushButton*>("borrar")->click();
+        });
+        const auto r =
+            formulario(m_ventana.get(), kColor, QStringLiteral("Cita"),
+                       {{campo("nombre", TipoCampo::texto, true)}, {}, datosDe(R"({"nombre":""})"), true});
+        QCOMPARE(preguntas, 2);
+        QVERIFY(r);
+        QCOMPARE(js(*r), QStringLiteral(R"({"__borrar":true})"));
+    }
+
+    void sinBorrar() {
+        auto f = abrir({{campo("a", TipoCampo::texto)}, {}, {}, false});
+        QVERIFY(!boton(f.get(), "borrar"));
+        QVERIFY(boton(f.get(), "cancelar") && boton(f.get(), "guardar"));
+    }
+
+    void teclado_data() {
+        QTest::addColumn<QString>("tecla");
+        QTest::addColumn<bool>("acepta");
+        QTest::newRow("Enter") << "enter" << true;
+        QTest::newRow("Esc") << "esc" << false;
+        QTest::newRow("fuera") << "fuera" << false;
+        QTest::newRow("Cancelar") << "cancelar" << false;
+    }
+    void teclado() {
+        QFETCH(QString, tecla);
+        QFETCH(bool, acepta);
+        json::object datos;
+        datos["a"] = "original";
+        alAbrirse<Formulario>([&](Formulario* f) {
+            // The first field is a text field: it has the keyboard.
+            QTRY_COMPARE(QApplication::focusWidget(), linea(f, "a"));
+            QTest::keyClicks(QApplication::focusWidget(), "+");
+            if (tecla == "enter")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else if (tecla == "esc")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else if (tecla == "fuera")
+                QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(3, 3));
+            else
+                f->findChild<QPushButton*>("cancelar")->click();
+        });
+        const auto r =
+            formulario(m_ventana.get(), kColor, "T", {{campo("a", TipoCampo::texto)}, {}, datos, false});
+        QCOMPARE(bool(r), acepta);
+        if (r) QCOMPARE(js(*r), QStringLiteral(R"({"a":"original+"})"));
+        // The caller's map is never changed.
+        QCOMPARE(js(datos), QStringLiteral(R"({"a":"original"})"));
+    }
+
+    void enterEnMultilineaNoAcepta() {
+        auto f = abrir({{campo("n", TipoCampo::multilinea)}, {}, {}, false});
+        auto* n = f->findChild<QPlainTextEdit*>("ctl-n");
+        n->setFocus();
+        QTest::keyClicks(n, "a");
+        QTest::keyClick(n, Qt::Key_Return);
+        QTest::keyClicks(n, "b");
+        QVERIFY(!f->resultado());
+        QCOMPARE(n->toPlainText(), QStringLiteral("a\nb"));
+    }
+
+    void focoInicial_data() {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<bool>("conFoco");
+        QTest::newRow("texto") << int(TipoCampo::texto) << true;
+        QTest::newRow("multilínea") << int(TipoCampo::multilinea) << true;
+        QTest::newRow("número") << int(TipoCampo::numero) << true;
+        QTest::newRow("check") << int(TipoCampo::check) << false;
+        QTest::newRow("opciones") << int(TipoCampo::opciones) << false;
+        QTest::newRow("sección") << int(TipoCampo::seccion) << false;
+    }
+    void focoInicial() {
+        QFETCH(int, tipo);
+        QFETCH(bool, conFoco);
+        bool hayFoco = false, enElControl = false, enOtroCampo = true;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            QTest::qWait(0);
+            QWidget* foco = QApplication::focusWidget();
+            QWidget* control = f->findChild<QWidget*>("ctl-x");
+            hayFoco = foco != nullptr;
+            enElControl = control && foco == control;
+            enOtroCampo = qobject_cast<QLineEdit*>(foco) || qobject_cast<QCheckBox*>(foco) ||
+                          qobject_cast<QComboBox*>(foco) || qobject_cast<QPlainTextEdit*>(foco);
+            f->reject();
+        });
+        formulario(
+            m_ventana.get(), kColor, "T",
+            {{Campo{"x", "X", TipoCampo(tipo), {"uno"}}, campo("y", TipoCampo::texto)}, {}, {}, false});
+        QVERIFY(hayFoco);
+        QCOMPARE(enElControl, conFoco);
+        // No other field has it either.
+        QCOMPARE(enOtroCampo, conFoco);
+    }
+
+    void seAjustaALaVentana() {
+        auto ventana = ventanaDePrueba(1100, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QList<Campo> muchos;
+        for (int i = 0; i < 40; ++i)
+            muchos << campo(QStringLiteral("c%1").arg(i), TipoCampo::texto);
+        Formulario f(ventana.get(), kColor, "T", {muchos, {}, {}, false});
+        f.show();
+        auto* columna = f.findChild<QScrollArea*>();
+        QVERIFY(f.tarjeta()->height() <= 900 - 2 * 24);
+        QVERIFY(columna->verticalScrollBar()->maximum() > 0);
+        ventana->resize(560, 500);
+        QTRY_VERIFY(f.tarjeta()->height() <= 500 - 2 * 24);
+        QTRY_VERIFY(f.tarjeta()->width() <= 560 - 2 * 24);
+        QVERIFY(f.tarjeta()->width() >= 560 - 2 * 24 - 4);
+    }
+
+    void filasPorClave() {
+        auto f = abrir({{campo("_s", TipoCampo::seccion), campo("a", TipoCampo::texto)}, {}, {}, false});
+        QVERIFY(f->findChild<QWidget*>("campo-_s"));
+        QVERIFY(f->findChild<QWidget*>("campo-a"));
+        QVERIFY(!f->valores().contains("_s"));
+        boton(f.get(), "guardar")->click();
+        QVERIFY(!f->resultado()->contains("_s"));
+    }
+};
+
+QTEST_MAIN(TestFormulario)
+#include "test_formulario.moc"

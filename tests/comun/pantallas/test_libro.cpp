@@ -1,0 +1,285 @@
+#include "comun/estilo.h"
+#include "comun/glifos.h"
+#include "comun/pantallas/anillas.h"
+#include "comun/pantallas/boton_pagina.h"
+#include "comun/pantallas/libro.h"
+#include "comun/pantallas/pagina.h"
+#include "comun/pantallas/rayado.h"
+#include "comun/pantallas/recursos.h"
+#include "comun/pantallas/renglon.h"
+#include "comun/pantallas/vacio.h"
+
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QList<QWidget*> botones(int n) {
+    QList<QWidget*> res;
+    for (int i = 0; i < n; ++i)
+        res << botonPagina(glifo::anadir, QStringLiteral("Acción %1").arg(i), {});
+    return res;
+}
+
+// Rows of the image whose pixel at x is the ruling's blue.
+QList<int> filasAzules(const QImage& img, int x) {
+    QList<int> res;
+    for (int y = 0; y < img.height(); ++y)
+        if (QColor(img.pixel(x, y)).rgb() == QColor(estilo::lineaAzul).rgb()) res << y;
+    return res;
+}
+
+// Runs of painted pixels down a column.
+int tramosPintados(const QImage& img, int x) {
+    int n = 0;
+    bool dentro = false;
+    for (int y = 0; y < img.height(); ++y) {
+        const bool pintado = qAlpha(img.pixel(x, y)) > 0;
+        if (pintado && !dentro) ++n;
+        dentro = pintado;
+    }
+    return n;
+}
+
+} // namespace
+
+class TestLibro : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { instalarTraducciones(); }
+
+    void rayado_data() {
+        QTest::addColumn<int>("alto");
+        QTest::addColumn<QList<int>>("lineas");
+        QTest::newRow("95") << 95 << QList<int>{30, 60, 90};
+        QTest::newRow("90") << 90 << QList<int>{30, 60};
+        QTest::newRow("31") << 31 << QList<int>{30};
+        QTest::newRow("30") << 30 << QList<int>{};
+    }
+    void rayado() {
+        QFETCH(int, alto);
+        QFETCH(QList<int>, lineas);
+        // Painted for real: the blue rows right of the margin, and the red margin line at 44.
+        Rayado r;
+        r.resize(300, alto);
+        QImage img(r.size(), QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        r.render(&img, {}, {}, QWidget::DrawChildren);
+        QCOMPARE(filasAzules(img, 200), lineas);
+        QCOMPARE(lineasRayado(alto), int(lineas.size()));
+        QCOMPARE(QColor(img.pixel(estilo::margen, alto / 2 + 1)).rgb(), QColor(estilo::lineaRoja).rgb());
+        QCOMPARE(qAlpha(img.pixel(estilo::margen + 1, 1)), 0);
+    }
+
+    void rayadoDePagina() {
+        // The ruling starts at the top of the body, under the header.
+        Pagina p(QStringLiteral("Agenda"), QColor(estilo::colorAgenda), new QWidget);
+        p.resize(500, estilo::cabecera + 95 + estilo::sombraPagina);
+        p.show();
+        QCOMPARE(p.rayado()->height(), 95);
+        const QImage img = p.grab().toImage();
+        const int x = p.rayado()->x() + 200;
+        QList<int> esperadas;
+        for (int y : {30, 60, 90})
+            esperadas << p.rayado()->y() + y;
+        QCOMPARE(filasAzules(img, x), esperadas);
+    }
+
+    void rayadoDeUnaZona() {
+        // A delegate rules only its row, with the lines where the whole page would have them.
+        QImage img(200, 40, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        pintarRayado(p, QRect(0, -45, 200, 400), QRect(0, 0, 200, 40));
+        p.end();
+        QCOMPARE(filasAzules(img, 100), (QList<int>{15}));
+    }
+
+    void anillas_data() {
+        QTest::addColumn<int>("alto");
+        QTest::addColumn<int>("anillas");
+        QTest::newRow("200") << 200 << 3;
+        QTest::newRow("2000") << 2000 << 12;
+        QTest::newRow("450") << 450 << 5;
+        QTest::newRow("0") << 0 << 3;
+    }
+    void anillas() {
+        QFETCH(int, alto);
+        QFETCH(int, anillas);
+        QCOMPARE(Anillas::numeroAnillas(alto), anillas);
+        if (alto < 100) return;
+        Anillas a;
+        a.resize(estilo::anchoAnillas, alto);
+        QCOMPARE(a.width(), estilo::anchoAnillas);
+        QImage img(a.size(), QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        a.render(&img, {}, {}, QWidget::DrawChildren);
+        QCOMPARE(tramosPintados(img, estilo::anchoAnillas / 2), anillas);
+        // Spread evenly: the gaps between ring centres differ by at most a pixel.
+        const QList<QRect> r = Anillas::anillas(alto);
+        for (int i = 2; i < r.size(); ++i)
+            QVERIFY(qAbs((r[i].center().y() - r[i - 1].center().y()) -
+                         (r[1].center().y() - r[0].center().y())) <= 1);
+        QVERIFY(r.first().top() >= 0 && r.last().bottom() < alto);
+    }
+
+    void cabecera_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("acciones");
+        QTest::addColumn<int>("alto");
+        QTest::newRow("400, 3 acciones") << 400 << 3 << 92;
+        QTest::newRow("400, 2 acciones") << 400 << 2 << 54;
+        QTest::newRow("430, 3 acciones") << 430 << 3 << 54;
+        QTest::newRow("430, 5 acciones") << 430 << 5 << 54;
+        QTest::newRow("429, 4 acciones") << 429 << 4 << 92;
+    }
+    void cabecera() {
+        QFETCH(int, ancho);
+        QFETCH(int, acciones);
+        QFETCH(int, alto);
+        Pagina p(QStringLiteral("Un título bastante largo para esta página"), QColor(estilo::colorAgenda),
+                 new QWidget, botones(acciones));
+        p.resize(ancho, 400);
+        p.show();
+        QCOMPARE(p.altoCabecera(), alto);
+        QCOMPARE(p.rayado()->geometry().top(), p.papel().top() + alto);
+        // The 3-wide rule in the page colour just above the body.
+        const QImage img = p.grab().toImage();
+        const int x = p.papel().left() + 20;
+        for (int y = alto - 3; y < alto; ++y)
+            QCOMPARE(QColor(img.pixel(x, p.papel().top() + y)).rgb(), QColor(estilo::colorAgenda).rgb());
+        QVERIFY(QColor(img.pixel(x, p.papel().top() + alto - 4)).rgb() != QColor(estilo::colorAgenda).rgb());
+        // Actions right-aligned, on the title's line or on a line of their own under it.
+        const int derecha = p.papel().right() - estilo::paddingCabecera;
+        QVERIFY2(
+            qAbs(p.acciones().last()->geometry().right() - derecha) <= 1,
+            qPrintable(QStringLiteral("%1 %2").arg(p.acciones().last()->geometry().right()).arg(derecha)));
+        for (QWidget* a : p.acciones()) {
+            QVERIFY(a->geometry().bottom() < p.papel().top() + alto - 3);
+            if (alto == 92)
+                QVERIFY(a->geometry().top() >= (92 - 3) / 2);
+            else
+                QVERIFY(a->geometry().top() >= 0);
+        }
+    }
+
+    void libroDosPaginas() {
+        auto* izq = new Pagina(QStringLiteral("Izquierda"), Qt::blue, new QWidget, {}, true);
+        auto* der = new Pagina(QStringLiteral("Derecha"), Qt::red, new QWidget, botones(1), false);
+        Libro l(true, izq, der);
+        l.resize(1001, 600);
+        l.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l));
+        QVERIFY(l.anillas());
+        QVERIFY(qAbs(izq->width() - der->width()) <= 1);
+        QCOMPARE(izq->geometry().right() + 1, l.anillas()->x());
+        QCOMPARE(l.anillas()->geometry().right() + 1, der->x());
+        QCOMPARE(der->geometry().right(), l.width() - 1);
+        QCOMPARE(l.anillas()->height(), 600);
+        QCOMPARE(l.anillas()->numeroAnillas(), 6);
+        // The outer corners are rounded: the left page's top-left pixel is not paper, its
+        // top-right one (by the rings) is.
+        const QImage img = izq->grab().toImage();
+        const QRect h = izq->papel();
+        QVERIFY(QColor(img.pixel(h.left(), h.top())).rgb() != QColor(estilo::papel).rgb());
+        QCOMPARE(QColor(img.pixel(h.right(), h.top())).rgb(), QColor(estilo::papel).rgb());
+    }
+
+    void libroUnaPagina() {
+        auto* izq = new Pagina(QStringLiteral("Izquierda"), Qt::blue, new QWidget, {}, true);
+        auto* der = new Pagina(QStringLiteral("Derecha"), Qt::red, new QWidget, {}, false);
+        Libro l(false, izq, der);
+        l.resize(700, 500);
+        l.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l));
+        QVERIFY(!l.anillas());
+        QVERIFY(izq->isVisible());
+        QVERIFY(!der->isVisible());
+        QCOMPARE(izq->geometry(), l.rect());
+    }
+
+    void renglon() {
+        int toques = 0;
+        auto* margen = new QLabel(QStringLiteral("9:00"));
+        auto* extremo = new QLabel(QStringLiteral("fin"));
+        Renglon r(
+            margen, new QLabel(QStringLiteral("Cita")), [&] { ++toques; }, extremo);
+        r.resize(400, 10);
+        r.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r));
+        QCOMPARE(r.height(), estilo::renglon);
+        QCOMPARE(margen->parentWidget()->width(), estilo::margen);
+        QCOMPARE(r.contenido()->x(), estilo::margen + estilo::huecoMargen);
+        QCOMPARE(extremo->geometry().right(), 400 - estilo::huecoExtremo - 1);
+        QTest::mouseClick(&r, Qt::LeftButton, {}, QPoint(200, 15));
+        QTest::mouseClick(r.contenido(), Qt::LeftButton);
+        QCOMPARE(toques, 2);
+        // Pressed inside and released outside is no tap.
+        QTest::mousePress(&r, Qt::LeftButton, {}, QPoint(200, 15));
+        QTest::mouseRelease(&r, Qt::LeftButton, {}, QPoint(200, 80));
+        QCOMPARE(toques, 2);
+    }
+
+    void renglonInerte() {
+        Renglon r(nullptr, new QLabel(QStringLiteral("Nada")));
+        r.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r));
+        QVERIFY(!r.tocable());
+        QCOMPARE(r.cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseClick(&r, Qt::LeftButton); // nothing to run, nothing to break
+    }
+
+    void vacio() {
+        Vacio v(QStringLiteral("No hay citas"));
+        QCOMPARE(v.contentsMargins(), QMargins(estilo::sangria, 12, 12, 12));
+        QVERIFY(v.font().italic());
+        QCOMPARE(v.palette().color(QPalette::WindowText).rgb(), QColor(estilo::gris).rgb());
+        QCOMPARE(v.mensaje(), QStringLiteral("No hay citas"));
+    }
+
+    void botonDePagina() {
+        int pulsado = 0;
+        std::unique_ptr<QToolButton> gris(
+            botonPagina(glifo::anadir, QStringLiteral("Nueva cita"), [&] { ++pulsado; }));
+        std::unique_ptr<QToolButton> rojo(botonPagina(glifo::anadir, QStringLiteral("Otra"), {}, Qt::red));
+        QCOMPARE(gris->toolTip(), QStringLiteral("Nueva cita"));
+        QVERIFY(gris->text().isEmpty());
+        gris->click();
+        QCOMPARE(pulsado, 1);
+        // The glyph is really drawn, in grey by default and in the colour given otherwise.
+        const auto colorDominante = [](const QIcon& i) {
+            const QImage img = i.pixmap(QSize(20, 20), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qAlpha(img.pixel(x, y)) == 255) return QColor(img.pixel(x, y)).rgb();
+            return QRgb(0);
+        };
+        QCOMPARE(colorDominante(gris->icon()), QColor(estilo::gris).rgb());
+        QCOMPARE(colorDominante(rojo->icon()), QColor(Qt::red).rgb());
+    }
+
+    void fuenteDeIconos() {
+        const QString familia = cargarFuenteIconos();
+        QVERIFY(!familia.isEmpty());
+        QFont f(familia);
+        QVERIFY(QFontMetrics(f).inFontUcs4(glifo::libro));
+        QVERIFY(QFontMetrics(f).inFontUcs4(glifo::anadirPersona));
+        // From the assets beside the library, not from the system.
+        QVERIFY(QFile::exists(carpetaAssets() + QStringLiteral("/MaterialIcons-Regular.ttf")));
+    }
+
+    void textosDeQtEnEspanol() {
+        QDialogButtonBox b(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+        QCOMPARE(b.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(QLocale().firstDayOfWeek(), Qt::Monday);
+    }
+};
+
+QTEST_MAIN(TestLibro)
+#include "test_libro.moc"

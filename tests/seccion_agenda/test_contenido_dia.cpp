@@ -1,0 +1,209 @@
+#include "agenda_aleatoria.h"
+#include "datos/almacen.h"
+#include "entorno_prueba.h"
+#include "referencias.h"
+#include "seccion_agenda/contenido_dia.h"
+
+#include <QTest>
+
+namespace {
+
+Registro cita(const QString& fecha, const QString& repetir) {
+    Registro r;
+    r.tipo = "cita";
+    r.datos["fecha"] = aJ(fecha);
+    if (!repetir.isNull()) r.datos["repetir"] = aJ(repetir);
+    return r;
+}
+
+QStringList titulos(const QList<RegistroPtr>& l) {
+    QStringList res;
+    for (const RegistroPtr& r : l)
+        res << r->s("titulo");
+    return res;
+}
+
+QStringList idsDe(const QList<RegistroPtr>& l) {
+    QStringList res;
+    for (const RegistroPtr& r : l)
+        res << r->id;
+    return res;
+}
+
+} // namespace
+
+class TestContenidoDia : public QObject {
+    Q_OBJECT
+
+private slots:
+    void citaEnDia_data() {
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("repetir");
+        QTest::addColumn<QDate>("dia");
+        QTest::addColumn<bool>("esta");
+        QTest::newRow("mismo día") << "2025-03-07"
+                                   << "No se repite" << QDate(2025, 3, 7) << true;
+        QTest::newRow("otro día") << "2025-03-07"
+                                  << "No se repite" << QDate(2025, 3, 8) << false;
+        QTest::newRow("sin repetir") << "2025-03-07" << QString() << QDate(2025, 3, 7) << true;
+        QTest::newRow("repetir vacío") << "2025-03-07"
+                                       << "" << QDate(2026, 3, 7) << false;
+        QTest::newRow("repetir desconocido") << "2025-03-07"
+                                             << "cada semana" << QDate(2025, 3, 14) << false;
+        QTest::newRow("mensual del 31 en marzo") << "2024-01-31"
+                                                 << "Cada mes" << QDate(2024, 3, 31) << true;
+        QTest::newRow("mensual del 31 en mayo") << "2024-01-31"
+                                                << "Cada mes" << QDate(2024, 5, 31) << true;
+        QTest::newRow("mensual del 31 en febrero") << "2024-01-31"
+                                                   << "Cada mes" << QDate(2024, 2, 29) << false;
+        QTest::newRow("mensual del 31 en abril") << "2024-01-31"
+                                                 << "Cada mes" << QDate(2024, 4, 30) << false;
+        QTest::newRow("mensual del 31 en junio") << "2024-01-31"
+                                                 << "Cada mes" << QDate(2024, 6, 30) << false;
+        QTest::newRow("mensual del 30 en febrero") << "2024-01-30"
+                                                   << "Cada mes" << QDate(2024, 2, 29) << false;
+        QTest::newRow("anual del 29 de febrero, 2025") << "2024-02-29"
+                                                       << "Cada año" << QDate(2025, 2, 28) << false;
+        QTest::newRow("anual del 29 de febrero, 2025, marzo") << "2024-02-29"
+                                                              << "Cada año" << QDate(2025, 3, 1) << false;
+        QTest::newRow("anual del 29 de febrero, 2028") << "2024-02-29"
+                                                       << "Cada año" << QDate(2028, 2, 29) << true;
+        QTest::newRow("anual, otro mes") << "2024-05-10"
+                                         << "Cada año" << QDate(2025, 6, 10) << false;
+        QTest::newRow("semanal, primer día") << "2025-03-03"
+                                             << "Cada semana" << QDate(2025, 3, 3) << true;
+        QTest::newRow("semanal, cruzando el horario de verano")
+            << "2025-03-24"
+            << "Cada semana" << QDate(2025, 3, 31) << true;
+        QTest::newRow("semanal, cruzando el horario de invierno")
+            << "2025-10-20"
+            << "Cada semana" << QDate(2025, 10, 27) << true;
+        QTest::newRow("semanal, día siguiente al cambio") << "2025-03-24"
+                                                          << "Cada semana" << QDate(2025, 4, 1) << false;
+        QTest::newRow("semanal, muy lejos") << "2025-03-03"
+                                            << "Cada semana" << QDate(2035, 3, 5) << true;
+        QTest::newRow("semanal antes del inicio") << "2025-03-10"
+                                                  << "Cada semana" << QDate(2025, 3, 3) << false;
+        QTest::newRow("mensual antes del inicio") << "2025-03-10"
+                                                  << "Cada mes" << QDate(2025, 2, 10) << false;
+        QTest::newRow("anual antes del inicio") << "2025-03-10"
+                                                << "Cada año" << QDate(2024, 3, 10) << false;
+        QTest::newRow("fecha vacía") << ""
+                                     << "Cada semana" << QDate(2025, 3, 7) << false;
+        QTest::newRow("fecha con barras") << "07/03/2025"
+                                          << "No se repite" << QDate(2025, 3, 7) << false;
+        QTest::newRow("fecha con hora") << "2025-03-07T18:30:00"
+                                        << "No se repite" << QDate(2025, 3, 7) << true;
+    }
+    void citaEnDia() {
+        QFETCH(QString, fecha);
+        QFETCH(QString, repetir);
+        QFETCH(QDate, dia);
+        QFETCH(bool, esta);
+        QCOMPARE(::citaEnDia(cita(fecha, repetir), dia), esta);
+    }
+
+    void semanalTodoElAnio() {
+        const Registro r = cita("2025-01-06", "Cada semana");
+        int dias = 0;
+        for (QDate d(2025, 1, 1); d <= QDate(2025, 12, 31); d = d.addDays(1))
+            if (::citaEnDia(r, d)) {
+                QCOMPARE(d.dayOfWeek(), 1);
+                ++dias;
+            }
+        QCOMPARE(dias, 52);
+    }
+
+    void ordenDelDia() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        auto nueva = [&](const char* titulo, json::value hora, const char* fecha = "2025-03-07",
+                         const char* repetir = "No se repite") {
+            json::object d{{"titulo", titulo}, {"fecha", fecha}, {"repetir", repetir}};
+            if (!hora.is_null()) d["hora"] = hora;
+            return a.guardar("cita", d);
+        };
+        nueva("diez", "10:00");
+        nueva("sin hora", nullptr);
+        nueva("nueve y media", "09:30");
+        nueva("ocho", "08:00");
+        nueva("diez bis", "10:00", "2025-02-28", "Cada semana");
+        nueva("vacía", "");
+        nueva("otro día", "07:00", "2025-03-08");
+        const RegistroPtr b = nueva("borrada", "06:00");
+        a.borrar(b->id);
+        nueva("mensual", "12:00", "2024-12-07", "Cada mes");
+        QCOMPARE(titulos(citasDelDia(QDate(2025, 3, 7))),
+                 (QStringList{"sin hora", "vacía", "ocho", "nueve y media", "diez", "diez bis", "mensual"}));
+        QVERIFY(citasDelDia(QDate()).isEmpty());
+    }
+
+    void tareasYAniversarios() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        a.guardar("tarea", json::object{{"titulo", "pendiente"}, {"fecha", "2025-03-07"}, {"hecha", false}});
+        a.guardar("tarea", json::object{{"titulo", "hecha"}, {"fecha", "2025-03-07"}, {"hecha", true}});
+        a.guardar("tarea", json::object{{"titulo", "sin fecha"}, {"hecha", false}});
+        a.guardar("tarea", json::object{{"titulo", "ayer"}, {"fecha", "2025-03-06"}});
+        a.guardar("tarea",
+                  json::object{{"titulo", "texto true"}, {"fecha", "2025-03-07"}, {"hecha", "true"}});
+        const RegistroPtr b =
+            a.guardar("tarea", json::object{{"titulo", "borrada"}, {"fecha", "2025-03-07"}});
+        a.borrar(b->id);
+        QCOMPARE(titulos(tareasDelDia(QDate(2025, 3, 7))), (QStringList{"pendiente", "texto true"}));
+        QCOMPARE(titulos(tareasDelDia(QDate(2025, 3, 6))), QStringList{"ayer"});
+
+        a.guardar("aniversario", json::object{{"titulo", "bisiesto"}, {"dia", 29}, {"mes", 2}});
+        a.guardar("aniversario", json::object{{"titulo", "texto"}, {"dia", "7"}, {"mes", 3}, {"anio", 1990}});
+        a.guardar("aniversario", json::object{{"titulo", "sin mes"}, {"dia", 7}});
+        a.guardar("aniversario", json::object{{"titulo", "mes raro"}, {"dia", 7}, {"mes", "marzo"}});
+        a.guardar("aniversario", json::object{{"titulo", "decimal"}, {"dia", 7.0}, {"mes", 3}});
+        QCOMPARE(titulos(aniversariosDelDia(QDate(2025, 3, 7))), (QStringList{"texto", "decimal"}));
+        QCOMPARE(titulos(aniversariosDelDia(QDate(2024, 2, 29))), QStringList{"bisiesto"});
+        QVERIFY(aniversariosDelDia(QDate(2025, 2, 28)).isEmpty());
+        QVERIFY(aniversariosDelDia(QDate(2025, 3, 1)).isEmpty());
+    }
+
+    void igualQueElRecorridoSimple() {
+        EntornoPrueba e;
+        llenarAgendaAleatoria(5, 20, 0, 3000);
+        int conCitas = 0;
+        for (QDate d(2023, 12, 25); d <= QDate(2026, 3, 8); d = d.addDays(1)) {
+            const QStringList esperado = idsDe(referencia::citasDelDia(d));
+            QCOMPARE(idsDe(citasDelDia(d)), esperado);
+            QCOMPARE(idsDe(tareasDelDia(d)), idsDe(referencia::tareasDelDia(d)));
+            QCOMPARE(idsDe(aniversariosDelDia(d)), idsDe(referencia::aniversariosDelDia(d)));
+            conCitas += esperado.size() > 2;
+        }
+        QVERIFY(conCitas > 500);
+        // After a change the lists follow the store.
+        Almacen& a = Almacen::yo();
+        const RegistroPtr c = a.lista("cita").first();
+        a.guardar("cita",
+                  json::object{{"titulo", "cambiada"},
+                               {"fecha", "2025-06-02"},
+                               {"repetir", "Cada semana"},
+                               {"hora", "00:00"}},
+                  c->id);
+        for (QDate d(2025, 6, 1); d <= QDate(2025, 6, 30); d = d.addDays(1))
+            QCOMPARE(idsDe(citasDelDia(d)), idsDe(referencia::citasDelDia(d)));
+        QVERIFY(idsDe(citasDelDia(QDate(2025, 6, 9))).contains(c->id));
+        QVERIFY(!idsDe(citasDelDia(QDate(2025, 6, 10))).contains(c->id));
+    }
+
+    void camposDelEditor() {
+        const QList<Campo>& c = camposCita();
+        QStringList claves;
+        for (const Campo& x : c)
+            claves << x.clave;
+        QCOMPARE(claves, (QStringList{"titulo", "fecha", "hora", "horaFin", "lugar", "repetir", "notas"}));
+        QCOMPARE(c[0].etiqueta, QStringLiteral("Asunto"));
+        QVERIFY(c[0].obligatorio && c[1].obligatorio && !c[2].obligatorio);
+        QCOMPARE(c[2].tipo, TipoCampo::hora);
+        QCOMPARE(c[5].opciones, (QStringList{"No se repite", "Cada semana", "Cada mes", "Cada año"}));
+        QCOMPARE(c[6].tipo, TipoCampo::multilinea);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContenidoDia)
+#include "test_contenido_dia.moc"

@@ -1,0 +1,155 @@
+// The indexed rules must follow every change of the store exactly: after each of a long random
+// series of edits they are compared with the plain algorithms.
+#include "agenda_aleatoria.h"
+#include "comun/formatos.h"
+#include "datos/almacen.h"
+#include "datos/escritor_agenda.h"
+#include "entorno_prueba.h"
+#include "referencias.h"
+#include "seccion_agenda/contenido_dia.h"
+#include "seguros/clientes.h"
+#include "seguros/renovaciones.h"
+
+#include <QTest>
+#include <random>
+
+namespace {
+
+QStringList ids(const QList<RegistroPtr>& l) {
+    QStringList res;
+    for (const RegistroPtr& r : l)
+        res << r->id;
+    return res;
+}
+
+QStringList claves(const QList<Renovacion>& l) {
+    QStringList res;
+    for (const Renovacion& r : l)
+        res << r.poliza->id + "@" + fIso(r.fecha);
+    return res;
+}
+
+} // namespace
+
+class TestIndicesAlDia : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cambiosAlAzar() {
+        EntornoPrueba e;
+        llenarAgendaAleatoria(21, 120, 360, 400);
+        Almacen& a = Almacen::yo();
+        std::mt19937 g(9);
+        auto uno = [&](const char* tipo) -> RegistroPtr {
+            QList<RegistroPtr> todos;
+            for (const RegistroPtr& r : a.registros())
+                if (r->tipo == QLatin1String(tipo)) todos << r;
+            return todos.isEmpty() ? nullptr : todos[int(g() % todos.size())];
+        };
+        const QStringList consultas = {"ana", "garcia ana", "1234", "bcd", "mayor 2", "tarde", "zz", "6"};
+        const QDate mes(2025, 3, 1);
+        for (int paso = 0; paso < 150; ++paso) {
+            const int accion = int(g() % 9);
+            if (accion == 0) { // a client edited, deleted or brought back
+                const RegistroPtr c = uno("cliente");
+                json::object d = c->datos;
+                d["nombre"] = aJ(QStringLiteral("Zz%1 Ana").arg(paso));
+                if (g() % 3 == 0 && !c->borrado)
+                    a.borrar(c->id);
+                else
+                    a.guardar("cliente", d, c->id);
+            } else if (accion == 1) { // a new client with a policy
+                const RegistroPtr c =
+                    a.guardar("cliente", json::object{{"nombre", aJ(QStringLiteral("Nuevo%1").arg(paso))}});
+                a.guardar("poliza", json::object{{"clienteId", aJ(c->id)},
+                                                 {"vencimiento", "2024-03-10"},
+                                                 {"renovacion", "Mensual"},
+                                                 {"matricula", "1234-BCD"}});
+            } else if (accion == 2) { // a policy moved to another client, or its dates changed
+                const RegistroPtr p = uno("poliza");
+                const RegistroPtr c = uno("cliente");
+                json::object d = p->datos;
+                d["clienteId"] = aJ(c->id);
+                d["vencimiento"] = aJ(fIso(QDate(2024, 1, 1).addDays(int(g() % 700))));
+                d["renovacion"] = g() % 2 ? "Trimestral" : "Sin renovación";
+                a.guardar("poliza", d, p->id);
+            } else if (accion == 3) {
+                a.borrar(uno("poliza")->id);
+            } else if (accion == 4) { // an appointment moved, re-timed or re-repeated
+                const RegistroPtr c = uno("cita");
+                json::object d = c->datos;
+                d["fecha"] = aJ(fIso(QDate(2025, 2, 20).addDays(int(g() % 40))));
+                d["hora"] = aJ(QStringLiteral("%1:00").arg(int(g() % 24), 2, 10, QLatin1Char('0')));
+                d["repetir"] = g() % 2 ? "Cada semana" : "No se repite";
+                a.guardar("cita", d, c->id);
+            } else if (accion == 5) {
+                a.borrar(uno("cita")->id);
+            } else if (accion == 6) { // tasks done or moved
+                const RegistroPtr t = uno("tarea");
+                json::object d = t->datos;
+                d["hecha"] = bool(g() % 2);
+                d["fecha"] = aJ(fIso(QDate(2025, 3, 1).addDays(int(g() % 10))));
+                a.guardar("tarea", d, t->id);
+            } else if (accion == 7) { // an anniversary changed or deleted
+                const RegistroPtr r = uno("aniversario");
+                if (g() % 2) {
+                    a.borrar(r->id);
+                } else {
+                    json::object d = r->datos;
+                    d["dia"] = int(1 + g() % 10);
+                    d["mes"] = 3;
+                    a.guardar("aniversario", d, r->id);
+                }
+            } else { // several changes at once, then local values only
+                for (int k = 0; k < 5; ++k)
+                    a.guardar("cita", json::object{{"titulo", "otra"},
+                                                   {"fecha", "2025-03-04"},
+                                                   {"hora", "10:00"},
+                                                   {"repetir", "Cada mes"}});
+                a.guardarLocal("ultimoAviso", "2025-03-07");
+            }
+            for (const QString& q : consultas)
+                QCOMPARE(ids(buscarClientes(q)), ids(referencia::buscarClientes(q)));
+            QCOMPARE(claves(renovacionesEntre(mes, mes.addMonths(1).addDays(-1))),
+                     claves(referencia::renovacionesEntre(mes, mes.addMonths(1).addDays(-1))));
+            for (QDate d = mes; d < mes.addDays(10); d = d.addDays(1)) {
+                QCOMPARE(ids(citasDelDia(d)), ids(referencia::citasDelDia(d)));
+                QCOMPARE(ids(tareasDelDia(d)), ids(referencia::tareasDelDia(d)));
+                QCOMPARE(ids(aniversariosDelDia(d)), ids(referencia::aniversariosDelDia(d)));
+            }
+        }
+    }
+
+    void otraAgendaCargada() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        a.guardar("cliente", json::object{{"nombre", "Antes"}});
+        a.guardar("cita", json::object{{"fecha", "2025-03-07"}});
+        QCOMPARE(buscarClientes("antes").size(), 1);
+        QCOMPARE(citasDelDia(QDate(2025, 3, 7)).size(), 1);
+        // Reloading replaces every record, here by as many others in the same places.
+        InstantaneaAgenda otra;
+        otra.fichero = e.raiz() + "/otra.json";
+        for (const char* tipo : {"cliente", "tarea"}) {
+            auto r = std::make_shared<Registro>();
+            r->id = QStringLiteral("otro-%1").arg(tipo);
+            r->tipo = tipo;
+            r->mod = 1;
+            r->datos = tipo == QLatin1String("cliente") ? json::object{{"nombre", "Despues"}}
+                                                        : json::object{{"fecha", "2025-03-07"}};
+            otra.registros.push_back(r);
+        }
+        QString error;
+        QVERIFY(escribirAgendaAtomica(otra.fichero, serializarAgenda(otra), &error));
+        a.cargarDe(otra.fichero);
+        QCOMPARE(int(a.registros().size()), 2);
+        QCOMPARE(buscarClientes("antes").size(), 0);
+        QCOMPARE(ids(buscarClientes("")), QStringList{"otro-cliente"});
+        QCOMPARE(ids(buscarClientes("despues")), QStringList{"otro-cliente"});
+        QCOMPARE(citasDelDia(QDate(2025, 3, 7)).size(), 0);
+        QCOMPARE(tareasDelDia(QDate(2025, 3, 7)).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIndicesAlDia)
+#include "test_indices_al_dia.moc"
