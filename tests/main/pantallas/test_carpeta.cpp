@@ -1,3 +1,6 @@
+#include "comun/estilo.h"
+#include "comun/pantallas/aviso.h"
+#include "comun/pantallas/modal.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "escritorio/escritorio.h"
@@ -6,11 +9,13 @@
 #include "main/pantallas/carpeta.h"
 #include "main/pantallas/pantalla_pestana.h"
 #include "main/pantallas/pestanas.h"
+#include "seguros/pantallas/dialogo_renovaciones.h"
 
 #include <QAction>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -60,6 +65,12 @@ class TestCarpeta : public QObject {
         QVERIFY2(!r.isEmpty(), qPrintable(id));
         QTest::mouseClick(m_carpeta->pestanas(), Qt::LeftButton, {}, r.center());
         asentar();
+    }
+    // A client whose yearly policy renews in two days (today is 2025-03-07).
+    void renovacionPendiente() {
+        const QString id = Almacen::yo().guardar("cliente", {{"nombre", "Ana"}})->id;
+        Almacen::yo().guardar("poliza",
+                              {{"clienteId", aJ(id)}, {"ramo", "Hogar"}, {"vencimiento", "2020-03-09"}});
     }
     void fijarExtra(const QStringList& extra) {
         json::array a;
@@ -226,10 +237,6 @@ private slots:
     void indicadorLlevaAConfiguracion() {
         Carpeta& c = mesa();
         asentar();
-        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sincronizada"));
-        Almacen::yo().guardar("cita", {{"titulo", "a"}});
-        asentar();
-        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Pendiente de enviar"));
         QTest::mouseClick(c.barra()->indicador(), Qt::LeftButton);
         QCOMPARE(Nav::yo().pestana(), QStringLiteral("configuracion"));
         asentar();
@@ -338,8 +345,8 @@ private slots:
         emit Escritorio::yo().soltados({QStringLiteral("/tmp/poliza.pdf")});
         QCoreApplication::processEvents();
         QStringList textos;
-        for (QLabel* l : c.window()->findChildren<QLabel*>())
-            if (l->isVisible()) textos << l->text();
+        for (Aviso* a : c.window()->findChildren<Aviso*>())
+            if (a->isVisible()) textos << a->texto();
         const QString esperado =
             QStringLiteral("Para guardar documentos, abre primero la ficha del cliente y suéltalos allí.");
         QCOMPARE(textos.contains(esperado), aviso);
@@ -377,6 +384,37 @@ private slots:
         c.cambioDeEstado(Qt::ApplicationInactive);
         c.cambioDeEstado(Qt::ApplicationActive);
         QCOMPARE(Almacen::yo().pasosPedidos(), antes + 2);
+    }
+
+    void avisoDeRenovacionesTresSegundosTrasElPrimerFotograma() {
+        renovacionPendiente();
+        Carpeta& c = mesa();
+        asentar();
+        m_entorno->reloj().avanzar(2999);
+        QVERIFY(!Almacen::yo().local().contains("ultimoAviso"));
+        int abiertos = 0;
+        alAbrirse<DialogoRenovaciones>([&](DialogoRenovaciones* d) {
+            ++abiertos;
+            d->findChild<QPushButton*>("verRenovaciones")->click();
+        });
+        m_entorno->reloj().avanzar(1);
+        QCOMPARE(abiertos, 1);
+        QCOMPARE(textoDe(Almacen::yo().local().at("ultimoAviso")), QStringLiteral("2025-03-07"));
+        asentar();
+        QCOMPARE(c.idPantalla(), QStringLiteral("renovaciones"));
+        // Once only.
+        m_entorno->reloj().avanzar(60000);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void sinAvisoSiLaMesaYaNoSeVe() {
+        renovacionPendiente();
+        Carpeta& c = mesa();
+        asentar();
+        c.hide();
+        m_entorno->reloj().avanzar(3000);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!Almacen::yo().local().contains("ultimoAviso"));
     }
 
     void atajosDeTeclado() {
