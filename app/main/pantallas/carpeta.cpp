@@ -12,7 +12,6 @@
 #include "main/pantallas/pestanas.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLinearGradient>
@@ -175,6 +174,7 @@ void Carpeta::cambioDeEstado(Qt::ApplicationState estado) {
         return;
     }
     // Paused: whatever happens next (the system may end the process), the agenda is on disk.
+    // Closing is the engine's detach (agenda_app_cerrar), which writes too and waits for it.
     m_haEstadoFuera = true;
     Almacen::yo().guardarYa();
 }
