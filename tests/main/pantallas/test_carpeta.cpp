@@ -1,6 +1,7 @@
 #include "comun/estilo.h"
 #include "comun/pantallas/aviso.h"
 #include "comun/pantallas/modal.h"
+#include "comun/pantallas/pagina.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "escritorio/escritorio.h"
@@ -175,6 +176,11 @@ private slots:
         asentar();
         QCOMPARE(c.idPantalla(), QStringLiteral("vida"));
         QVERIFY(c.pantalla() && !espia());
+        // A tab without its section yet: one page with the tab's title, in the tab's colour.
+        const QList<Pagina*> paginas = c.pantalla()->findChildren<Pagina*>();
+        QCOMPARE(paginas.size(), 1);
+        QCOMPARE(paginas.front()->titulo(), QStringLiteral("Vida"));
+        QCOMPARE(paginas.front()->color(), QColor(0xAD1457));
     }
 
     void escribirMuestraClientesAlPrimerCaracter() {
