@@ -2,6 +2,7 @@
 
 #include "datos/escritor_agenda.h"
 #include "datos/instalacion.h"
+#include "datos/sincronizacion.h"
 
 #include <QRandomGenerator>
 
@@ -31,6 +32,8 @@ Almacen::Almacen()
 }
 
 Almacen::~Almacen() {
+    // A reply arriving while the store is torn down must find nobody to apply it to.
+    m_sync.reset();
     if (m_temporizadorMinuto) m_temporizadorMinuto->parar();
     m_escritor->esperar();
 }
@@ -80,9 +83,11 @@ void Almacen::indexarTipo(size_t pos) {
 
 void Almacen::poner(RegistroPtr r) {
     ++m_generacion;
-    const auto it = m_posicion.constFind(r->id);
-    if (it != m_posicion.cend()) {
-        const size_t pos = *it;
+    // One look-up: it finds the record's place or makes the entry of a new one.
+    const qsizetype antes = m_posicion.size();
+    size_t& sitio = m_posicion[r->id];
+    if (m_posicion.size() == antes) {
+        const size_t pos = sitio;
         const bool otroTipo = m_registros[pos]->tipo != r->tipo;
         m_registros.set(pos, std::move(r));
         if (otroTipo) {
@@ -95,7 +100,7 @@ void Almacen::poner(RegistroPtr r) {
         }
         return;
     }
-    m_posicion.insert(r->id, m_registros.size());
+    sitio = m_registros.size();
     m_registros.push_back(std::move(r));
     indexarTipo(m_registros.size() - 1);
 }

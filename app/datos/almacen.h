@@ -14,8 +14,7 @@
 #include <vector>
 
 class EscritorAgenda;
-class QNetworkAccessManager;
-class QNetworkReply;
+class SincronizacionAlmacen;
 
 // The one store of the program. It owns every record (deleted ones stay as tombstones so the
 // deletion travels), keeps them in insertion order, stamps every change and announces it.
@@ -93,6 +92,8 @@ signals:
     void cambio();
     // A save finished (on the UI thread): whether the file was replaced.
     void guardado(bool ok);
+    // A synchronisation pass that reached the service (or failed trying) is over.
+    void sincronizado(bool ok);
 
 private:
     Almacen();
@@ -130,4 +131,5 @@ private:
     std::unique_ptr<Temporizador> m_temporizadorSync;
     std::unique_ptr<Temporizador> m_temporizadorMinuto;
     std::unique_ptr<EscritorAgenda> m_escritor;
+    std::unique_ptr<SincronizacionAlmacen> m_sync;
 };

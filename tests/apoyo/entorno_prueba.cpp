@@ -13,6 +13,10 @@ EntornoPrueba::EntornoPrueba(qint64 inicioMs) : m_reloj(std::make_unique<RelojMa
     QDir(m_dir.path()).mkpath(QStringLiteral("perfil"));
     qputenv("APPDATA", QFile::encodeName(m_dir.path() + QStringLiteral("/appdata")));
     qputenv("USERPROFILE", QFile::encodeName(m_dir.path() + QStringLiteral("/perfil")));
+    // The per-user key file and any XDG folder go to the temporary home, never the real one.
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
     Almacen::reiniciar();
     Nav::reiniciar();
     Reloj::establecer(m_reloj.get());
@@ -24,6 +28,7 @@ EntornoPrueba::~EntornoPrueba() {
     Reloj::establecer(nullptr);
     qputenv("APPDATA", m_appdata);
     qputenv("USERPROFILE", m_perfil);
+    qputenv("HOME", m_home);
 }
 
 QString EntornoPrueba::ficheroAgenda() const {

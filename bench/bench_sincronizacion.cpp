@@ -1,0 +1,195 @@
+// First synchronisation of a 100k-record agenda: the reply that agenda_servidor really sends for
+// cursor 0 is merged into an empty store, against a raw boost::json::parse of the same bytes
+// measured in the same run (target: merge <= 3 x parse).
+#include "datos/almacen.h"
+#include "datos/sincronizacion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int kRegistros = 100000;
+QByteArray g_respuesta;
+double g_razonMin = 0;
+double g_razonMediana = 0;
+
+QByteArray publicar(const QString& url, const QByteArray& cuerpo) {
+    QNetworkAccessManager red;
+    QNetworkRequest p{QUrl(url)};
+    p.setRawHeader("Content-Type", "application/json");
+    p.setTransferTimeout(600000);
+    QNetworkReply* r = red.post(p, cuerpo);
+    QEventLoop bucle;
+    QObject::connect(r, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+    bucle.exec();
+    const QByteArray res = r->readAll();
+    if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        std::fprintf(stderr, "el servicio responde %d: %s\n",
+                     r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                     res.left(200).constData());
+    delete r;
+    return res;
+}
+
+// Generates the agenda, hands every record to a fresh agenda_servidor as one computer's first
+// pass, and keeps what the service answers to a new computer (cursor 0).
+bool prepararRespuesta(const QString& carpeta) {
+    const QString agenda = carpeta + QStringLiteral("/agenda.json");
+    if (QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
+                          {"generar", QString::number(kRegistros), agenda, "--semilla", "11"}) != 0)
+        return false;
+    QFile clave(carpeta + QStringLiteral("/clave"));
+    clave.open(QIODevice::WriteOnly);
+    clave.write("clave-de-banco");
+    clave.close();
+    QProcess srv;
+    srv.start(QStringLiteral(DIR_BIN "/agenda_servidor"),
+              {"--puerto", "0", "--base", carpeta + "/base.sqlite", "--clave-fichero", clave.fileName(),
+               "--max-mb", "1024"});
+    if (!srv.waitForReadyRead(10000)) return false;
+    const auto m = QRegularExpression(QStringLiteral("en (\\S+)")).match(QString::fromUtf8(srv.readLine()));
+    if (!m.hasMatch()) return false;
+    const QString url = m.captured(1);
+
+    Almacen::yo().cargarDe(agenda);
+    json::array cambios;
+    for (const RegistroPtr& r : Almacen::yo().registros())
+        cambios.emplace_back(r->aServidor());
+    Almacen::reiniciar();
+    auto peticion = [](json::array cambios) {
+        json::object o;
+        o["clave"] = "clave-de-banco";
+        o["cursor"] = 0;
+        o["dispositivo"] = "banco";
+        o["cambios"] = std::move(cambios);
+        return QByteArray::fromStdString(json::serialize(o));
+    };
+    publicar(url, peticion(std::move(cambios)));
+    g_respuesta = publicar(url, peticion({}));
+    srv.terminate();
+    srv.waitForFinished(10000);
+    return !g_respuesta.isEmpty();
+}
+
+void BM_ParseoCrudoRespuesta(benchmark::State& st) {
+    for (auto _ : st) {
+        json::value v = json::parse(json::string_view(g_respuesta.constData(), size_t(g_respuesta.size())));
+        benchmark::DoNotOptimize(v);
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
+}
+
+void BM_PrimeraSincronizacion(benchmark::State& st) {
+    for (auto _ : st) {
+        st.PauseTiming();
+        Almacen::reiniciar();
+        Almacen& a = Almacen::yo();
+        st.ResumeTiming();
+        QString error;
+        const bool ok = SincronizacionAlmacen::aplicarRespuesta(a, g_respuesta, {}, &error);
+        st.PauseTiming();
+        if (!ok || a.registros().size() != size_t(kRegistros)) {
+            st.SkipWithError(("la fusión falla: " + error.toStdString()).c_str());
+            break;
+        }
+        st.ResumeTiming();
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
+    Almacen::reiniciar();
+}
+
+// The two measures taken in turn, so that a busy moment of the machine weighs on both alike;
+// the ratio of the best times is the least disturbed by other work.
+void BM_Alternado(benchmark::State& st) {
+    std::vector<double> crudo, fusion;
+    for (auto _ : st) {
+        st.PauseTiming();
+        Almacen::reiniciar();
+        Almacen& a = Almacen::yo();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            json::value v =
+                json::parse(json::string_view(g_respuesta.constData(), size_t(g_respuesta.size())));
+            benchmark::DoNotOptimize(v);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        QString error;
+        SincronizacionAlmacen::aplicarRespuesta(a, g_respuesta, {}, &error);
+        const auto t2 = std::chrono::steady_clock::now();
+        crudo.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        fusion.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        st.ResumeTiming();
+    }
+    Almacen::reiniciar();
+    std::sort(crudo.begin(), crudo.end());
+    std::sort(fusion.begin(), fusion.end());
+    st.counters["crudo_min_ms"] = crudo.front();
+    st.counters["fusion_min_ms"] = fusion.front();
+    st.counters["razon_min"] = fusion.front() / crudo.front();
+    st.counters["razon_mediana"] = fusion[fusion.size() / 2] / crudo[crudo.size() / 2];
+    g_razonMin = fusion.front() / crudo.front();
+    g_razonMediana = fusion[fusion.size() / 2] / crudo[crudo.size() / 2];
+}
+
+BENCHMARK(BM_ParseoCrudoRespuesta)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PrimeraSincronizacion)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Alternado)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+class Informe : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            m_t[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    // The time of the first run whose name starts with `n`.
+    double t(const std::string& n) const {
+        for (const auto& [nombre, t] : m_t)
+            if (nombre.rfind(n, 0) == 0) return t;
+        return 0;
+    }
+
+private:
+    std::map<std::string, double> m_t;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    qputenv("APPDATA", QFile::encodeName(dir.path()));
+    // AGENDA_BANCO_RESPUESTA=FICHERO keeps the prepared reply between runs (profiling).
+    const QString guardada = qEnvironmentVariable("AGENDA_BANCO_RESPUESTA");
+    if (QFile f(guardada); !guardada.isEmpty() && f.open(QIODevice::ReadOnly)) g_respuesta = f.readAll();
+    if (g_respuesta.isEmpty() && !prepararRespuesta(dir.path())) {
+        std::fprintf(stderr, "no se ha podido preparar la respuesta del servicio\n");
+        return 1;
+    }
+    if (QFile f(guardada); !guardada.isEmpty() && !f.exists() && f.open(QIODevice::WriteOnly))
+        f.write(g_respuesta);
+    std::printf("respuesta del servicio para el cursor 0: %.1f MiB\n", g_respuesta.size() / 1048576.0);
+    benchmark::Initialize(&argc, argv);
+    Informe informe;
+    benchmark::RunSpecifiedBenchmarks(&informe);
+    std::printf("\nprimera sincronización / parseo crudo = %.2f  (objetivo <= 3)\n",
+                informe.t("BM_PrimeraSincronizacion") / informe.t("BM_ParseoCrudoRespuesta"));
+    std::printf("  medidas alternadas: razón de los mejores tiempos %.2f, de las medianas %.2f\n", g_razonMin,
+                g_razonMediana);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,208 @@
+// agenda_servidor: the synchronisation service that the agenda's computers post their passes to.
+//
+//   agenda_servidor --puerto P --base FICHERO.sqlite --clave-fichero F [--direccion 127.0.0.1]
+//                   [--cert C --key K] [--max-mb 64]
+//
+// The key comes from the file named by --clave-fichero or, without it, from the environment
+// variable AGENDA_SERVIDOR_CLAVE. With --puerto 0 a free port is taken; the first line written to
+// standard output always says where the service listens.
+#include "base_agenda.h"
+#include "compresion.h"
+#include "servicio_agenda.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <httplib.h>
+#include <map>
+#include <pthread.h>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+const char* const kRuta = "/agenda_quelmar/api.php";
+// With the charset parameter the library leaves the body alone: it would otherwise compress it
+// with brotli at its highest quality, which takes minutes for the first download of a large
+// agenda. The service compresses with gzip itself (see the POST handler).
+const char* const kTipoJson = "application/json; charset=utf-8";
+constexpr size_t kHilos = 64;
+// Smaller replies are not worth compressing.
+constexpr size_t kComprimirDesde = 1024;
+
+int uso(const char* mensaje) {
+    if (mensaje) std::fprintf(stderr, "agenda_servidor: %s\n", mensaje);
+    std::fprintf(stderr, "uso: agenda_servidor --puerto P --base FICHERO.sqlite --clave-fichero F "
+                         "[--direccion 127.0.0.1] [--cert C --key K] [--max-mb 64]\n"
+                         "     (sin --clave-fichero, la clave se toma de AGENDA_SERVIDOR_CLAVE)\n");
+    return 2;
+}
+
+std::string recortar(std::string s) {
+    const char* blancos = " \t\r\n";
+    const auto a = s.find_first_not_of(blancos);
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(blancos) - a + 1);
+}
+
+bool leerClave(const std::map<std::string, std::string>& op, std::string* clave) {
+    if (const auto it = op.find("--clave-fichero"); it != op.end()) {
+        std::ifstream f(it->second, std::ios::binary);
+        if (!f) {
+            std::fprintf(stderr, "agenda_servidor: no se puede leer el fichero de clave %s\n",
+                         it->second.c_str());
+            return false;
+        }
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        *clave = recortar(ss.str());
+    } else if (const char* e = std::getenv("AGENDA_SERVIDOR_CLAVE")) {
+        *clave = recortar(e);
+    }
+    if (clave->empty()) {
+        std::fprintf(stderr, "agenda_servidor: no hay clave de acceso (fichero vacío o sin indicar)\n");
+        return false;
+    }
+    return true;
+}
+
+void contestar(httplib::Response& res, int estado, const std::string& cuerpo) {
+    res.status = estado;
+    res.set_content(cuerpo, kTipoJson);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::string> op;
+    for (int k = 1; k < argc; ++k) {
+        const std::string a = argv[k];
+        if (a == "--ayuda" || a == "--help") return uso(nullptr);
+        if (a.rfind("--", 0) != 0 || k + 1 >= argc) return uso(("argumento no válido: " + a).c_str());
+        op[a] = argv[++k];
+    }
+    for (const auto& [nombre, valor] : op)
+        if (nombre != "--puerto" && nombre != "--base" && nombre != "--clave-fichero" &&
+            nombre != "--direccion" && nombre != "--cert" && nombre != "--key" && nombre != "--max-mb")
+            return uso(("opción desconocida: " + nombre).c_str());
+    if (!op.count("--puerto") || !op.count("--base")) return uso("faltan --puerto o --base");
+    if (op.count("--cert") != op.count("--key")) return uso("--cert y --key van juntos");
+    char* fin = nullptr;
+    const long puerto = std::strtol(op["--puerto"].c_str(), &fin, 10);
+    if (*fin || puerto < 0 || puerto > 65535) return uso("puerto no válido");
+    long maxMb = 64;
+    if (op.count("--max-mb")) {
+        maxMb = std::strtol(op["--max-mb"].c_str(), &fin, 10);
+        if (*fin || maxMb < 1 || maxMb > 4096) return uso("--max-mb no válido");
+    }
+    const std::string direccion = op.count("--direccion") ? op["--direccion"] : "127.0.0.1";
+    std::string clave;
+    if (!leerClave(op, &clave)) return 2;
+
+    std::string error;
+    auto base = BaseAgenda::abrir(op["--base"], &error);
+    if (!base) {
+        std::fprintf(stderr, "agenda_servidor: no se puede abrir la base %s: %s\n", op["--base"].c_str(),
+                     error.c_str());
+        return 1;
+    }
+    ServicioAgenda servicio(*base, clave);
+    clave.assign(clave.size(), '\0');
+
+    // Signals are taken by one thread of their own, so the server can be stopped cleanly and the
+    // base closed; the mask is set before any other thread exists.
+    sigset_t senales;
+    sigemptyset(&senales);
+    sigaddset(&senales, SIGINT);
+    sigaddset(&senales, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const bool tls = op.count("--cert") > 0;
+    std::unique_ptr<httplib::Server> svr;
+    if (tls)
+        svr = std::make_unique<httplib::SSLServer>(op["--cert"].c_str(), op["--key"].c_str());
+    else
+        svr = std::make_unique<httplib::Server>();
+    if (!svr->is_valid()) {
+        std::fprintf(stderr, "agenda_servidor: no se pueden usar el certificado y la clave TLS\n");
+        return 1;
+    }
+    svr->set_payload_max_length(size_t(maxMb) << 20);
+    // A computer keeps its connection open between passes and holds a worker meanwhile: enough
+    // workers that an office of many computers never waits for another's idle connection.
+    svr->new_task_queue = [] { return new httplib::ThreadPool(kHilos); };
+
+    svr->Post(kRuta, [&](const httplib::Request& req, httplib::Response& res) {
+        Contestacion c = servicio.atender(req.body);
+        std::string comprimido;
+        if (c.estado == 200 && c.cuerpo.size() >= kComprimirDesde &&
+            aceptaGzip(req.get_header_value("Accept-Encoding")) && comprimirGzip(c.cuerpo, &comprimido)) {
+            res.set_header("Content-Encoding", "gzip");
+            c.cuerpo = std::move(comprimido);
+        }
+        res.set_header("Vary", "Accept-Encoding");
+        contestar(res, c.estado, c.cuerpo);
+        if (c.estado != 200)
+            std::fprintf(stderr, "agenda_servidor: %d para %s\n", c.estado, req.remote_addr.c_str());
+    });
+    const auto noPermitido = [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Allow", "POST");
+        contestar(res, 405, ServicioAgenda::errorJson("Método no permitido"));
+    };
+    svr->Get(kRuta, noPermitido);
+    svr->Put(kRuta, noPermitido);
+    svr->Patch(kRuta, noPermitido);
+    svr->Delete(kRuta, noPermitido);
+    svr->Options(kRuta, noPermitido);
+    svr->set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        // Methods that carry no body and have no handler of their own.
+        if (req.path == kRuta && (req.method == "TRACE" || req.method == "CONNECT")) {
+            noPermitido(req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    svr->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            const char* texto = res.status == 413   ? "Petición demasiado grande"
+                                : res.status == 404 ? "No encontrado"
+                                                    : "Petición no válida";
+            contestar(res, res.status, ServicioAgenda::errorJson(texto));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    svr->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string que = "desconocido";
+        try {
+            if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            que = e.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "agenda_servidor: excepción: %s\n", que.c_str());
+        contestar(res, 500, ServicioAgenda::errorJson("Error interno del servicio"));
+    });
+
+    const int elegido = puerto == 0 ? svr->bind_to_any_port(direccion)
+                                    : (svr->bind_to_port(direccion, int(puerto)) ? int(puerto) : -1);
+    if (elegido <= 0) {
+        std::fprintf(stderr, "agenda_servidor: no se puede escuchar en %s:%ld\n", direccion.c_str(), puerto);
+        return 1;
+    }
+    std::printf("agenda_servidor: escuchando en %s://%s:%d%s\n", tls ? "https" : "http", direccion.c_str(),
+                elegido, kRuta);
+    std::fflush(stdout);
+
+    std::thread vigia([&] {
+        int s = 0;
+        sigwait(&senales, &s);
+        svr->stop();
+    });
+    vigia.detach();
+    const bool ok = svr->listen_after_bind();
+    base.reset(); // closes the base, folding the write-ahead log back in
+    std::fprintf(stderr, "agenda_servidor: detenido\n");
+    return ok ? 0 : 1;
+}

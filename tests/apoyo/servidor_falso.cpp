@@ -1,0 +1,132 @@
+#include "servidor_falso.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+#include <QTcpSocket>
+
+QByteArray ServidorFalso::Peticion::cabecera(const QByteArray& nombre) const {
+    for (const auto& [n, v] : cabeceras)
+        if (n.compare(nombre, Qt::CaseInsensitive) == 0) return v;
+    return {};
+}
+
+int ServidorFalso::Peticion::veces(const QByteArray& nombre) const {
+    int n = 0;
+    for (const auto& c : cabeceras)
+        n += c.first.compare(nombre, Qt::CaseInsensitive) == 0;
+    return n;
+}
+
+ServidorFalso::ServidorFalso() {
+    m_defecto.crudo = respuesta(200, R"({"ok":true,"registros":[],"cursor":0})");
+    m_servidor.listen(QHostAddress::LocalHost, 0);
+    connect(&m_servidor, &QTcpServer::newConnection, this, &ServidorFalso::conexion);
+}
+
+ServidorFalso::~ServidorFalso() = default;
+
+QString ServidorFalso::url() const {
+    return QStringLiteral("http://127.0.0.1:%1/agenda_quelmar/api.php").arg(m_servidor.serverPort());
+}
+
+QByteArray ServidorFalso::respuesta(int estado, const QByteArray& cuerpo) {
+    return "HTTP/1.1 " + QByteArray::number(estado) +
+           " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(cuerpo.size()) +
+           "\r\nConnection: close\r\n\r\n" + cuerpo;
+}
+
+void ServidorFalso::responder(const QByteArray& crudo) {
+    m_guion.append({crudo, false});
+}
+
+void ServidorFalso::responder(int estado, const QByteArray& cuerpo) {
+    responder(respuesta(estado, cuerpo));
+}
+
+void ServidorFalso::callar() {
+    m_guion.append({{}, true});
+}
+
+void ServidorFalso::porDefecto(int estado, const QByteArray& cuerpo) {
+    m_defecto.crudo = respuesta(estado, cuerpo);
+}
+
+void ServidorFalso::conexion() {
+    while (QTcpSocket* s = m_servidor.nextPendingConnection()) {
+        s->setParent(this);
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { leer(s); });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    }
+}
+
+void ServidorFalso::leer(QTcpSocket* s) {
+    QByteArray datos = s->property("datos").toByteArray() + s->readAll();
+    s->setProperty("datos", datos);
+    const int fin = datos.indexOf("\r\n\r\n");
+    if (fin < 0) return;
+    Peticion p;
+    const QList<QByteArray> lineas = datos.left(fin).split('\n');
+    const QList<QByteArray> primera = lineas.value(0).trimmed().split(' ');
+    p.metodo = primera.value(0);
+    p.ruta = primera.value(1);
+    qsizetype largo = 0;
+    for (int k = 1; k < lineas.size(); ++k) {
+        const QByteArray l = lineas[k].endsWith('\r') ? lineas[k].chopped(1) : lineas[k];
+        const int dos = l.indexOf(':');
+        if (dos < 0) continue;
+        p.cabeceras.append({l.left(dos), l.mid(dos + 1).trimmed()});
+        if (l.left(dos).compare("Content-Length", Qt::CaseInsensitive) == 0)
+            largo = l.mid(dos + 1).trimmed().toLongLong();
+    }
+    if (datos.size() < fin + 4 + largo) return;
+    p.cuerpo = datos.mid(fin + 4, largo);
+    s->setProperty("datos", QByteArray());
+    m_peticiones.append(p);
+    const Guion g = m_guion.isEmpty() ? m_defecto : m_guion.takeFirst();
+    emit recibida();
+    if (g.callar) return;
+    s->write(g.crudo);
+    s->flush();
+    s->disconnectFromHost();
+}
+
+namespace {
+
+QMutex g_mutex;
+QStringList g_lineas;
+QtMessageHandler g_anterior = nullptr;
+int g_capturas = 0;
+
+void manejador(QtMsgType tipo, const QMessageLogContext& ctx, const QString& msg) {
+    {
+        QMutexLocker l(&g_mutex);
+        g_lineas.append(msg);
+    }
+    if (g_anterior) g_anterior(tipo, ctx, msg);
+}
+
+} // namespace
+
+CapturaRegistro::CapturaRegistro() {
+    QMutexLocker l(&g_mutex);
+    g_lineas.clear();
+    if (g_capturas++ == 0) g_anterior = qInstallMessageHandler(manejador);
+}
+
+CapturaRegistro::~CapturaRegistro() {
+    QMutexLocker l(&g_mutex);
+    if (--g_capturas == 0) qInstallMessageHandler(g_anterior);
+}
+
+QStringList CapturaRegistro::lineas() const {
+    QMutexLocker l(&g_mutex);
+    return g_lineas;
+}
+
+QStringList CapturaRegistro::con(const QString& prefijo) const {
+    QStringList res;
+    for (const QString& l : lineas())
+        if (l.startsWith(prefijo)) res.append(l);
+    return res;
+}

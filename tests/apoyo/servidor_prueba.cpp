@@ -1,0 +1,96 @@
+#include "servidor_prueba.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+#ifndef DIR_BIN
+#error "DIR_BIN must name the folder of the built programs"
+#endif
+
+ServidorPrueba::ServidorPrueba() : ServidorPrueba(Opciones()) {}
+
+ServidorPrueba::ServidorPrueba(const Opciones& opciones) : m_opciones(opciones) {
+    arrancar();
+}
+
+ServidorPrueba::~ServidorPrueba() {
+    parar();
+}
+
+QString ServidorPrueba::binario() {
+    return QStringLiteral(DIR_BIN "/agenda_servidor");
+}
+
+void ServidorPrueba::arrancar() {
+    const QString ficheroClave = m_dir.filePath(QStringLiteral("clave.txt"));
+    QFile f(ficheroClave);
+    f.open(QIODevice::WriteOnly);
+    f.write(m_opciones.clave.toUtf8() + "\n");
+    f.close();
+    m_base = m_opciones.base.isEmpty() ? m_dir.filePath(QStringLiteral("agenda.sqlite")) : m_opciones.base;
+    QStringList args{QStringLiteral("--puerto"),        QString::number(m_opciones.puerto),
+                     QStringLiteral("--base"),          m_base,
+                     QStringLiteral("--clave-fichero"), ficheroClave};
+    if (!m_opciones.cert.isEmpty())
+        args << QStringLiteral("--cert") << m_opciones.cert << QStringLiteral("--key") << m_opciones.key;
+    if (m_opciones.maxMb > 0) args << QStringLiteral("--max-mb") << QString::number(m_opciones.maxMb);
+    m_proceso.start(binario(), args);
+    if (!m_proceso.waitForStarted(5000)) {
+        m_error = QStringLiteral("no arranca: ") + m_proceso.errorString();
+        return;
+    }
+    const QDeadlineTimer limite(10000);
+    QByteArray salida;
+    while (!salida.contains('\n') && !limite.hasExpired() && m_proceso.state() == QProcess::Running) {
+        m_proceso.waitForReadyRead(100);
+        salida += m_proceso.readAllStandardOutput();
+    }
+    static const QRegularExpression re(QStringLiteral("escuchando en (\\S+://[^:]+:(\\d+)\\S*)"));
+    const auto m = re.match(QString::fromUtf8(salida));
+    if (!m.hasMatch()) {
+        m_error = QStringLiteral("no dice dónde escucha: ") + QString::fromUtf8(salida) + registro();
+        return;
+    }
+    m_url = m.captured(1);
+    m_puerto = m.captured(2).toInt();
+}
+
+QString ServidorPrueba::registro() {
+    m_salidaError += m_proceso.readAllStandardError();
+    return QString::fromUtf8(m_salidaError);
+}
+
+void ServidorPrueba::parar() {
+    if (m_proceso.state() == QProcess::NotRunning) return;
+    m_proceso.terminate();
+    if (!m_proceso.waitForFinished(5000)) {
+        m_proceso.kill();
+        m_proceso.waitForFinished(2000);
+    }
+    m_salidaError += m_proceso.readAllStandardError();
+    m_puerto = 0;
+}
+
+ServidorPrueba::Respuesta ServidorPrueba::enviar(const QString& url, const QByteArray& cuerpo,
+                                                 const QByteArray& metodo, const QByteArray& tipo) {
+    QNetworkAccessManager red;
+    QNetworkRequest peticion{QUrl(url)};
+    if (!tipo.isEmpty()) peticion.setRawHeader("Content-Type", tipo);
+    peticion.setTransferTimeout(20000);
+    QNetworkReply* r = red.sendCustomRequest(peticion, metodo, cuerpo);
+    QEventLoop bucle;
+    QObject::connect(r, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+    if (!r->isFinished()) bucle.exec();
+    Respuesta res;
+    res.estado = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    res.cuerpo = r->readAll();
+    if (r->error() != QNetworkReply::NoError) res.error = r->errorString();
+    r->deleteLater();
+    return res;
+}

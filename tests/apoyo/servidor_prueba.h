@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The real agenda_servidor, started for one test on a free loopback port with a base and a key
+// file of its own. Stopped (SIGTERM, then waited for) on destruction.
+class ServidorPrueba {
+public:
+    struct Opciones {
+        QString clave = QStringLiteral("clave-de-prueba-0123456789");
+        QString cert; // with `key`: HTTPS
+        QString key;
+        int maxMb = 0;  // 0: the service's default
+        QString base;   // empty: a base in the server's own temporary folder
+        int puerto = 0; // 0: any free port
+    };
+
+    ServidorPrueba();
+    explicit ServidorPrueba(const Opciones& opciones);
+    ~ServidorPrueba();
+
+    // False when the service did not start; the reason in `error()`.
+    bool arrancado() const { return m_puerto > 0; }
+    QString error() const { return m_error; }
+    QString url() const { return m_url; }
+    quint16 puerto() const { return quint16(m_puerto); }
+    QString clave() const { return m_opciones.clave; }
+    QString base() const { return m_base; }
+    // What the service wrote to standard error so far.
+    QString registro();
+    void parar();
+
+    // Posts `cuerpo` to the service's address and waits for the answer.
+    struct Respuesta {
+        int estado = 0;
+        QByteArray cuerpo;
+        QString error;
+    };
+    static Respuesta enviar(const QString& url, const QByteArray& cuerpo, const QByteArray& metodo = "POST",
+                            const QByteArray& tipo = "application/json");
+    Respuesta enviar(const QByteArray& cuerpo) const { return enviar(m_url, cuerpo); }
+
+    static QString binario();
+
+private:
+    void arrancar();
+
+    Opciones m_opciones;
+    QTemporaryDir m_dir;
+    QProcess m_proceso;
+    QString m_base;
+    QString m_url;
+    QString m_error;
+    QByteArray m_salidaError;
+    int m_puerto = 0;
+};

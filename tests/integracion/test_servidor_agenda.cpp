@@ -1,0 +1,308 @@
+// agenda_servidor over real HTTP: the key, what it refuses, which version of a record it keeps,
+// what a reply holds, and that its base survives a restart and parallel passes.
+#include "apoyo/servidor_prueba.h"
+#include "datos/json.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+json::object cambio(const char* id, qint64 mod, const char* datos = "{}", bool borrado = false,
+                    const char* tipo = "cita") {
+    return json::object{{"id", id}, {"tipo", tipo}, {"datos", datos}, {"mod", mod}, {"borrado", borrado}};
+}
+
+QByteArray peticion(const QString& clave, qint64 cursor, const json::array& cambios,
+                    const char* equipo = "pc1") {
+    json::object o;
+    o["clave"] = aJ(clave);
+    o["cursor"] = cursor;
+    o["dispositivo"] = equipo;
+    o["cambios"] = cambios;
+    return QByteArray::fromStdString(json::serialize(o));
+}
+
+json::object leer(const QByteArray& b) {
+    boost::system::error_code ec;
+    json::value v = json::parse(json::string_view(b.constData(), size_t(b.size())), ec);
+    return ec || !v.is_object() ? json::object() : v.as_object();
+}
+
+} // namespace
+
+class TestServidorAgenda : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServidorPrueba> m_srv;
+
+    // Posts a pass and gives the reply; fails the test on anything but 200.
+    json::object pasar(qint64 cursor, const json::array& cambios, const char* equipo = "pc1") {
+        const auto r = m_srv->enviar(peticion(m_srv->clave(), cursor, cambios, equipo));
+        if (r.estado != 200) qWarning() << "estado" << r.estado << r.cuerpo << r.error;
+        return r.estado == 200 ? leer(r.cuerpo) : json::object();
+    }
+    json::array todo() { return pasar(0, {}).at("registros").as_array(); }
+
+private slots:
+    void init() {
+        m_srv = std::make_unique<ServidorPrueba>();
+        QVERIFY2(m_srv->arrancado(), qPrintable(m_srv->error()));
+    }
+    void cleanup() { m_srv.reset(); }
+
+    void unaClaveIncorrectaSeRechaza() {
+        const auto r = m_srv->enviar(peticion("otra", 0, {cambio("a", 5)}));
+        QCOMPARE(r.estado, 403);
+        QCOMPARE(r.cuerpo, QByteArray("{\"ok\":false,\"error\":\"Clave incorrecta\"}"));
+        const auto casi = m_srv->enviar(peticion(m_srv->clave() + " ", 0, {cambio("a", 5)}));
+        QCOMPARE(casi.estado, 403);
+        QVERIFY(todo().empty()); // nothing of those requests was kept
+    }
+
+    void peticionesMalformadas_data() {
+        QTest::addColumn<QByteArray>("cuerpo");
+        const QByteArray c = "\"clave\":\"clave-de-prueba-0123456789\"";
+        QTest::newRow("no es JSON") << QByteArray("{\"clave\":");
+        QTest::newRow("vacía") << QByteArray();
+        QTest::newRow("una lista") << QByteArray("[]");
+        QTest::newRow("sin clave") << QByteArray("{\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[]}");
+        QTest::newRow("clave numérica")
+            << QByteArray("{\"clave\":5,\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[]}");
+        QTest::newRow("cursor texto") << "{" + c + ",\"cursor\":\"0\",\"dispositivo\":\"d\",\"cambios\":[]}";
+        QTest::newRow("sin dispositivo") << "{" + c + ",\"cursor\":0,\"cambios\":[]}";
+        QTest::newRow("cambios objeto") << "{" + c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":{}}";
+        QTest::newRow("cambio no objeto") << "{" + c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[1]}";
+        const QByteArray pre = "{" + c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[";
+        QTest::newRow("id numérico")
+            << pre + "{\"id\":1,\"tipo\":\"t\",\"datos\":\"{}\",\"mod\":1,\"borrado\":false}]}";
+        QTest::newRow("datos objeto")
+            << pre + "{\"id\":\"a\",\"tipo\":\"t\",\"datos\":{},\"mod\":1,\"borrado\":false}]}";
+        QTest::newRow("mod texto")
+            << pre + "{\"id\":\"a\",\"tipo\":\"t\",\"datos\":\"{}\",\"mod\":\"1\",\"borrado\":false}]}";
+        QTest::newRow("borrado texto")
+            << pre + "{\"id\":\"a\",\"tipo\":\"t\",\"datos\":\"{}\",\"mod\":1,\"borrado\":\"no\"}]}";
+        QTest::newRow("sin tipo") << pre + "{\"id\":\"a\",\"datos\":\"{}\",\"mod\":1,\"borrado\":false}]}";
+        // A good change before a bad one: the whole request is refused, the good one included.
+        QTest::newRow("uno bueno y uno malo")
+            << pre +
+                   "{\"id\":\"b\",\"tipo\":\"t\",\"datos\":\"{}\",\"mod\":1,\"borrado\":false},{\"id\":2}]}";
+        QTest::newRow("UTF-8 roto") << "{" + c + ",\"cursor\":0,\"dispositivo\":\"\xff\",\"cambios\":[]}";
+        QTest::newRow("anidado sin fin") << QByteArray(100000, '[');
+    }
+
+    void peticionesMalformadas() {
+        QFETCH(QByteArray, cuerpo);
+        const auto r = m_srv->enviar(cuerpo);
+        QCOMPARE(r.estado, 400);
+        const json::object o = leer(r.cuerpo);
+        QCOMPARE(o.at("ok"), json::value(false));
+        QVERIFY(o.at("error").is_string());
+        QVERIFY(todo().empty());
+    }
+
+    void soloSeAdmitePost_data() {
+        QTest::addColumn<QByteArray>("metodo");
+        for (const char* m : {"GET", "PUT", "PATCH", "DELETE", "OPTIONS", "HEAD"})
+            QTest::newRow(m) << QByteArray(m);
+    }
+
+    void soloSeAdmitePost() {
+        QFETCH(QByteArray, metodo);
+        QNetworkAccessManager red;
+        QNetworkRequest p{QUrl(m_srv->url())};
+        QNetworkReply* r =
+            metodo == "HEAD" ? red.head(p) : red.sendCustomRequest(p, metodo, QByteArray("{}"));
+        QEventLoop bucle;
+        connect(r, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+        bucle.exec();
+        QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 405);
+        QCOMPARE(r->rawHeader("Allow"), QByteArray("POST"));
+        delete r;
+        // Another path is not the service.
+        const QString otra = m_srv->url().replace(QStringLiteral("api.php"), QStringLiteral("otra.php"));
+        QVERIFY(ServidorPrueba::enviar(otra, peticion(m_srv->clave(), 0, {})).estado >= 400);
+    }
+
+    void unCuerpoDemasiadoGrandeSeRechazaAntesDeLeerlo() {
+        ServidorPrueba::Opciones op;
+        op.maxMb = 1;
+        m_srv = std::make_unique<ServidorPrueba>(op);
+        QVERIFY(m_srv->arrancado());
+        const std::string grande(2 << 20, 'x');
+        const auto r = m_srv->enviar(peticion(m_srv->clave(), 0, {cambio("a", 1, grande.c_str())}));
+        QCOMPARE(r.estado, 413);
+        QCOMPARE(leer(r.cuerpo).at("ok"), json::value(false));
+        // Just under the limit is fine, and the service goes on answering.
+        const std::string casi(900 << 10, 'x');
+        QVERIFY(!pasar(0, {cambio("a", 1, casi.c_str())}).empty());
+        QCOMPARE(todo().size(), size_t(1));
+    }
+
+    void laRespuestaLlevaLoEnviadoYLoDeLosDemas() {
+        const json::object r1 =
+            pasar(0, {cambio("a", 10, "{\"x\": [1, 2]}"), cambio("b", 11, "{}", true)}, "pc1");
+        QCOMPARE(r1.at("ok"), json::value(true));
+        const json::array& regs = r1.at("registros").as_array();
+        QCOMPARE(regs.size(), size_t(2));
+        QStringList claves;
+        for (const auto& kv : regs[0].as_object())
+            claves << aQ(kv.key());
+        QCOMPARE(claves, (QStringList{"id", "mod", "tipo", "datos", "borrado"}));
+        QCOMPARE(regs[0].at("id"), json::value("a"));
+        QCOMPARE(regs[0].at("mod"), json::value(10));
+        QCOMPARE(regs[0].at("tipo"), json::value("cita"));
+        QCOMPARE(regs[0].at("datos"), json::value("{\"x\": [1, 2]}")); // the text as received
+        QCOMPARE(regs[0].at("borrado"), json::value(0));
+        QCOMPARE(regs[1].at("borrado"), json::value(1));
+        const qint64 c1 = r1.at("cursor").as_int64();
+        QVERIFY(c1 > 0);
+
+        // Another computer: everything from 0, nothing from the cursor just handed out.
+        const json::object r2 = pasar(0, {}, "pc2");
+        QCOMPARE(r2.at("registros").as_array().size(), size_t(2));
+        QCOMPARE(r2.at("cursor").as_int64(), c1);
+        const json::object r3 = pasar(c1, {cambio("c", 3)}, "pc2");
+        QCOMPARE(r3.at("registros").as_array().size(), size_t(1));
+        QCOMPARE(r3.at("registros").at(0).at("id"), json::value("c"));
+        QVERIFY(r3.at("cursor").as_int64() > c1);
+        const json::object r4 = pasar(r3.at("cursor").as_int64(), {});
+        QVERIFY(r4.at("registros").as_array().empty());
+        QCOMPARE(r4.at("cursor"), r3.at("cursor"));
+    }
+
+    void laRespuestaSeComprimeConGzipSiSePide() {
+        json::array cambios;
+        for (int k = 0; k < 200; ++k)
+            cambios.push_back(
+                cambio(("r" + std::to_string(k)).c_str(), k, "{\"texto\":\"una nota bastante larga\"}"));
+        pasar(0, cambios);
+        const QByteArray cuerpo = peticion(m_srv->clave(), 0, {});
+        auto pedir = [&](const QByteArray& codificaciones, QByteArray* codificacion) {
+            QNetworkAccessManager red;
+            QNetworkRequest p{QUrl(m_srv->url())};
+            p.setRawHeader("Content-Type", "application/json");
+            // Set by hand, Qt leaves the body as it comes; unset, Qt offers its own and expands it.
+            if (!codificaciones.isNull()) p.setRawHeader("Accept-Encoding", codificaciones);
+            QNetworkReply* r = red.post(p, cuerpo);
+            QEventLoop bucle;
+            connect(r, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+            bucle.exec();
+            *codificacion = r->rawHeader("Content-Encoding");
+            const QByteArray res = r->readAll();
+            delete r;
+            return res;
+        };
+        QByteArray cod;
+        const QByteArray plano = pedir("identity", &cod);
+        QVERIFY(cod.isEmpty());
+        QCOMPARE(leer(plano).at("registros").as_array().size(), size_t(200));
+        const QByteArray gzip = pedir("gzip, deflate, br", &cod);
+        QCOMPARE(cod, QByteArray("gzip"));
+        QVERIFY(gzip.size() < plano.size() / 4);
+        pedir("br", &cod);
+        QVERIFY(cod.isEmpty()); // never brotli: far too slow for a large agenda
+        QCOMPARE(pedir(QByteArray(), &cod), plano);
+    }
+
+    void seQuedaLaVersionDeSelloMayor() {
+        pasar(0, {cambio("r", 10, "{\"v\":\"a\"}")}, "pc1");
+        // An older version loses; the reply gives the sender the stored one.
+        const json::object r = pasar(0, {cambio("r", 5, "{\"v\":\"b\"}")}, "pc2");
+        QCOMPARE(r.at("registros").as_array().size(), size_t(1));
+        QCOMPARE(r.at("registros").at(0).at("datos"), json::value("{\"v\":\"a\"}"));
+        QCOMPARE(r.at("registros").at(0).at("mod"), json::value(10));
+        const qint64 cursor = r.at("cursor").as_int64();
+
+        // The same stamp with other content: the later arrival wins and travels anew.
+        const json::object t = pasar(cursor, {cambio("r", 10, "{\"v\":\"c\"}")}, "pc3");
+        QCOMPARE(t.at("registros").as_array().size(), size_t(1));
+        QCOMPARE(t.at("registros").at(0).at("datos"), json::value("{\"v\":\"c\"}"));
+        const qint64 cursorT = t.at("cursor").as_int64();
+        QVERIFY(cursorT > cursor);
+
+        // The very same version again (a reply lost on its way): nothing new for anyone.
+        const json::object u = pasar(cursorT, {cambio("r", 10, "{\"v\":\"c\"}")}, "pc3");
+        QVERIFY(u.at("registros").as_array().empty());
+        QCOMPARE(u.at("cursor").as_int64(), cursorT);
+
+        // A deletion is a version like any other and keeps travelling as a tombstone.
+        const json::object v = pasar(cursorT, {cambio("r", 11, "{\"v\":\"c\"}", true)}, "pc1");
+        QCOMPARE(v.at("registros").at(0).at("borrado"), json::value(1));
+        const json::array t2 = todo();
+        QCOMPARE(t2.size(), size_t(1));
+        QCOMPARE(t2[0].at("borrado"), json::value(1));
+        QCOMPARE(t2[0].at("datos"), json::value("{\"v\":\"c\"}"));
+    }
+
+    void losTextosRarosSeGuardanTalCual() {
+        const char* id = "x'); DROP TABLE registros; --";
+        const char* datos = "{\"t\":\"Ñandú 😀 \\\" ' %s \\u0000\"}";
+        pasar(0, {cambio(id, 1, datos, false, "ti\"po")});
+        const json::array t = todo();
+        QCOMPARE(t.size(), size_t(1));
+        QCOMPARE(t[0].at("id"), json::value(id));
+        QCOMPARE(t[0].at("tipo"), json::value("ti\"po"));
+        QCOMPARE(t[0].at("datos"), json::value(datos));
+    }
+
+    void laBaseSobreviveAUnReinicio() {
+        ServidorPrueba::Opciones op;
+        const QString base = m_srv->base();
+        const qint64 cursor = pasar(0, {cambio("a", 1), cambio("b", 2)}).at("cursor").as_int64();
+        m_srv->parar();
+        QVERIFY(m_srv->registro().contains(QStringLiteral("detenido")));
+        op.base = base;
+        auto otro = std::make_unique<ServidorPrueba>(op);
+        QVERIFY(otro->arrancado());
+        m_srv.swap(otro);
+        QCOMPARE(todo().size(), size_t(2));
+        const json::object r = pasar(cursor, {cambio("c", 3)});
+        QCOMPARE(r.at("registros").as_array().size(), size_t(1));
+        QVERIFY(r.at("cursor").as_int64() > cursor);
+    }
+
+    void pasesEnParaleloNoPierdenNada() {
+        QNetworkAccessManager red;
+        QList<QNetworkReply*> respuestas;
+        constexpr int kEquipos = 24;
+        for (int k = 0; k < kEquipos; ++k) {
+            QNetworkRequest p{QUrl(m_srv->url())};
+            p.setRawHeader("Content-Type", "application/json");
+            const std::string id = "r" + std::to_string(k);
+            respuestas << red.post(p, peticion(m_srv->clave(), 0, {cambio(id.c_str(), 100 + k)},
+                                               ("pc" + std::to_string(k)).c_str()));
+        }
+        QSet<qint64> cursores;
+        for (QNetworkReply* r : respuestas) {
+            if (!r->isFinished()) {
+                QEventLoop bucle;
+                connect(r, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+                bucle.exec();
+            }
+            QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            cursores.insert(leer(r->readAll()).at("cursor").as_int64());
+            delete r;
+        }
+        QCOMPARE(cursores.size(), kEquipos); // every pass got a sequence of its own
+        QCOMPARE(todo().size(), size_t(kEquipos));
+    }
+
+    void sinClaveNoArranca() {
+        QProcess p;
+        p.start(ServidorPrueba::binario(), {"--puerto", "0", "--base", QDir::temp().filePath("x.sqlite"),
+                                            "--clave-fichero", "/no/existe"});
+        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(p.exitCode() != 0);
+        QVERIFY(!QFile::exists(QDir::temp().filePath("x.sqlite")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServidorAgenda)
+#include "test_servidor_agenda.moc"

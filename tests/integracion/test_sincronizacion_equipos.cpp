@@ -1,0 +1,360 @@
+// Three computers share one agenda through the real agenda_servidor on loopback. Each computer is
+// a data folder of its own; the single store is switched between them as a computer would start:
+// saved, discarded, loaded again from that computer's file (which runs the start-up pass).
+#include "apoyo/entorno_prueba.h"
+#include "apoyo/servidor_prueba.h"
+#include "datos/almacen.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using Foto = QMap<QString, QString>;
+
+QString huella(const Registro& r, bool conSucio) {
+    QString t = r.tipo + u'|' + QString::number(r.mod) + u'|' + (r.borrado ? u'B' : u'-') + u'|' +
+                aQ(json::serialize(r.datos));
+    if (conSucio) t += r.sucio ? QStringLiteral("|sucio") : QStringLiteral("|limpio");
+    return t;
+}
+
+// Every record of the store in force, deleted ones included.
+Foto foto() {
+    Foto f;
+    for (const RegistroPtr& r : Almacen::yo().registros())
+        f[r->id] = huella(*r, true);
+    return f;
+}
+
+bool esperarFin(QSignalSpy& fin) {
+    return !fin.isEmpty() || fin.wait(15000);
+}
+
+} // namespace
+
+// The computers of the test and which of them is in force.
+class Equipos {
+public:
+    Equipos(const QString& raiz, const QString& url, const QString& clave, int n)
+        : m_url(url), m_clave(clave) {
+        for (int k = 0; k < n; ++k)
+            m_ficheros << raiz + QStringLiteral("/pc%1/agenda.json").arg(k);
+    }
+
+    int actual() const { return m_actual; }
+
+    // Puts computer `n` in force; its start-up pass must succeed.
+    bool usar(int n) {
+        if (n == m_actual) return true;
+        if (m_actual >= 0) {
+            if (!quieto()) return false;
+            Almacen::yo().guardarYa();
+            if (!Almacen::yo().esperarGuardado()) return false;
+        }
+        Almacen::reiniciar();
+        Almacen& a = Almacen::yo();
+        QSignalSpy fin(&a, &Almacen::sincronizado);
+        a.cargarDe(m_ficheros[n]);
+        if (a.servidor().isEmpty()) a.cambiarServidor(m_url, m_clave); // first start of this computer
+        m_actual = n;
+        return esperarFin(fin) && fin.last().at(0).toBool();
+    }
+
+    // One pass on the computer in force, or the end of the one under way.
+    bool pasar() {
+        QSignalSpy fin(&Almacen::yo(), &Almacen::sincronizado);
+        Almacen::yo().sincronizar();
+        return esperarFin(fin) && fin.last().at(0).toBool();
+    }
+
+    // A pass on computer `n`: a switch runs one at start-up.
+    bool pasarEn(int n) { return n == m_actual ? pasar() : usar(n); }
+
+    // Every computer passes twice in turn: whatever any of them had is everywhere afterwards.
+    bool ronda() {
+        for (int vuelta = 0; vuelta < 2; ++vuelta)
+            for (int k = 0; k < m_ficheros.size(); ++k)
+                if (!pasarEn(k)) return false;
+        return true;
+    }
+
+    // Closes the computer in force as at the end of a working day.
+    bool apagar() {
+        if (m_actual < 0) return true;
+        if (!quieto()) return false;
+        Almacen::yo().guardarYa();
+        const bool ok = Almacen::yo().esperarGuardado();
+        Almacen::reiniciar();
+        m_actual = -1;
+        return ok;
+    }
+
+    bool quieto() {
+        if (!Almacen::yo().sincronizando()) return true;
+        QSignalSpy fin(&Almacen::yo(), &Almacen::sincronizado);
+        return esperarFin(fin);
+    }
+
+private:
+    QString m_url;
+    QString m_clave;
+    QStringList m_ficheros;
+    int m_actual = -1;
+};
+
+class TestSincronizacionEquipos : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoPrueba> m_entorno;
+    std::unique_ptr<ServidorPrueba> m_srv;
+    std::unique_ptr<Equipos> m_pcs;
+
+    Almacen& a() { return Almacen::yo(); }
+    RelojManual& reloj() { return m_entorno->reloj(); }
+
+    // The service's whole content: id -> version, as a store would hold it.
+    Foto fotoServicio() {
+        json::object o{{"clave", aJ(m_srv->clave())},
+                       {"cursor", 0},
+                       {"dispositivo", "prueba"},
+                       {"cambios", json::array()}};
+        const auto r = m_srv->enviar(QByteArray::fromStdString(json::serialize(o)));
+        Foto f;
+        if (r.estado != 200) return f;
+        const json::value doc = json::parse(r.cuerpo.toStdString());
+        for (const json::value& e : doc.at("registros").as_array()) {
+            Registro reg;
+            reg.id = aQ(e.at("id").as_string());
+            reg.tipo = aQ(e.at("tipo").as_string());
+            reg.mod = e.at("mod").as_int64();
+            reg.borrado = e.at("borrado").as_int64() == 1;
+            reg.datos = json::parse(e.at("datos").as_string()).as_object();
+            f[reg.id] = huella(reg, false);
+        }
+        return f;
+    }
+
+private slots:
+    void init() {
+        m_entorno = std::make_unique<EntornoPrueba>();
+        m_srv = std::make_unique<ServidorPrueba>();
+        QVERIFY2(m_srv->arrancado(), qPrintable(m_srv->error()));
+        m_pcs = std::make_unique<Equipos>(m_entorno->raiz(), m_srv->url(), m_srv->clave(), 3);
+    }
+    void cleanup() {
+        if (m_pcs) m_pcs->quieto();
+        Almacen::reiniciar();
+        m_pcs.reset();
+        m_srv.reset();
+        m_entorno.reset();
+    }
+
+    void unRegistroCreadoLlegaALosDemas() {
+        QVERIFY(m_pcs->usar(0));
+        const QString id =
+            a().guardar("cliente", json::object{{"nombre", "Ana"}, {"apellidos", "Pérez Ñ"}})->id;
+        QVERIFY(m_pcs->pasar());
+        QCOMPARE(a().pendientes(), 0);
+        const QString enA = foto().value(id);
+        for (int pc : {1, 2}) {
+            QVERIFY(m_pcs->usar(pc));
+            QVERIFY(a().porId(id));
+            QCOMPARE(foto().value(id), enA);
+            QCOMPARE(a().lista("cliente").size(), 1);
+        }
+    }
+
+    void unBorradoViajaComoLapida() {
+        QVERIFY(m_pcs->usar(0));
+        const QString id = a().guardar("tarea", json::object{{"texto", "llamar"}})->id;
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(1));
+        QVERIFY(a().porId(id));
+        a().borrar(id);
+        QVERIFY(m_pcs->pasar());
+        for (int pc : {2, 0}) {
+            QVERIFY(m_pcs->usar(pc));
+            const RegistroPtr r = a().porId(id);
+            QVERIFY(r);
+            QVERIFY(r->borrado);
+            QCOMPARE(r->s("texto"), QStringLiteral("llamar"));
+            QVERIFY(a().lista("tarea").isEmpty());
+        }
+    }
+
+    void edicionesConcurrentes_data() {
+        QTest::addColumn<int>("masTarde"); // who stamps later; -1: both in the same millisecond
+        QTest::addColumn<int>("primero");  // who reaches the service first
+        QTest::addColumn<int>("gana");
+        QTest::newRow("el último en editar envía antes") << 0 << 0 << 0;
+        QTest::newRow("el último en editar envía después") << 0 << 1 << 0;
+        QTest::newRow("el otro edita después y envía antes") << 1 << 1 << 1;
+        QTest::newRow("mismo sello, el primero en llegar es el otro") << -1 << 1 << 0;
+        QTest::newRow("mismo sello, el primero en llegar es el 0") << -1 << 0 << 1;
+    }
+
+    void edicionesConcurrentes() {
+        QFETCH(int, masTarde);
+        QFETCH(int, primero);
+        QFETCH(int, gana);
+        QVERIFY(m_pcs->usar(0));
+        const QString id = a().guardar("cita", json::object{{"titulo", "base"}})->id;
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(1));
+        QVERIFY(m_pcs->usar(2));
+        reloj().avanzar(1000);
+
+        // Both edit the same version before either has sent anything.
+        const int antes = masTarde == 0 ? 1 : 0;
+        const int despues = 1 - antes;
+        QVERIFY(m_pcs->usar(antes));
+        a().guardar("cita", json::object{{"titulo", QStringLiteral("de %1").arg(antes).toStdString()}}, id);
+        if (masTarde >= 0) reloj().avanzar(50);
+        QVERIFY(m_pcs->usar(despues));
+        a().guardar("cita", json::object{{"titulo", QStringLiteral("de %1").arg(despues).toStdString()}}, id);
+
+        QVERIFY(m_pcs->pasarEn(primero));
+        QVERIFY(m_pcs->pasarEn(1 - primero));
+        QVERIFY(m_pcs->ronda());
+
+        const QString esperado = QStringLiteral("de %1").arg(gana);
+        Foto primera;
+        for (int pc : {0, 1, 2}) {
+            QVERIFY(m_pcs->usar(pc));
+            QCOMPARE(a().porId(id)->s("titulo"), esperado);
+            QCOMPARE(a().pendientes(), 0);
+            if (pc == 0) primera = foto();
+            QCOMPARE(foto(), primera);
+        }
+    }
+
+    void unCambioDuranteElPasoVaEnElSiguiente() {
+        QVERIFY(m_pcs->usar(0));
+        const QString id = a().guardar("nota", json::object{{"texto", "uno"}})->id;
+        QSignalSpy fin(&a(), &Almacen::sincronizado);
+        a().sincronizar();
+        a().guardar("nota", json::object{{"texto", "dos"}}, id); // the request is already on its way
+        QVERIFY(esperarFin(fin));
+        QVERIFY(fin.last().at(0).toBool());
+        QVERIFY(a().porId(id)->sucio);
+        QCOMPARE(a().porId(id)->s("texto"), QStringLiteral("dos"));
+        QVERIFY(m_pcs->usar(1));
+        QCOMPARE(a().porId(id)->s("texto"), QStringLiteral("uno"));
+        QVERIFY(m_pcs->usar(0)); // its start-up pass sends what stayed dirty
+        QCOMPARE(a().pendientes(), 0);
+        QVERIFY(m_pcs->usar(1));
+        QCOMPARE(a().porId(id)->s("texto"), QStringLiteral("dos"));
+    }
+
+    void diezCambiosDanUnPasoTresSegundosDespuesDelUltimo() {
+        QVERIFY(m_pcs->usar(0));
+        const int pedidos = a().pasosPedidos();
+        for (int k = 0; k < 10; ++k) {
+            a().guardar("llamada", json::object{{"n", k}});
+            reloj().avanzar(100);
+        }
+        reloj().avanzar(2899);
+        QCOMPARE(a().pasosPedidos(), pedidos);
+        QCOMPARE(a().pendientes(), 10);
+        QSignalSpy fin(&a(), &Almacen::sincronizado);
+        reloj().avanzar(1);
+        QCOMPARE(a().pasosPedidos(), pedidos + 1);
+        QVERIFY(esperarFin(fin));
+        QVERIFY(fin.last().at(0).toBool());
+        QCOMPARE(a().pendientes(), 0);
+        QCOMPARE(fotoServicio().size(), 10);
+        QVERIFY(m_pcs->usar(1));
+        QCOMPARE(a().lista("llamada").size(), 10);
+    }
+
+    void cambiarServidorConUnBlancoReenviaTodo() {
+        QVERIFY(m_pcs->usar(0));
+        for (int k = 0; k < 3; ++k)
+            a().guardar("contacto", json::object{{"n", k}}, QStringLiteral("c%1").arg(k));
+        a().borrar("c1");
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(a().cursor() > 0);
+        const Foto servicio = fotoServicio();
+        QCOMPARE(servicio.size(), 3);
+
+        // The service's base is lost and a new, empty one answers at the same address.
+        QVERIFY(m_pcs->apagar());
+        const quint16 puerto = m_srv->puerto();
+        m_srv.reset();
+        ServidorPrueba::Opciones op;
+        op.puerto = puerto;
+        m_srv = std::make_unique<ServidorPrueba>(op);
+        QVERIFY2(m_srv->arrancado(), qPrintable(m_srv->error()));
+        QVERIFY(fotoServicio().isEmpty());
+        QVERIFY(m_pcs->usar(0)); // its start-up pass has nothing to send: all was accepted
+
+        // The same address typed again with a blank at its end sends the whole agenda anew.
+        QSignalSpy fin(&a(), &Almacen::sincronizado);
+        a().cambiarServidor(a().servidor() + QStringLiteral(" "), a().clave());
+        QCOMPARE(a().cursor(), 0);
+        QCOMPARE(a().pendientes(), 3);
+        QVERIFY(esperarFin(fin));
+        QVERIFY(fin.last().at(0).toBool());
+        QCOMPARE(a().pendientes(), 0);
+        QVERIFY(!a().servidor().endsWith(u' '));
+        QCOMPARE(fotoServicio(), servicio);
+    }
+
+    void unaSecuenciaAleatoriaAcabaIgualEnTodos() {
+        const quint32 semilla = 20250307;
+        QRandomGenerator azar(semilla);
+        // The version with the highest stamp of every record ever written: where all must end.
+        Foto modelo;
+        QHash<QString, qint64> sello;
+        auto anotar = [&](const RegistroPtr& r) {
+            if (!sello.contains(r->id) || r->mod > sello[r->id]) {
+                sello[r->id] = r->mod;
+                modelo[r->id] = huella(*r, false);
+            }
+        };
+        const QStringList tipos{"cita", "tarea", "cliente", "poliza"};
+        QVERIFY(m_pcs->usar(0));
+        for (int paso = 0; paso < 100; ++paso) {
+            reloj().avanzar(1000); // timers of the computer in force may start a pass here
+            const int pc = int(azar.bounded(3));
+            QVERIFY2(m_pcs->usar(pc),
+                     qPrintable(QStringLiteral("paso %1, semilla %2").arg(paso).arg(semilla)));
+            const int operaciones = 1 + int(azar.bounded(3));
+            for (int k = 0; k < operaciones; ++k) {
+                const auto& regs = a().registros();
+                const int tirada = int(azar.bounded(100));
+                if (tirada < 35 || regs.empty()) {
+                    const QString tipo = tipos[int(azar.bounded(qsizetype(tipos.size())))];
+                    anotar(a().guardar(tipo, json::object{{"v", paso * 10 + k}, {"pc", pc}}));
+                } else if (tirada < 75) {
+                    const RegistroPtr r = regs[azar.bounded(quint32(regs.size()))];
+                    anotar(a().guardar(r->tipo, json::object{{"v", paso * 10 + k}, {"pc", pc}, {"e", true}},
+                                       r->id));
+                } else if (tirada < 92) {
+                    const QString id = regs[azar.bounded(quint32(regs.size()))]->id;
+                    a().borrar(id);
+                    anotar(a().porId(id));
+                } else {
+                    QVERIFY(m_pcs->pasar());
+                }
+            }
+        }
+        QVERIFY(m_pcs->ronda());
+
+        Foto limpio;
+        for (auto it = modelo.cbegin(); it != modelo.cend(); ++it)
+            limpio[it.key()] = it.value() + QStringLiteral("|limpio");
+        for (int pc : {0, 1, 2}) {
+            QVERIFY(m_pcs->usar(pc));
+            QCOMPARE(foto().size(), limpio.size());
+            QCOMPARE(foto(), limpio);
+        }
+        QCOMPARE(fotoServicio(), modelo);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSincronizacionEquipos)
+#include "test_sincronizacion_equipos.moc"
