@@ -11,6 +11,7 @@
 #include "main/pantallas/pantalla_pestana.h"
 #include "main/pantallas/pestanas.h"
 #include "seguros/pantallas/dialogo_renovaciones.h"
+#include "servidor_falso.h"
 
 #include <QAction>
 #include <QFile>
@@ -238,6 +239,56 @@ private slots:
         c.resize(900, 700);
         asentar();
         QCOMPARE(c.barra()->campoBusqueda()->text(), QStringLiteral("luis"));
+    }
+
+    void indicadorSinServidor() {
+        Carpeta& c = mesa();
+        asentar();
+        // The load's first pass found no server.
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sin conexión"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::naranjaClaro));
+        Almacen::yo().guardar("cita", {{"titulo", "a"}});
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sin conexión"));
+    }
+
+    void indicadorConServidor() {
+        ServidorFalso servidor;
+        servidor.porDefecto(200, R"({"ok":true,"registros":[],"cursor":1})");
+        Carpeta& c = mesa();
+        QSignalSpy fin(&Almacen::yo(), &Almacen::sincronizado);
+        Almacen::yo().cambiarServidor(servidor.url(), QStringLiteral("clave"));
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 1, 10000);
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sincronizada"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::verdeClaro));
+
+        // A change waits for the pass 3 seconds later.
+        Almacen::yo().guardar("cita", {{"titulo", "a"}});
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Pendiente de enviar"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::verdeClaro));
+        m_entorno->reloj().avanzar(2999);
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Pendiente de enviar"));
+        servidor.callar(); // the next answer never comes: the pass stays running
+        m_entorno->reloj().avanzar(1);
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sincronizando…"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::verdeClaro));
+        // Past the time limit the service counts as unreachable, in orange also during the next pass.
+        m_entorno->reloj().avanzar(40000);
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 2, 10000);
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sin conexión"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::naranjaClaro));
+        servidor.callar();
+        Almacen::yo().sincronizar();
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sincronizando…"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::naranjaClaro));
+        m_entorno->reloj().avanzar(40000);
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 3, 10000);
     }
 
     void indicadorLlevaAConfiguracion() {
