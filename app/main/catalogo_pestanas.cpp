@@ -1,43 +1,34 @@
 #include "main/catalogo_pestanas.h"
 
+#include "comun/estilo.h"
+#include "comun/glifos.h"
 #include "datos/almacen.h"
+#include "seguros/grupos_ramo.h"
 
 namespace {
 
-// Branch groups in the order of their table (interim copy until the insurance rules land).
-struct GrupoProvisional {
-    const char* id;
-    const char* etiqueta;
-    char16_t icono;
-    quint32 color;
-};
-const GrupoProvisional kGrupos[] = {
-    {"autos", "Autos", 0xe531, 0x1F7A8C},
-    {"hogar", "Hogar", 0xe88a, 0x8D6E63},
-    {"comunidades", "Comunidades", 0xea40, 0x5C6BC0},
-    {"comercio", "Comercio", 0xea12, 0x00897B},
-    {"vida", "Vida", 0xe87e, 0xAD1457},
-    {"salud", "Salud", 0xe548, 0x2E7D32},
-    {"otros", "Otros ramos", 0xe9e0, 0x6D4C41},
-};
+// "#RRGGBB" of the group table.
+quint32 colorDe(const QString& texto) {
+    return texto.mid(1).toUInt(nullptr, 16);
+}
 
 QList<Pestana> construirCatalogo() {
     QList<Pestana> t;
-    auto poner = [&t](const char* id, const char* etiqueta, char16_t icono, quint32 color) {
+    auto poner = [&t](const char* id, const char* etiqueta, char32_t icono, quint32 color) {
         t.append(Pestana{QString::fromUtf8(id), QString::fromUtf8(etiqueta), icono, color});
     };
-    poner("agenda", "Agenda", 0xebcc, 0x3567B0);     // calendar_month
-    poner("clientes", "Clientes", 0xe7fb, 0x2E8B57); // people
-    poner("polizas", "Pólizas", 0xf02f, 0x455A64);   // manage_search
-    for (const GrupoProvisional& g : kGrupos)
-        poner(g.id, g.etiqueta, g.icono, g.color);
-    poner("renovaciones", "Renovaciones", 0xe863, 0xE07B1F);   // autorenew
-    poner("tareas", "Tareas", 0xe6b1, 0xC0392B);               // checklist
-    poner("llamadas", "Llamadas", 0xe0cd, 0x6D4C41);           // phone
-    poner("aniversarios", "Aniversarios", 0xe7e9, 0x8E44AD);   // cake
-    poner("notas", "Notas", 0xf1fc, 0xC9A10C);                 // sticky_note_2
-    poner("direcciones", "Direcciones", 0xe0ba, 0x558B2F);     // contacts
-    poner("configuracion", "Configuración", 0xe8b8, 0x607D8B); // settings
+    poner("agenda", "Agenda", glifo::calendarioMes, estilo::colorAgenda);
+    poner("clientes", "Clientes", glifo::personas, estilo::colorClientes);
+    poner("polizas", "Pólizas", glifo::buscarLista, estilo::colorPolizas);
+    for (const GrupoRamo& g : gruposRamo())
+        t.append(Pestana{g.id, g.etiqueta, char32_t(g.icono.codigo), colorDe(g.color)});
+    poner("renovaciones", "Renovaciones", glifo::renovar, estilo::colorRenovaciones);
+    poner("tareas", "Tareas", glifo::listaTareas, estilo::colorTareas);
+    poner("llamadas", "Llamadas", glifo::telefono, estilo::colorLlamadas);
+    poner("aniversarios", "Aniversarios", glifo::tarta, estilo::colorAniversarios);
+    poner("notas", "Notas", glifo::nota, estilo::colorNotas);
+    poner("direcciones", "Direcciones", glifo::contactos, estilo::colorDirecciones);
+    poner("configuracion", "Configuración", glifo::ajustes, estilo::colorConfiguracion);
     return t;
 }
 
@@ -51,8 +42,8 @@ const QList<Pestana>& todasLasPestanas() {
 const QStringList& fijas() {
     static const QStringList f = [] {
         QStringList f{QStringLiteral("agenda"), QStringLiteral("clientes"), QStringLiteral("polizas")};
-        for (const GrupoProvisional& g : kGrupos)
-            f << QString::fromUtf8(g.id);
+        for (const GrupoRamo& g : gruposRamo())
+            f << g.id;
         f << QStringLiteral("renovaciones") << QStringLiteral("configuracion");
         return f;
     }();

@@ -9,7 +9,7 @@
 struct Pestana {
     QString id;
     QString etiqueta;
-    char16_t icono = 0; // code point of the icon font
+    char32_t icono = 0; // code point of the icon font (comun/glifos.h)
     quint32 color = 0;  // 0xRRGGBB
 };
 

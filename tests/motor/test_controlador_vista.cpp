@@ -1,12 +1,12 @@
 // The engine with the real application library: loading, the entry, the view, the first frame
 // and the close that writes the agenda.
 #include "apoyo/entorno_prueba.h"
+#include "comun/pantallas/pagina.h"
 #include "motor/canal_metodos.h"
 #include "motor/controlador_vista.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,19 +62,20 @@ private slots:
         ControladorVista motor(proyectoReal(), QSize(1360, 860));
         QVERIFY(motor.vista());
         int llamadas = 0;
-        QList<QLabel*> etiquetas;
+        QList<Pagina*> paginas;
         motor.trasSiguienteFotograma([&] {
             ++llamadas;
-            etiquetas = motor.vista()->findChildren<QLabel*>();
+            paginas = motor.vista()->findChildren<Pagina*>();
         });
         QCOMPARE(llamadas, 0); // never before the frame
         QTRY_COMPARE(llamadas, 1);
         QTest::qWait(50);
         QCOMPARE(llamadas, 1);
         QVERIFY(!motor.vista()->isVisible());
-        // The frame was laid out at the view's size, although nothing was shown.
-        QVERIFY(!etiquetas.isEmpty());
-        QVERIFY(etiquetas.front()->width() > 100);
+        // The frame was laid out at the view's size, although nothing was shown: the page of the
+        // tab shown spans the desk but its margins.
+        QCOMPARE(paginas.size(), 1);
+        QVERIFY(paginas.front()->width() > 1200);
     }
 
     void sinBiblioteca() {

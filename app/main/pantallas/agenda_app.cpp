@@ -1,7 +1,7 @@
 #include "main/pantallas/agenda_app.h"
 
+#include "comun/estilo.h"
 #include "main/pantallas/carpeta.h"
-#include "main/pantallas/estilo_provisional.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -29,7 +29,7 @@ AgendaApp::AgendaApp(const QStringList& argumentos, QWidget* padre)
     Q_UNUSED(argumentos);
     setObjectName(QStringLiteral("agendaApp"));
     setWindowTitle(kTitulo);
-    setPalette(paletaDe(palette(), prov::kSemilla));
+    setPalette(paletaDe(palette(), QColor(estilo::escritorioArriba)));
     auto* capas = new QVBoxLayout(this);
     capas->setContentsMargins(0, 0, 0, 0);
     capas->setSpacing(0);
@@ -38,5 +38,5 @@ AgendaApp::AgendaApp(const QStringList& argumentos, QWidget* padre)
 }
 
 void AgendaApp::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), prov::kSemilla);
+    QPainter(this).fillRect(rect(), QColor(estilo::escritorioArriba));
 }

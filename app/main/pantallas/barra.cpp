@@ -1,8 +1,10 @@
 #include "main/pantallas/barra.h"
 
+#include "comun/estilo.h"
+#include "comun/glifos.h"
+#include "comun/pantallas/recursos.h"
 #include "main/indicador_sync.h"
 #include "main/nav.h"
-#include "main/pantallas/estilo_provisional.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -15,20 +17,19 @@
 namespace {
 
 constexpr int kAlto = 64, kAltoEstrecho = 50;
-constexpr int kLetraTitulo = 22, kLetraTituloEstrecho = 17;
 
-char16_t iconoDe(EstadoIndicador::Icono i) {
+char32_t iconoDe(EstadoIndicador::Icono i) {
     switch (i) {
     case EstadoIndicador::Icono::Sincronizando:
-        return 0xe627; // sync
+        return glifo::sincronizar;
     case EstadoIndicador::Icono::SinConexion:
-        return 0xe2c1; // cloud_off
+        return glifo::nubeTachada;
     case EstadoIndicador::Icono::Sincronizada:
-        return 0xe2bf; // cloud_done
+        return glifo::nubeHecha;
     case EstadoIndicador::Icono::Pendiente:
-        return 0xe2c3; // cloud_upload
+        return glifo::nubeSubir;
     }
-    return 0xe2c1;
+    return glifo::nubeTachada;
 }
 
 } // namespace
@@ -39,11 +40,7 @@ public:
     explicit TituloBarra(QWidget* padre) : QWidget(padre) { fijarEstrecho(false); }
 
     void fijarEstrecho(bool estrecho) {
-        QFont f(QStringLiteral("Georgia"));
-        f.setStyleHint(QFont::Serif);
-        f.setBold(true);
-        f.setPixelSize(estrecho ? kLetraTituloEstrecho : kLetraTitulo);
-        setFont(f);
+        setFont(fuenteSerif(estrecho ? estilo::tituloBarraEstrecho : estilo::tituloBarra));
         setSizePolicy(estrecho ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Preferred);
         m_estrecho = estrecho;
         updateGeometry();
@@ -61,7 +58,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(prov::kAmbarClaro);
+        p.setPen(QColor(estilo::ambarClaro));
         p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
                    fontMetrics().elidedText(m_texto, Qt::ElideRight, width()));
     }
@@ -87,7 +84,7 @@ Barra::Barra(QWidget* padre)
     m_busqueda->setObjectName(QStringLiteral("busquedaGlobal"));
     m_busqueda->setPlaceholderText(
         QStringLiteral("Buscar cliente: nombre, DNI, matrícula, póliza, teléfono…"));
-    m_busqueda->setMaximumWidth(prov::kAnchoBusqueda);
+    m_busqueda->setMaximumWidth(estilo::anchoMaxBusqueda);
     m_busqueda->setMinimumWidth(120);
     m_busqueda->setFixedHeight(38);
     m_busqueda->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -99,8 +96,8 @@ Barra::Barra(QWidget* padre)
     QPalette pal = m_busqueda->palette();
     pal.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 150));
     m_busqueda->setPalette(pal);
-    m_busqueda->addAction(prov::icono(0xe8b6, QColor(255, 255, 255, 200), 20), QLineEdit::LeadingPosition);
-    m_borrar = m_busqueda->addAction(prov::icono(0xe5cd, QColor(255, 255, 255, 220), 18),
+    m_busqueda->addAction(icono(glifo::buscar, QColor(255, 255, 255, 200), 20), QLineEdit::LeadingPosition);
+    m_borrar = m_busqueda->addAction(icono(glifo::cerrar, QColor(255, 255, 255, 220), 18),
                                      QLineEdit::TrailingPosition);
     m_borrar->setToolTip(QStringLiteral("Borrar búsqueda"));
     m_borrar->setVisible(false);
@@ -131,8 +128,8 @@ void Barra::fijarEstrecho(bool estrecho) {
 
 void Barra::aplicarEstrecho() {
     const bool estrecho = m_estrecho;
-    const int icono = estrecho ? 20 : 26;
-    m_libro->setPixmap(prov::icono(0xea19, prov::kAmbarClaro, icono).pixmap(icono, icono)); // menu_book
+    const int tamIcono = estrecho ? 20 : 26;
+    m_libro->setPixmap(pixmapIcono(glifo::libro, QColor(estilo::ambarClaro), tamIcono));
     m_titulo->fijarEstrecho(estrecho);
     m_busqueda->setVisible(!estrecho);
     if (auto* capas = qobject_cast<QHBoxLayout*>(layout())) {
@@ -151,8 +148,9 @@ void Barra::actualizarIndicador() {
                           (m_estrecho ? QStringLiteral("e") : QString());
     if (clave == m_claveIndicador) return; // nothing to redo after most changes
     m_claveIndicador = clave;
-    const QColor color = e.aviso ? prov::kNaranjaClaro : prov::kVerdeClaro;
-    m_indicador->setIcon(prov::icono(iconoDe(e.icono), color, 20));
+    const QColor color(e.aviso ? estilo::naranjaClaro : estilo::verdeClaro);
+    m_colorIndicador = color;
+    m_indicador->setIcon(icono(iconoDe(e.icono), color, 20));
     m_indicador->setText(e.texto);
     m_indicador->setToolTip(m_estrecho ? e.texto : QString());
     m_indicador->setToolButtonStyle(m_estrecho ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);

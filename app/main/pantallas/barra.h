@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QAction;
@@ -27,6 +28,7 @@ public:
     QLineEdit* campoBusqueda() const { return m_busqueda; }
     QAction* accionBorrar() const { return m_borrar; }
     QToolButton* indicador() const { return m_indicador; }
+    QColor colorIndicador() const { return m_colorIndicador; }
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
@@ -43,4 +45,5 @@ private:
     QAction* m_borrar;
     QToolButton* m_indicador;
     QString m_claveIndicador;
+    QColor m_colorIndicador;
 };

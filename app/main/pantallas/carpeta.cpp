@@ -1,23 +1,22 @@
 #include "main/pantallas/carpeta.h"
 
+#include "comun/estilo.h"
+#include "comun/pantallas/aviso.h"
 #include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
 #include "main/catalogo_pestanas.h"
 #include "main/nav.h"
 #include "main/pantallas/barra.h"
-#include "main/pantallas/estilo_provisional.h"
 #include "main/pantallas/pantalla_pestana.h"
 #include "main/pantallas/pestanas.h"
+#include "seguros/pantallas/aviso_al_abrir.h"
 
-#include <QDebug>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QShortcut>
-#include <QTimer>
 #include <functional>
 
 namespace {
@@ -33,16 +32,6 @@ void disponer(QWidget* w) {
     if (QLayout* l = w->layout()) l->activate();
     for (QWidget* hijo : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!hijo->isWindow() && !hijo->isHidden()) disponer(hijo);
-}
-
-void mostrarAviso(QWidget* contexto, const QString& texto) {
-    auto* l = new QLabel(texto, contexto);
-    l->setObjectName(QStringLiteral("aviso"));
-    l->setStyleSheet(QStringLiteral("background:#323232;color:white;padding:12px 16px;border-radius:4px;"));
-    l->adjustSize();
-    l->move((contexto->width() - l->width()) / 2, contexto->height() - l->height() - 24);
-    l->show();
-    QTimer::singleShot(3000, l, &QObject::deleteLater);
 }
 
 // Places the desk's parts whenever the desk gets its geometry. Being a layout, it runs when the
@@ -75,6 +64,9 @@ Carpeta::Carpeta(QWidget* padre)
     : QWidget(padre), m_barra(new Barra(this)), m_pestanas(new Pestanas(this)),
       m_temporizadorAviso(Reloj::actual().crearTemporizador(false)) {
     setObjectName(QStringLiteral("carpeta"));
+    // The desk holds the focus at start and takes it on a click, so that typing never lands in
+    // the search field unasked.
+    setFocusPolicy(Qt::ClickFocus);
     connect(&Almacen::yo(), &Almacen::cambio, this, &Carpeta::programarRefresco);
     connect(&Nav::yo(), &Nav::cambio, this, &Carpeta::programarRefresco);
     connect(&Escritorio::yo(), &Escritorio::soltados, this, &Carpeta::alSoltar);
@@ -90,11 +82,11 @@ Carpeta::Carpeta(QWidget* padre)
 Carpeta::~Carpeta() = default;
 
 bool Carpeta::esAncho(int anchura) {
-    return anchura >= prov::kAnchoDosPaginas;
+    return anchura >= estilo::anchoDosPaginas;
 }
 
 bool Carpeta::esEstrecho(int anchura) {
-    return anchura < prov::kAnchoEstrecho;
+    return anchura < estilo::anchoEstrecho;
 }
 
 void Carpeta::programarRefresco() {
@@ -140,8 +132,8 @@ void Carpeta::refrescar() {
 
 void Carpeta::colocar() {
     const bool es = estrecho();
-    const int lado = es ? prov::kMargenEstrecho : prov::kMargenLado;
-    const int abajo = es ? prov::kMargenEstrecho : prov::kMargenAbajo;
+    const int lado = es ? estilo::margenEscritorioEstrecho : estilo::margenEscritorioLado;
+    const int abajo = es ? estilo::margenEscritorioEstrecho : estilo::margenEscritorioAbajo;
     int y = 0;
     m_barra->setGeometry(0, y, width(), m_barra->alto());
     y += m_barra->alto();
@@ -161,8 +153,8 @@ void Carpeta::alColocar() {
 void Carpeta::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QLinearGradient g(rect().topLeft(), rect().bottomRight());
-    g.setColorAt(0, prov::kMesaArriba);
-    g.setColorAt(1, prov::kMesaAbajo);
+    g.setColorAt(0, QColor(estilo::escritorioArriba));
+    g.setColorAt(1, QColor(estilo::escritorioAbajo));
     p.fillRect(rect(), g);
     if (!m_dibujada) {
         m_dibujada = true;
@@ -171,8 +163,8 @@ void Carpeta::paintEvent(QPaintEvent*) {
 }
 
 void Carpeta::avisoAlAbrir() {
-    if (!isVisible()) return;
-    qDebug() << "mesa: aviso de renovaciones al abrir";
+    // Only while the desk is still shown; the reminder itself decides whether there is anything.
+    if (isVisible()) avisoRenovacionesAlAbrir(this);
 }
 
 void Carpeta::cambioDeEstado(Qt::ApplicationState estado) {
@@ -182,6 +174,7 @@ void Carpeta::cambioDeEstado(Qt::ApplicationState estado) {
         return;
     }
     // Paused: whatever happens next (the system may end the process), the agenda is on disk.
+    // Closing is the engine's detach (agenda_app_cerrar), which writes too and waits for it.
     m_haEstadoFuera = true;
     Almacen::yo().guardarYa();
 }
@@ -191,7 +184,7 @@ void Carpeta::alSoltar(const QStringList& rutas) {
     const Nav& nav = Nav::yo();
     // With a client's file open, its documents panel takes the files.
     if (nav.pestana() == QLatin1String("clientes") && nav.clienteAbierto()) return;
-    mostrarAviso(this, kAvisoSoltar);
+    aviso(this, kAvisoSoltar);
 }
 
 void Carpeta::crearAtajos() {

@@ -1,4 +1,5 @@
 // Entry of the application library: the engine loads data/app.so and calls these two functions.
+#include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
 #include "main/arranque.h"
@@ -31,6 +32,8 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
         g_mensajero = std::make_unique<MensajeroC>(arranque->mensajero);
         prepararArranque([] { Escritorio::iniciar(g_mensajero.get()); });
         g_cargada = true;
+        // The icons of the tabs and pages come from a font of the assets folder.
+        cargarFuenteIconos();
         return new AgendaApp(argumentos);
     } catch (const std::exception& e) {
         qWarning() << "arranque: no se ha podido iniciar:" << e.what();

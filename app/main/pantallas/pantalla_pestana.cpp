@@ -1,9 +1,10 @@
 #include "main/pantallas/pantalla_pestana.h"
 
-#include "main/pantallas/estilo_provisional.h"
+#include "comun/pantallas/libro.h"
+#include "comun/pantallas/pagina.h"
 
 #include <QHash>
-#include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -16,30 +17,11 @@ QHash<QString, FabricaPantalla>& fabricas() {
 // The screen of a tab whose section is not there yet: a page with the tab's title alone.
 class PantallaTitulo : public PantallaPestana {
 public:
-    explicit PantallaTitulo(const Pestana& p) : m_pestana(p) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(prov::kPapel);
-        p.drawRoundedRect(rect(), 6, 6);
-        const QColor color = QColor::fromRgb(m_pestana.color);
-        QFont f(QStringLiteral("Georgia"));
-        f.setStyleHint(QFont::Serif);
-        f.setPixelSize(19);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(color);
-        const QRect cabecera(16, 0, width() - 32, 54);
-        p.drawText(cabecera, Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(m_pestana.etiqueta, Qt::ElideRight, cabecera.width()));
-        p.fillRect(QRect(0, 54, width(), 3), color);
+    explicit PantallaTitulo(const Pestana& p) {
+        auto* capas = new QVBoxLayout(this);
+        capas->setContentsMargins(0, 0, 0, 0);
+        capas->addWidget(new Libro(false, new Pagina(p.etiqueta, QColor::fromRgb(p.color), nullptr)));
     }
-
-private:
-    Pestana m_pestana;
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "main/pantallas/pestanas.h"
 
+#include "comun/estilo.h"
+#include "comun/pantallas/recursos.h"
 #include "main/nav.h"
-#include "main/pantallas/estilo_provisional.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,14 +33,14 @@ Pestanas::Pestanas(QWidget* padre) : QWidget(padre), m_animacion(new QVariantAni
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_animacion->setStartValue(0.0);
     m_animacion->setEndValue(1.0);
-    m_animacion->setDuration(prov::kMsAnimacionPestana);
+    m_animacion->setDuration(estilo::msAnimacionPestana);
     m_animacion->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animacion, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { avanzarAnimacion(v.toReal()); });
 }
 
 int Pestanas::alto() const {
-    return m_estrecho ? prov::kAltoTiraEstrecha : prov::kAltoTira;
+    return m_estrecho ? estilo::altoPestanasEstrecho : estilo::altoPestanas;
 }
 
 QSize Pestanas::sizeHint() const {
@@ -51,10 +52,7 @@ QSize Pestanas::minimumSizeHint() const {
 }
 
 QFont Pestanas::fuenteEtiqueta(bool negrita) const {
-    QFont f = font();
-    f.setPixelSize(medidas(m_estrecho).letra);
-    f.setWeight(negrita ? QFont::Bold : QFont::DemiBold);
-    return f;
+    return fuentePx(medidas(m_estrecho).letra, negrita ? QFont::Bold : QFont::DemiBold);
 }
 
 void Pestanas::fijar(const QList<Pestana>& visibles, const QString& mostrada, bool estrecho) {
@@ -143,7 +141,7 @@ bool Pestanas::animando() const {
 QRect Pestanas::rectDe(const QString& id) const {
     for (const Elemento& e : m_elementos) {
         if (e.pestana.id != id) continue;
-        const int h = qRound(alto() - prov::kBajadaPestana * (1 - e.ahora));
+        const int h = qRound(alto() - estilo::bajadaPestanaInactiva * (1 - e.ahora));
         return {e.x - m_desplazamiento, height() - h, e.ancho, h};
     }
     return {};
@@ -159,12 +157,11 @@ void Pestanas::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Medidas& m = medidas(m_estrecho);
-    const QFont iconos = prov::fuenteIconos(m.icono);
     for (const Elemento& e : m_elementos) {
         const QRect r = rectDe(e.pestana.id);
         if (r.right() < 0 || r.left() > width()) continue;
         const bool activa = e.pestana.id == m_mostrada;
-        p.setOpacity(activa ? 1.0 : 0.8);
+        p.setOpacity(activa ? 1.0 : estilo::alfaPestanaInactiva / 255.0);
 
         // Rounded at the top only: the bottom meets the page.
         QPainterPath forma;
@@ -184,10 +181,9 @@ void Pestanas::paintEvent(QPaintEvent*) {
             p.restore();
         }
 
+        const QRect icono(r.left() + m.relleno, r.top() + (r.height() - m.icono) / 2, m.icono, m.icono);
+        p.drawPixmap(icono, pixmapIcono(e.pestana.icono, Qt::white, m.icono));
         p.setPen(Qt::white);
-        QRect icono(r.left() + m.relleno, r.top(), m.icono, r.height());
-        p.setFont(iconos);
-        p.drawText(icono, Qt::AlignCenter, QString(QChar(e.pestana.icono)));
         p.setFont(fuenteEtiqueta(activa));
         const QRect texto(icono.right() + 1 + m.separacion, r.top(), r.right() - icono.right() - m.separacion,
                           r.height());

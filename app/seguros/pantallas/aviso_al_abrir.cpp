@@ -1,0 +1,47 @@
+#include "seguros/pantallas/aviso_al_abrir.h"
+
+#include "datos/almacen.h"
+#include "main/nav.h"
+#include "seguros/clientes.h"
+#include "seguros/grupos_ramo.h"
+#include "seguros/pantallas/dialogo_renovaciones.h"
+#include "seguros/renovaciones.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+RegistroPtr clienteVivo(const Renovacion& r) {
+    const RegistroPtr c = r.poliza ? Almacen::yo().porId(r.poliza->s("clienteId")) : nullptr;
+    return c && !c->borrado ? c : nullptr;
+}
+
+} // namespace
+
+void avisoRenovacionesAlAbrir(QWidget* contexto) {
+    const QPointer<QWidget> guardia(contexto);
+    const std::optional<AvisoAlAbrir> aviso = prepararAvisoAlAbrir();
+    if (!aviso || aviso->pendientes.isEmpty()) return;
+    if (!guardia || !guardia->isVisible()) return;
+
+    QList<LineaRenovacion> lineas;
+    for (const Renovacion& r : aviso->pendientes) {
+        const RegistroPtr c = clienteVivo(r);
+        lineas.append({char32_t(iconoRamo(r.poliza->s("ramo")).codigo), c ? nombreCliente(*c) : QString(),
+                       detalleAviso(r), r.fecha});
+    }
+    const EleccionRenovaciones e = mostrarAvisoRenovaciones(guardia, aviso->dias, lineas);
+    switch (e.que) {
+    case EleccionRenovaciones::Que::linea:
+        // The client may have gone while the dialog was open (a synchronisation merge).
+        if (e.linea >= 0 && e.linea < aviso->pendientes.size())
+            if (const RegistroPtr c = clienteVivo(aviso->pendientes[e.linea])) Nav::yo().abrirCliente(c->id);
+        break;
+    case EleccionRenovaciones::Que::verRenovaciones:
+        Nav::yo().ir(QStringLiteral("renovaciones"));
+        break;
+    case EleccionRenovaciones::Que::entendido:
+        break;
+    }
+}

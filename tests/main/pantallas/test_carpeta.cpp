@@ -1,0 +1,496 @@
+#include "comun/estilo.h"
+#include "comun/pantallas/aviso.h"
+#include "comun/pantallas/modal.h"
+#include "comun/pantallas/pagina.h"
+#include "datos/almacen.h"
+#include "entorno_prueba.h"
+#include "escritorio/escritorio.h"
+#include "main/nav.h"
+#include "main/pantallas/barra.h"
+#include "main/pantallas/carpeta.h"
+#include "main/pantallas/pantalla_pestana.h"
+#include "main/pantallas/pestanas.h"
+#include "seguros/pantallas/dialogo_renovaciones.h"
+#include "servidor_falso.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+// A tab screen that remembers how it was made and how often it was asked to refresh.
+class PantallaEspia : public PantallaPestana {
+public:
+    explicit PantallaEspia(bool ancho) : ancho(ancho) { ++creadas; }
+    void refrescar() override { ++refrescos; }
+    const bool ancho;
+    int refrescos = 0;
+    static inline int creadas = 0;
+};
+
+QStringList idsEnOrden(const Pestanas* tira, const QStringList& ids) {
+    QMap<int, QString> porX;
+    for (const QString& id : ids)
+        if (!tira->rectDe(id).isEmpty()) porX.insert(tira->rectDe(id).x(), id);
+    return porX.values();
+}
+
+} // namespace
+
+class TestCarpeta : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoPrueba> m_entorno;
+    std::unique_ptr<Carpeta> m_carpeta;
+    FabricaPantalla m_agendaPrevia;
+
+    Carpeta& mesa(int ancho = 1200, int alto = 800) {
+        m_carpeta = std::make_unique<Carpeta>();
+        m_carpeta->resize(ancho, alto);
+        m_carpeta->show();
+        if (!QTest::qWaitForWindowExposed(m_carpeta.get())) qWarning() << "la mesa no se ha mostrado";
+        return *m_carpeta;
+    }
+    void asentar() {
+        QCoreApplication::processEvents();
+        if (m_carpeta) m_carpeta->pestanas()->terminarAnimacion();
+    }
+    PantallaEspia* espia() const { return dynamic_cast<PantallaEspia*>(m_carpeta->pantalla()); }
+    void clic(const QString& id) {
+        const QRect r = m_carpeta->pestanas()->rectDe(id);
+        QVERIFY2(!r.isEmpty(), qPrintable(id));
+        QTest::mouseClick(m_carpeta->pestanas(), Qt::LeftButton, {}, r.center());
+        asentar();
+    }
+    // A client whose yearly policy renews in two days (today is 2025-03-07).
+    void renovacionPendiente() {
+        const QString id = Almacen::yo().guardar("cliente", {{"nombre", "Ana"}})->id;
+        Almacen::yo().guardar("poliza",
+                              {{"clienteId", aJ(id)}, {"ramo", "Hogar"}, {"vencimiento", "2020-03-09"}});
+    }
+    void fijarExtra(const QStringList& extra) {
+        json::array a;
+        for (const QString& s : extra)
+            a.emplace_back(aJ(s));
+        Almacen::yo().guardarConfig({{"pestanasExtra", a}});
+        asentar();
+    }
+
+private slots:
+    void init() {
+        m_entorno = std::make_unique<EntornoPrueba>();
+        Almacen::yo().cargar();
+        PantallaEspia::creadas = 0;
+        m_agendaPrevia = registrarPantalla("agenda", [](bool ancho) { return new PantallaEspia(ancho); });
+        registrarPantalla("clientes", [](bool ancho) { return new PantallaEspia(ancho); });
+    }
+    void cleanup() {
+        m_carpeta.reset();
+        registrarPantalla("agenda", m_agendaPrevia);
+        registrarPantalla("clientes", {});
+        m_entorno.reset();
+    }
+
+    void anchuras_data() {
+        QTest::addColumn<int>("anchura");
+        QTest::addColumn<bool>("dosPaginas");
+        QTest::addColumn<bool>("compacta");
+        QTest::newRow("599") << 599 << false << true;
+        QTest::newRow("600") << 600 << false << false;
+        QTest::newRow("979") << 979 << false << false;
+        QTest::newRow("980") << 980 << true << false;
+    }
+
+    void anchuras() {
+        QFETCH(int, anchura);
+        QFETCH(bool, dosPaginas);
+        QFETCH(bool, compacta);
+        Carpeta& c = mesa(anchura, 700);
+        asentar();
+        QVERIFY(espia());
+        QCOMPARE(espia()->ancho, dosPaginas);
+        QCOMPARE(c.barra()->estrecho(), compacta);
+        QCOMPARE(c.barra()->campoBusqueda()->isVisible(), !compacta);
+        QCOMPARE(c.pestanas()->height(), compacta ? 34 : 40);
+        QCOMPARE(c.barra()->indicador()->toolButtonStyle(),
+                 compacta ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(c.barra()->indicador()->toolTip().isEmpty(), !compacta);
+        // The screen fills the rest, 18 from the sides and 16 from the bottom (6 and 6 when narrow).
+        const QRect r = c.pantalla()->geometry();
+        QCOMPARE(r.left(), compacta ? 6 : 18);
+        QCOMPARE(c.width() - r.right() - 1, compacta ? 6 : 18);
+        QCOMPARE(c.height() - r.bottom() - 1, compacta ? 6 : 16);
+        QCOMPARE(r.top(), c.pestanas()->geometry().bottom() + 1);
+    }
+
+    void laPantallaSeRehaceSoloAlCambiarAncho() {
+        Carpeta& c = mesa(1000, 700);
+        asentar();
+        PantallaEspia* antes = espia();
+        QVERIFY(antes && antes->ancho);
+        c.resize(990, 700);
+        asentar();
+        QCOMPARE(espia(), antes);
+        c.resize(979, 700);
+        asentar();
+        QVERIFY(espia() != antes);
+        QVERIFY(!espia()->ancho);
+        c.resize(980, 700);
+        asentar();
+        QVERIFY(espia()->ancho);
+        QCOMPARE(PantallaEspia::creadas, 3);
+    }
+
+    void cambiosRefrescanLaPantallaUnaVez() {
+        Carpeta& c = mesa();
+        asentar();
+        PantallaEspia* p = espia();
+        const int antes = p->refrescos;
+        Almacen::yo().guardar("cita", {{"titulo", "a"}});
+        Almacen::yo().guardar("cita", {{"titulo", "b"}});
+        Nav::yo().ir("agenda");
+        QVERIFY(c.refrescoPendiente());
+        asentar();
+        QCOMPARE(espia(), p);
+        QCOMPARE(p->refrescos, antes + 1);
+        QVERIFY(!c.refrescoPendiente());
+    }
+
+    void otraPestanaEsOtraPantalla() {
+        Carpeta& c = mesa();
+        asentar();
+        PantallaEspia* agenda = espia();
+        Nav::yo().ir("clientes");
+        asentar();
+        QCOMPARE(c.idPantalla(), QStringLiteral("clientes"));
+        QVERIFY(espia() && espia() != agenda);
+        Nav::yo().ir("agenda");
+        asentar();
+        QCOMPARE(PantallaEspia::creadas, 3);
+        Nav::yo().ir("vida");
+        asentar();
+        QCOMPARE(c.idPantalla(), QStringLiteral("vida"));
+        QVERIFY(c.pantalla() && !espia());
+        // A tab without its section yet: one page with the tab's title, in the tab's colour.
+        const QList<Pagina*> paginas = c.pantalla()->findChildren<Pagina*>();
+        QCOMPARE(paginas.size(), 1);
+        QCOMPARE(paginas.front()->titulo(), QStringLiteral("Vida"));
+        QCOMPARE(paginas.front()->color(), QColor(0xAD1457));
+    }
+
+    void escribirMuestraClientesAlPrimerCaracter() {
+        Carpeta& c = mesa();
+        asentar();
+        QLineEdit* campo = c.barra()->campoBusqueda();
+        QVERIFY(!c.barra()->accionBorrar()->isVisible());
+        QTest::keyClick(campo, Qt::Key_G);
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("clientes"));
+        QCOMPARE(Nav::yo().busqueda(), QStringLiteral("g"));
+        QVERIFY(c.barra()->accionBorrar()->isVisible());
+        asentar();
+        QCOMPARE(c.idPantalla(), QStringLiteral("clientes"));
+        QCOMPARE(c.pestanas()->mostrada(), QStringLiteral("clientes"));
+        // Blanks at either end never reach the search; the field keeps what was typed.
+        QTest::keyClicks(campo, "ar ");
+        QCOMPARE(Nav::yo().busqueda(), QStringLiteral("gar"));
+        QCOMPARE(campo->text(), QStringLiteral("gar "));
+    }
+
+    void laCruzCierraLaFichaYVaciaLaBusqueda() {
+        Carpeta& c = mesa();
+        QTest::keyClicks(c.barra()->campoBusqueda(), "ana");
+        Nav::yo().abrirCliente("c1");
+        asentar();
+        c.barra()->accionBorrar()->trigger();
+        QVERIFY(c.barra()->campoBusqueda()->text().isEmpty());
+        QVERIFY(!c.barra()->accionBorrar()->isVisible());
+        QCOMPARE(Nav::yo().busqueda(), QString());
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("clientes"));
+        QVERIFY(!Nav::yo().clienteAbierto());
+    }
+
+    void escapeVaciaLaBusqueda() {
+        Carpeta& c = mesa();
+        QLineEdit* campo = c.barra()->campoBusqueda();
+        QTest::keyClicks(campo, "perez");
+        Nav::yo().abrirCliente("c1");
+        QTest::keyClick(campo, Qt::Key_Escape);
+        QVERIFY(campo->text().isEmpty());
+        QCOMPARE(Nav::yo().busqueda(), QString());
+        QVERIFY(!Nav::yo().clienteAbierto());
+        // An empty field has nothing to clear: Esc leaves the tab alone.
+        Nav::yo().ir("agenda");
+        QTest::keyClick(campo, Qt::Key_Escape);
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("agenda"));
+    }
+
+    void elBuscadorConservaSuTextoOculto() {
+        Carpeta& c = mesa(900, 700);
+        QTest::keyClicks(c.barra()->campoBusqueda(), "luis");
+        c.resize(500, 700);
+        asentar();
+        QVERIFY(!c.barra()->campoBusqueda()->isVisible());
+        c.resize(900, 700);
+        asentar();
+        QCOMPARE(c.barra()->campoBusqueda()->text(), QStringLiteral("luis"));
+    }
+
+    void indicadorSinServidor() {
+        Carpeta& c = mesa();
+        asentar();
+        // The load's first pass found no server.
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sin conexión"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::naranjaClaro));
+        Almacen::yo().guardar("cita", {{"titulo", "a"}});
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sin conexión"));
+    }
+
+    void indicadorConServidor() {
+        ServidorFalso servidor;
+        servidor.porDefecto(200, R"({"ok":true,"registros":[],"cursor":1})");
+        Carpeta& c = mesa();
+        QSignalSpy fin(&Almacen::yo(), &Almacen::sincronizado);
+        Almacen::yo().cambiarServidor(servidor.url(), QStringLiteral("clave"));
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 1, 10000);
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sincronizada"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::verdeClaro));
+
+        // A change waits for the pass 3 seconds later.
+        Almacen::yo().guardar("cita", {{"titulo", "a"}});
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Pendiente de enviar"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::verdeClaro));
+        m_entorno->reloj().avanzar(2999);
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Pendiente de enviar"));
+        servidor.callar(); // the next answer never comes: the pass stays running
+        m_entorno->reloj().avanzar(1);
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sincronizando…"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::verdeClaro));
+        // Past the time limit the service counts as unreachable, in orange also during the next pass.
+        m_entorno->reloj().avanzar(40000);
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 2, 10000);
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sin conexión"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::naranjaClaro));
+        servidor.callar();
+        Almacen::yo().sincronizar();
+        asentar();
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sincronizando…"));
+        QCOMPARE(c.barra()->colorIndicador(), QColor(estilo::naranjaClaro));
+        m_entorno->reloj().avanzar(40000);
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 3, 10000);
+    }
+
+    void indicadorLlevaAConfiguracion() {
+        Carpeta& c = mesa();
+        asentar();
+        QTest::mouseClick(c.barra()->indicador(), Qt::LeftButton);
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("configuracion"));
+        asentar();
+        QCOMPARE(c.idPantalla(), QStringLiteral("configuracion"));
+    }
+
+    void ordenConNotasYTareas() {
+        Carpeta& c = mesa(1360, 860);
+        fijarExtra({"notas", "tareas"});
+        QStringList todas;
+        for (const Pestana& p : todasLasPestanas())
+            todas << p.id;
+        const QStringList orden = idsEnOrden(c.pestanas(), todas);
+        QCOMPARE(orden.size(), 14);
+        QCOMPARE(orden.mid(10), (QStringList{"renovaciones", "tareas", "notas", "configuracion"}));
+        // The settings tab stands apart from the rest.
+        const auto hueco = [&](const QString& a, const QString& b) {
+            return c.pestanas()->rectDe(b).left() - c.pestanas()->rectDe(a).right();
+        };
+        QVERIFY(hueco("notas", "configuracion") > hueco("tareas", "notas") + 8);
+    }
+
+    void ocultarLaPestanaActual() {
+        Carpeta& c = mesa();
+        fijarExtra({"tareas"});
+        Nav::yo().ir("tareas");
+        asentar();
+        QCOMPARE(c.idPantalla(), QStringLiteral("tareas"));
+        fijarExtra({});
+        QCOMPARE(c.idPantalla(), QStringLiteral("agenda"));
+        QCOMPARE(c.pestanas()->mostrada(), QStringLiteral("agenda"));
+        QVERIFY(c.pestanas()->rectDe("tareas").isEmpty());
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("tareas"));
+        fijarExtra({"tareas"});
+        QCOMPARE(c.idPantalla(), QStringLiteral("tareas"));
+    }
+
+    void pestanaActivaMasAltaYAnimada() {
+        Carpeta& c = mesa();
+        asentar();
+        Pestanas* tira = c.pestanas();
+        QCOMPARE(tira->rectDe("agenda").height(), 40);
+        QCOMPARE(tira->rectDe("clientes").height(), 34);
+        QCOMPARE(tira->rectDe("agenda").bottom(), tira->rectDe("clientes").bottom());
+        Nav::yo().ir("clientes");
+        QCoreApplication::processEvents();
+        QVERIFY(tira->animando());
+        QTRY_VERIFY_WITH_TIMEOUT(!tira->animando(), 1000);
+        QCOMPARE(tira->rectDe("agenda").height(), 34);
+        QCOMPARE(tira->rectDe("clientes").height(), 40);
+    }
+
+    void clicsEnClientes() {
+        Carpeta& c = mesa();
+        asentar();
+        // From a client's file, a click on "Clientes" goes back to the list.
+        Nav::yo().abrirCliente("c1");
+        asentar();
+        clic("clientes");
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("clientes"));
+        QVERIFY(!Nav::yo().clienteAbierto());
+        // From another tab it keeps the file that was open.
+        Nav::yo().abrirCliente("c2");
+        Nav::yo().ir("agenda");
+        asentar();
+        clic("clientes");
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("clientes"));
+        QCOMPARE(Nav::yo().clienteAbierto(), std::optional<QString>("c2"));
+        clic("renovaciones");
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("renovaciones"));
+        QCOMPARE(Nav::yo().clienteAbierto(), std::optional<QString>("c2"));
+    }
+
+    void manoSobreLasPestanas() {
+        Carpeta& c = mesa();
+        asentar();
+        Pestanas* tira = c.pestanas();
+        QTest::mouseMove(tira, tira->rectDe("hogar").center());
+        QTRY_COMPARE(tira->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseMove(tira, QPoint(tira->width() - 2, 1));
+        QTRY_COMPARE(tira->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void soltarFueraDeUnaFicha_data() {
+        QTest::addColumn<QString>("pestana");
+        QTest::addColumn<QString>("cliente");
+        QTest::addColumn<bool>("aviso");
+        QTest::newRow("agenda") << "agenda"
+                                << "" << true;
+        QTest::newRow("lista de clientes") << "clientes"
+                                           << "" << true;
+        QTest::newRow("ficha abierta") << "clientes"
+                                       << "c1" << false;
+        QTest::newRow("ficha abierta en otra pestaña") << "renovaciones"
+                                                       << "c1" << true;
+    }
+
+    void soltarFueraDeUnaFicha() {
+        QFETCH(QString, pestana);
+        QFETCH(QString, cliente);
+        QFETCH(bool, aviso);
+        Carpeta& c = mesa();
+        if (!cliente.isEmpty()) Nav::yo().abrirCliente(cliente);
+        Nav::yo().ir(pestana);
+        asentar();
+        emit Escritorio::yo().soltados({QStringLiteral("/tmp/poliza.pdf")});
+        QCoreApplication::processEvents();
+        QStringList textos;
+        for (Aviso* a : c.window()->findChildren<Aviso*>())
+            if (a->isVisible()) textos << a->texto();
+        const QString esperado =
+            QStringLiteral("Para guardar documentos, abre primero la ficha del cliente y suéltalos allí.");
+        QCOMPARE(textos.contains(esperado), aviso);
+    }
+
+    void pausaEscribeEnSeguida_data() {
+        QTest::addColumn<int>("estado");
+        QTest::newRow("inactiva") << int(Qt::ApplicationInactive);
+        QTest::newRow("oculta") << int(Qt::ApplicationHidden);
+        QTest::newRow("suspendida") << int(Qt::ApplicationSuspended);
+    }
+
+    void pausaEscribeEnSeguida() {
+        QFETCH(int, estado);
+        Carpeta& c = mesa();
+        Almacen::yo().guardar("cita", {{"titulo", "Visita a Peña"}});
+        // No clock advance: the 400 ms save has not come due.
+        QVERIFY(!QFile::exists(m_entorno->ficheroAgenda()));
+        c.cambioDeEstado(Qt::ApplicationState(estado));
+        QVERIFY(Almacen::yo().esperarGuardado());
+        QFile f(m_entorno->ficheroAgenda());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Visita a Peña")));
+    }
+
+    void primerPlanoArrancaUnaPasada() {
+        Carpeta& c = mesa();
+        const int antes = Almacen::yo().pasosPedidos();
+        // Becoming active as the window first shows is not a return: the load already started a pass.
+        c.cambioDeEstado(Qt::ApplicationActive);
+        QCOMPARE(Almacen::yo().pasosPedidos(), antes);
+        c.cambioDeEstado(Qt::ApplicationInactive);
+        c.cambioDeEstado(Qt::ApplicationActive);
+        QCOMPARE(Almacen::yo().pasosPedidos(), antes + 1);
+        c.cambioDeEstado(Qt::ApplicationInactive);
+        c.cambioDeEstado(Qt::ApplicationActive);
+        QCOMPARE(Almacen::yo().pasosPedidos(), antes + 2);
+    }
+
+    void avisoDeRenovacionesTresSegundosTrasElPrimerFotograma() {
+        renovacionPendiente();
+        Carpeta& c = mesa();
+        asentar();
+        m_entorno->reloj().avanzar(2999);
+        QVERIFY(!Almacen::yo().local().contains("ultimoAviso"));
+        int abiertos = 0;
+        alAbrirse<DialogoRenovaciones>([&](DialogoRenovaciones* d) {
+            ++abiertos;
+            d->findChild<QPushButton*>("verRenovaciones")->click();
+        });
+        m_entorno->reloj().avanzar(1);
+        QCOMPARE(abiertos, 1);
+        QCOMPARE(textoDe(Almacen::yo().local().at("ultimoAviso")), QStringLiteral("2025-03-07"));
+        asentar();
+        QCOMPARE(c.idPantalla(), QStringLiteral("renovaciones"));
+        // Once only.
+        m_entorno->reloj().avanzar(60000);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void sinAvisoSiLaMesaYaNoSeVe() {
+        renovacionPendiente();
+        Carpeta& c = mesa();
+        asentar();
+        c.hide();
+        m_entorno->reloj().avanzar(3000);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!Almacen::yo().local().contains("ultimoAviso"));
+    }
+
+    void atajosDeTeclado() {
+        Carpeta& c = mesa();
+        c.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&c));
+        c.setFocus();
+        asentar();
+        QTest::keyClick(&c, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("polizas"));
+        QTest::keyClick(&c, Qt::Key_9, Qt::ControlModifier);
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("salud"));
+        QTest::keyClick(&c, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("agenda"));
+        QVERIFY(!c.barra()->campoBusqueda()->hasFocus());
+        QTest::keyClick(&c, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(c.barra()->campoBusqueda()->hasFocus());
+    }
+};
+
+QTEST_MAIN(TestCarpeta)
+#include "test_carpeta.moc"

@@ -1,0 +1,135 @@
+#include "comun/pantallas/modal.h"
+#include "datos/almacen.h"
+#include "entorno_prueba.h"
+#include "main/nav.h"
+#include "seguros/pantallas/aviso_al_abrir.h"
+#include "seguros/pantallas/dialogo_renovaciones.h"
+
+#include <QPushButton>
+#include <QTest>
+
+// Today is 2025-03-07 in the test environment.
+class TestAvisoAlAbrir : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoPrueba> m_entorno;
+    std::unique_ptr<QWidget> m_ventana;
+    QString m_cliente;
+
+    // A client with a yearly policy that renews on `dia` of March 2025.
+    QString clienteConRenovacion(const QString& nombre, int dia) {
+        const QString id =
+            Almacen::yo().guardar("cliente", {{"nombre", aJ(nombre)}, {"apellidos", "Peña"}})->id;
+        Almacen::yo().guardar(
+            "poliza", {{"clienteId", aJ(id)},
+                       {"ramo", "Hogar"},
+                       {"compania", "Allianz"},
+                       {"numero", "H-1"},
+                       {"renovacion", "Anual"},
+                       {"vencimiento", aJ(QStringLiteral("2020-03-%1").arg(dia, 2, 10, QChar('0')))}});
+        return id;
+    }
+    QString ultimoAviso() const {
+        const json::value* v = Almacen::yo().local().if_contains("ultimoAviso");
+        return v ? textoDe(*v) : QString();
+    }
+
+private slots:
+    void init() {
+        m_entorno = std::make_unique<EntornoPrueba>();
+        Almacen::yo().cargar();
+        m_ventana = ventanaDePrueba();
+        QVERIFY(QTest::qWaitForWindowExposed(m_ventana.get()));
+    }
+    void cleanup() {
+        m_ventana.reset();
+        m_entorno.reset();
+    }
+
+    void unaLineaAbreLaFichaDeSuCliente() {
+        clienteConRenovacion("Luis", 20); // beyond the 7 days
+        const QString ana = clienteConRenovacion("Ana", 9);
+        clienteConRenovacion("Bea", 8);
+        QStringList titulos;
+        alAbrirse<DialogoRenovaciones>([&](DialogoRenovaciones* d) {
+            titulos << d->findChild<QWidget*>("titulo")->property("text").toString();
+            // The lines come in date order: Bea's renewal (the 8th) first.
+            QTest::mouseClick(d->findChild<QWidget*>("linea-1"), Qt::LeftButton, {}, QPoint(100, 30));
+        });
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QCOMPARE(titulos, QStringList{"Renovaciones de los próximos 7 días (2)"});
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("clientes"));
+        QCOMPARE(Nav::yo().clienteAbierto(), std::optional<QString>(ana));
+        QCOMPARE(ultimoAviso(), QStringLiteral("2025-03-07"));
+    }
+
+    void verEnRenovaciones() {
+        clienteConRenovacion("Ana", 9);
+        alAbrirse<DialogoRenovaciones>(
+            [](DialogoRenovaciones* d) { d->findChild<QPushButton*>("verRenovaciones")->click(); });
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("renovaciones"));
+        QVERIFY(!Nav::yo().clienteAbierto());
+    }
+
+    void clienteBorradoMientrasElDialogoEstabaAbierto() {
+        const QString ana = clienteConRenovacion("Ana", 9);
+        alAbrirse<DialogoRenovaciones>([&](DialogoRenovaciones* d) {
+            Almacen::yo().borrar(ana);
+            QTest::mouseClick(d->findChild<QWidget*>("linea-0"), Qt::LeftButton, {}, QPoint(100, 30));
+        });
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("agenda"));
+        QVERIFY(!Nav::yo().clienteAbierto());
+    }
+
+    void unaVezAlDia() {
+        clienteConRenovacion("Ana", 9);
+        int abiertos = 0;
+        alAbrirse<DialogoRenovaciones>([&](DialogoRenovaciones* d) {
+            ++abiertos;
+            d->findChild<QPushButton*>("entendido")->click();
+        });
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QCOMPARE(abiertos, 1);
+        clienteConRenovacion("Bea", 10);
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("agenda"));
+        // The next day it runs again.
+        m_entorno->reloj().avanzar(24LL * 3600 * 1000);
+        alAbrirse<DialogoRenovaciones>([&](DialogoRenovaciones* d) {
+            ++abiertos;
+            d->findChild<QPushButton*>("entendido")->click();
+        });
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QCOMPARE(abiertos, 2);
+        QCOMPARE(ultimoAviso(), QStringLiteral("2025-03-08"));
+    }
+
+    void nadaPendienteCuentaComoHecho() {
+        clienteConRenovacion("Luis", 20);
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(ultimoAviso(), QStringLiteral("2025-03-07"));
+    }
+
+    void apagado() {
+        clienteConRenovacion("Ana", 9);
+        Almacen::yo().guardarConfig({{"avisoAlAbrir", false}});
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QVERIFY(ultimoAviso().isEmpty());
+    }
+
+    void ventanaOcultaNoMuestraNada() {
+        clienteConRenovacion("Ana", 9);
+        m_ventana->hide();
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QVERIFY(!QApplication::activeModalWidget());
+        // The day is recorded before the dialog would open.
+        QCOMPARE(ultimoAviso(), QStringLiteral("2025-03-07"));
+    }
+};
+
+QTEST_MAIN(TestAvisoAlAbrir)
+#include "test_aviso_al_abrir.moc"
