@@ -140,11 +140,14 @@ void rejilla(benchmark::State& st, C&& citas, T&& tareas, A&& aniversarios, R&& 
     st.counters["entradas"] = double(n);
 }
 
+// The full list of a day, not the overload that stops at a maximum.
+QList<RegistroPtr> (*const citasDelDiaCompletas)(const QDate&) = citasDelDia;
+
 void BM_Rejilla(benchmark::State& st) {
-    rejilla(st, citasDelDia, tareasDelDia, aniversariosDelDia, renovacionesEntre, false);
+    rejilla(st, citasDelDiaCompletas, tareasDelDia, aniversariosDelDia, renovacionesEntre, false);
 }
 void BM_RejillaTrasCambio(benchmark::State& st) {
-    rejilla(st, citasDelDia, tareasDelDia, aniversariosDelDia, renovacionesEntre, true);
+    rejilla(st, citasDelDiaCompletas, tareasDelDia, aniversariosDelDia, renovacionesEntre, true);
 }
 void BM_RejillaReferencia(benchmark::State& st) {
     rejilla(st, referencia::citasDelDia, referencia::tareasDelDia, referencia::aniversariosDelDia,
