@@ -72,10 +72,13 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(llamadas, 1);
         QVERIFY(!motor.vista()->isVisible());
-        // The frame was laid out at the view's size, although nothing was shown: the page of the
-        // tab shown spans the desk but its margins.
-        QCOMPARE(paginas.size(), 1);
-        QVERIFY(paginas.front()->width() > 1200);
+        // The frame was laid out at the view's size, although nothing was shown: at 1360 the
+        // agenda tab shows two facing pages that together span the desk but its margins.
+        QCOMPARE(paginas.size(), 2);
+        int ancho = 0;
+        for (const Pagina* p : paginas)
+            ancho += p->width();
+        QVERIFY2(ancho > 1200, qPrintable(QString::number(ancho)));
     }
 
     void sinBiblioteca() {

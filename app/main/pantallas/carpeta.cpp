@@ -111,6 +111,8 @@ void Carpeta::refrescar() {
     const Pestana mostrada = pestanaMostrada(visibles, Nav::yo().pestana());
     m_pestanas->fijar(visibles, mostrada.id, es);
 
+    if (m_pantalla && m_idPantalla == mostrada.id && m_anchoPantalla != an && m_pantalla->fijarAncho(an))
+        m_anchoPantalla = an;
     if (m_pantalla && m_idPantalla == mostrada.id && m_anchoPantalla == an) {
         m_pantalla->refrescar();
         colocar();

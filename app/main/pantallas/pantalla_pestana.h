@@ -13,6 +13,9 @@ class PantallaPestana : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void refrescar() {}
+    // The window crossed the two-page width. A screen that can lay itself out again for the new
+    // `ancho` does so, keeping its state, and answers true; otherwise the desk makes a new one.
+    virtual bool fijarAncho(bool ancho) { return false; }
 };
 
 // Makes the screen of a tab, given the desk's `ancho` flag (room for two facing pages).

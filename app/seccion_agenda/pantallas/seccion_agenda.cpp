@@ -240,6 +240,14 @@ void SeccionAgenda::refrescar() {
     if (m_mes) m_mes->refrescar();
 }
 
+bool SeccionAgenda::fijarAncho(bool ancho) {
+    if (ancho != m_ancho) {
+        m_ancho = ancho;
+        construir();
+    }
+    return true;
+}
+
 void SeccionAgenda::alTocarCelda(const QDate& d) {
     // With the day page beside the grid, a click only chooses the day; alone, it opens the day.
     if (m_ancho)

@@ -42,6 +42,8 @@ public:
 
     // Recomputes the pages from the store, keeping the day, the view and the scroll.
     void refrescar() override;
+    // Facing pages or one page, keeping the shown day and view.
+    bool fijarAncho(bool ancho) override;
 
     Libro* libro() const;
     // The pages of the view shown (null when the view has none of that kind).

@@ -347,7 +347,7 @@ private slots:
     }
 
     void clicsEnClientes() {
-        Carpeta& c = mesa();
+        mesa();
         asentar();
         // From a client's file, a click on "Clientes" goes back to the list.
         Nav::yo().abrirCliente("c1");

@@ -397,6 +397,20 @@ private slots:
                  QStringList{"09:00 Revisión"});
         QCOMPARE(s->paginaDia(0)->lista()->filas().size(), 14);
 
+        // Narrowing the window below two pages and back keeps the screen, its day and its view.
+        carpeta.resize(900, 700);
+        QTest::qWait(1);
+        QTRY_COMPARE(carpeta.pantalla(), s);
+        QCOMPARE(s->ancho(), false);
+        QVERIFY(!s->paginaDia(0));
+        QCOMPARE(s->vista(), Vista::mes);
+        QCOMPARE(s->dia(), QDate(2025, 6, 12));
+        carpeta.resize(1360, 860);
+        QTRY_COMPARE(s->ancho(), true);
+        QCOMPARE(carpeta.pantalla(), s);
+        QCOMPARE(s->dia(), QDate(2025, 6, 12));
+        QVERIFY(s->paginaDia(0));
+
         Nav::yo().ir(QStringLiteral("clientes"));
         QTest::qWait(1);
         QVERIFY(!qobject_cast<SeccionAgenda*>(carpeta.pantalla()));
