@@ -17,9 +17,11 @@
 #include "seccion_agenda/vista_agenda.h"
 #include "seguros/renovaciones.h"
 
+#include "medianas.h"
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -221,33 +223,18 @@ BENCHMARK(BM_ReferenciaMes)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
 
-class Medianas : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") {
-                std::string nombre = r.run_name.str();
-                nombre = nombre.substr(0, nombre.find("/repeats:"));
-                m_ms[nombre] = r.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratios() const {
-        std::printf("\nMedian page turn (compute + paint) against the plain contents of the same days:\n");
-        for (const char* vista : {"Dia", "Semana", "Mes"})
-            for (const char* arg : {"1", "0"}) {
-                const std::string a = std::string("BM_Pasar") + vista + "/" + arg;
-                const std::string b = std::string("BM_Referencia") + vista + "/" + arg;
-                const auto x = m_ms.find(a), y = m_ms.find(b);
-                if (x == m_ms.end() || y == m_ms.end()) continue;
-                std::printf("  %-20s %8.2f ms   reference %8.2f ms   ratio %.3f   %s\n", a.c_str(), x->second,
-                            y->second, x->second / y->second, x->second <= 16.0 ? "<= 16 ms" : "OVER 16 ms");
-            }
-    }
-
-private:
-    std::map<std::string, double> m_ms;
-};
+void ratios(const Medianas& m) {
+    std::printf("\nMedian page turn (compute + paint) against the plain contents of the same days:\n");
+    for (const char* vista : {"Dia", "Semana", "Mes"})
+        for (const char* arg : {"1", "0"}) {
+            const std::string a = std::string("BM_Pasar") + vista + "/" + arg;
+            const std::string b = std::string("BM_Referencia") + vista + "/" + arg;
+            const auto x = m.mediana(a), y = m.mediana(b);
+            if (!x || !y) continue;
+            std::printf("  %-20s %8.2f ms   reference %8.2f ms   ratio %.3f   %s\n", a.c_str(), *x, *y,
+                        *x / *y, *x <= 16.0 ? "<= 16 ms" : "OVER 16 ms");
+        }
+}
 
 void capturas(const QString& carpeta) {
     QDir().mkpath(carpeta);
@@ -281,7 +268,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("AGENDA_CAPTURAS")) capturas(qEnvironmentVariable("AGENDA_CAPTURAS"));
     Medianas informe;
     benchmark::RunSpecifiedBenchmarks(&informe);
-    informe.ratios();
+    ratios(informe);
     entorno().reset();
     benchmark::Shutdown();
     return 0;

@@ -9,9 +9,11 @@
 #include "seguros/clientes.h"
 #include "seguros/renovaciones.h"
 
+#include "medianas.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -178,39 +180,23 @@ BENCHMARK(BM_Rejilla)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggr
 BENCHMARK(BM_RejillaTrasCambio)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_RejillaReferencia)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
-// Keeps the medians so that the ratios to the references can be printed at the end.
-class Medianas : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") {
-                std::string nombre = r.run_name.str();
-                nombre = nombre.substr(0, nombre.find("/repeats:"));
-                m_ms[nombre] = r.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
+// Medians and their ratios to the plain algorithms, printed at the end.
+void ratios(const Medianas& m) {
+    std::printf("\nMedians and ratios to the plain algorithm (same run):\n");
+    auto linea = [&](const std::string& rapido, const std::string& ref) {
+        const auto a = m.mediana(rapido), b = m.mediana(ref);
+        if (!a || !b) return;
+        std::printf("  %-34s %9.3f ms   reference %9.3f ms   x%.0f\n", rapido.c_str(), *a, *b, *b / *a);
+    };
+    for (int k = 0; k < 4; ++k) {
+        linea("BM_Buscar/" + std::to_string(k), "BM_BuscarReferencia/" + std::to_string(k));
+        linea("BM_BuscarTrasCambio/" + std::to_string(k), "BM_BuscarReferencia/" + std::to_string(k));
     }
-    void ratios() const {
-        std::printf("\nMedians and ratios to the plain algorithm (same run):\n");
-        auto linea = [&](const std::string& rapido, const std::string& ref) {
-            const auto a = m_ms.find(rapido), b = m_ms.find(ref);
-            if (a == m_ms.end() || b == m_ms.end()) return;
-            std::printf("  %-34s %9.3f ms   reference %9.3f ms   x%.0f\n", rapido.c_str(), a->second,
-                        b->second, b->second / a->second);
-        };
-        for (int k = 0; k < 4; ++k) {
-            linea("BM_Buscar/" + std::to_string(k), "BM_BuscarReferencia/" + std::to_string(k));
-            linea("BM_BuscarTrasCambio/" + std::to_string(k), "BM_BuscarReferencia/" + std::to_string(k));
-        }
-        linea("BM_RenovacionesMes", "BM_RenovacionesMesReferencia");
-        linea("BM_RenovacionesMesTrasCambio", "BM_RenovacionesMesReferencia");
-        linea("BM_Rejilla", "BM_RejillaReferencia");
-        linea("BM_RejillaTrasCambio", "BM_RejillaReferencia");
-    }
-
-private:
-    std::map<std::string, double> m_ms;
-};
+    linea("BM_RenovacionesMes", "BM_RenovacionesMesReferencia");
+    linea("BM_RenovacionesMesTrasCambio", "BM_RenovacionesMesReferencia");
+    linea("BM_Rejilla", "BM_RejillaReferencia");
+    linea("BM_RejillaTrasCambio", "BM_RejillaReferencia");
+}
 
 } // namespace
 
@@ -231,7 +217,7 @@ int main(int argc, char** argv) {
     }
     Medianas informe;
     benchmark::RunSpecifiedBenchmarks(&informe);
-    informe.ratios();
+    ratios(informe);
     agenda().entorno.reset();
     benchmark::Shutdown();
     return 0;
