@@ -6,11 +6,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
 #include <QRawFont>
-#include <QTranslator>
 #include <dlfcn.h>
 
 namespace {
@@ -25,28 +23,6 @@ QString carpetaDeEstaBiblioteca() {
 }
 
 } // namespace
-
-bool instalarTraducciones() {
-    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
-    static QTranslator* traductor = nullptr;
-    if (traductor) return true;
-    auto* t = new QTranslator(qApp);
-    // A shipped copy beside the program first, then Qt's own folder.
-    const QStringList carpetas = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
-                                  QCoreApplication::applicationDirPath() +
-                                      QStringLiteral("/data/translations"),
-                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
-    for (const QString& c : carpetas) {
-        if (t->load(QStringLiteral("qtbase_es"), c)) {
-            QCoreApplication::installTranslator(t);
-            traductor = t;
-            return true;
-        }
-    }
-    qDebug() << "ui: no se encuentra qtbase_es.qm";
-    delete t;
-    return false;
-}
 
 QString carpetaAssets() {
     const QString junto = carpetaDeEstaBiblioteca();

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "comun/traducciones.h"
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
-
-// Qt's own texts (buttons of its dialogs, calendar names) in Spanish, and the Spanish default
-// locale. Call once, after the QApplication exists and before any widget. False when the
-// translation file was not found (Qt's texts then stay in English).
-bool instalarTraducciones();
 
 // Registers the icon font of the assets folder (once). Called by `icono`; may be called early.
 // Gives the font's family name, empty when it could not be loaded anywhere.
