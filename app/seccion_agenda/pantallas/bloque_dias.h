@@ -1,7 +1,7 @@
 #pragma once
 
+#include "comun/pantallas/lista_pintada.h"
 #include "seccion_agenda/lineas_semana.h"
-#include "seccion_agenda/pantallas/lista_pintada.h"
 
 #include <QDate>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "comun/pantallas/lista_pintada.h"
 #include "comun/pantallas/pagina.h"
 #include "seccion_agenda/filas_dia.h"
-#include "seccion_agenda/pantallas/lista_pintada.h"
 
 #include <QDate>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "comun/pantallas/lista_pintada.h"
 #include "comun/pantallas/modal.h"
 #include "datos/almacen.h"
-#include "seccion_agenda/pantallas/lista_pintada.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "seccion_agenda/pantallas/lista_pintada.h"
+#include "comun/pantallas/lista_pintada.h"
 
 #include "comun/estilo.h"
 
