@@ -47,3 +47,46 @@ bool comprimirGzip(std::string_view texto, std::string* salida) {
     deflateEnd(&z);
     return ok;
 }
+
+struct Inflador::Zlib {
+    z_stream z{};
+    bool valido = false;
+};
+
+Inflador::Inflador(std::size_t limite) : m_z(std::make_unique<Zlib>()), m_limite(limite) {
+    // 15 + 32: gzip or zlib wrapper, whichever the stream has.
+    m_z->valido = inflateInit2(&m_z->z, 15 + 32) == Z_OK;
+}
+
+Inflador::~Inflador() {
+    if (m_z->valido) inflateEnd(&m_z->z);
+}
+
+bool Inflador::escribir(std::string_view entrada, const std::function<bool(std::string_view)>& salida) {
+    if (!m_z->valido || m_excedido) return false;
+    if (entrada.empty()) return true;
+    if (m_fin) return false; // data after the end of the stream
+    char bloque[16384];
+    z_stream& z = m_z->z;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entrada.data()));
+    z.avail_in = uInt(entrada.size());
+    while (z.avail_in > 0 || z.avail_out == 0) {
+        z.next_out = reinterpret_cast<Bytef*>(bloque);
+        z.avail_out = sizeof bloque;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return false;
+        const std::size_t n = sizeof bloque - z.avail_out;
+        if (n > m_limite - m_total) {
+            m_excedido = true;
+            return false;
+        }
+        m_total += n;
+        if (n > 0 && !salida(std::string_view(bloque, n))) return false;
+        if (rc == Z_STREAM_END) {
+            m_fin = true;
+            return z.avail_in == 0;
+        }
+        if (rc == Z_BUF_ERROR && n == 0) break; // needs more input
+    }
+    return true;
+}

@@ -8,6 +8,7 @@
 // standard output always says where the service listens.
 #include "base_agenda.h"
 #include "compresion.h"
+#include "conexiones.h"
 #include "servicio_agenda.h"
 
 #include <csignal>
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <httplib.h>
 #include <map>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <pthread.h>
 #include <sstream>
 #include <thread>
@@ -27,7 +30,13 @@ const char* const kRuta = "/agenda_quelmar/api.php";
 // with brotli at its highest quality, which takes minutes for the first download of a large
 // agenda. The service compresses with gzip itself (see the POST handler).
 const char* const kTipoJson = "application/json; charset=utf-8";
-constexpr size_t kHilos = 64;
+// Workers only ever hold requests whose head and key have arrived, and passes are answered one at
+// a time by the base: a few are enough for any office.
+constexpr size_t kHilos = 16;
+// TLS 1.2 only with forward-secret, authenticated encryption; TLS 1.3 suites are all of that kind.
+const char* const kCifrados = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                              "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                              "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 // Smaller replies are not worth compressing.
 constexpr size_t kComprimirDesde = 1024;
 
@@ -65,6 +74,26 @@ bool leerClave(const std::map<std::string, std::string>& op, std::string* clave)
         return false;
     }
     return true;
+}
+
+// The TLS context of the service from the certificate chain and key in PEM files; nullptr when
+// they cannot be used.
+SSL_CTX* contextoTls(const std::string& cert, const std::string& key) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx) return nullptr;
+    const bool ok = SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1 &&
+                    SSL_CTX_set_cipher_list(ctx, kCifrados) == 1 &&
+                    SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) == 1 &&
+                    SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) == 1 &&
+                    SSL_CTX_check_private_key(ctx) == 1;
+    if (!ok) {
+        SSL_CTX_free(ctx);
+        return nullptr;
+    }
+    SSL_CTX_set_options(ctx,
+                        SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    return ctx;
 }
 
 void contestar(httplib::Response& res, int estado, const std::string& cuerpo) {
@@ -120,22 +149,26 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     const bool tls = op.count("--cert") > 0;
-    std::unique_ptr<httplib::Server> svr;
-    if (tls)
-        svr = std::make_unique<httplib::SSLServer>(op["--cert"].c_str(), op["--key"].c_str());
-    else
-        svr = std::make_unique<httplib::Server>();
-    if (!svr->is_valid()) {
+    SSL_CTX* contexto = nullptr;
+    if (tls && !(contexto = contextoTls(op["--cert"], op["--key"]))) {
         std::fprintf(stderr, "agenda_servidor: no se pueden usar el certificado y la clave TLS\n");
         return 1;
     }
-    svr->set_payload_max_length(size_t(maxMb) << 20);
-    // A computer keeps its connection open between passes and holds a worker meanwhile: enough
-    // workers that an office of many computers never waits for another's idle connection.
-    svr->new_task_queue = [] { return new httplib::ThreadPool(kHilos); };
+    LimitesConexion limites;
+    limites.maxCuerpo = size_t(maxMb) << 20;
+    limites.hilos = kHilos;
+    auto svr = std::make_unique<ServidorConexiones>(limites, contexto);
 
-    svr->Post(kRuta, [&](const httplib::Request& req, httplib::Response& res) {
-        Contestacion c = servicio.atender(req.body);
+    svr->Post(kRuta, [&](const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& contenido) {
+        Contestacion c = servicio.atender(
+            req.get_header_value(ServidorConexiones::kCodificacion),
+            [&](const std::function<bool(std::string_view)>& trozo) {
+                return contenido(
+                    [&](const char* datos, size_t n) { return trozo(std::string_view(datos, n)); });
+            },
+            limites.maxCuerpo);
+        if (c.cerrar) ServidorConexiones::cerrarTrasResponder();
         std::string comprimido;
         if (c.estado == 200 && c.cuerpo.size() >= kComprimirDesde &&
             aceptaGzip(req.get_header_value("Accept-Encoding")) && comprimirGzip(c.cuerpo, &comprimido)) {
@@ -169,6 +202,7 @@ int main(int argc, char** argv) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
             const char* texto = res.status == 413   ? "Petición demasiado grande"
                                 : res.status == 404 ? "No encontrado"
+                                : res.status == 415 ? "Codificación no admitida"
                                                     : "Petición no válida";
             contestar(res, res.status, ServicioAgenda::errorJson(texto));
             return httplib::Server::HandlerResponse::Handled;

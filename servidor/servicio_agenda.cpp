@@ -1,9 +1,12 @@
 #include "servicio_agenda.h"
 
+#include "compresion.h"
+#include "lector_peticion.h"
+
+#include <algorithm>
 #include <boost/json.hpp>
-#include <cmath>
+#include <cctype>
 #include <cstdio>
-#include <limits>
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 #include <optional>
@@ -12,26 +15,17 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr std::size_t kProfundidad = 64;
-
 std::array<unsigned char, 32> huella(std::string_view texto) {
     std::array<unsigned char, 32> h{};
     SHA256(reinterpret_cast<const unsigned char*>(texto.data()), texto.size(), h.data());
     return h;
 }
 
-std::optional<int64_t> entero(const json::value& v) {
-    if (v.is_int64()) return v.get_int64();
-    if (v.is_uint64()) {
-        if (v.get_uint64() > uint64_t(std::numeric_limits<int64_t>::max())) return std::nullopt;
-        return int64_t(v.get_uint64());
-    }
-    if (v.is_double()) {
-        const double d = std::trunc(v.get_double());
-        if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) return std::nullopt;
-        return int64_t(d);
-    }
-    return std::nullopt;
+bool igualSinMayusculas(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 Contestacion malformada(const std::string& porque) {
@@ -57,57 +51,59 @@ bool ServicioAgenda::claveCorrecta(std::string_view clave) const {
     return CRYPTO_memcmp(h.data(), m_huellaClave.data(), h.size()) == 0;
 }
 
-Contestacion ServicioAgenda::atender(std::string_view cuerpo) {
-    json::parse_options opciones;
-    opciones.max_depth = kProfundidad;
-    json::monotonic_resource arena;
-    boost::system::error_code ec;
-    const json::value doc = json::parse(cuerpo, ec, &arena, opciones);
-    if (ec) return malformada("no es JSON válido");
-    const json::object* o = doc.if_object();
-    if (!o) return malformada("no es un objeto JSON");
-    const json::value* clave = o->if_contains("clave");
-    if (!clave || !clave->is_string()) return malformada("falta \"clave\"");
-    if (!claveCorrecta(clave->get_string())) return {403, errorJson("Clave incorrecta")};
+Contestacion ServicioAgenda::atender(std::string_view cuerpo, std::size_t limite) {
+    return atender(
+        {}, [&](const std::function<bool(std::string_view)>& trozo) { return trozo(cuerpo); }, limite);
+}
 
-    const json::value* vcursor = o->if_contains("cursor");
-    const json::value* vdispositivo = o->if_contains("dispositivo");
-    const json::value* vcambios = o->if_contains("cambios");
-    if (!vcursor || !entero(*vcursor)) return malformada("\"cursor\" no es un número");
-    if (!vdispositivo || !vdispositivo->is_string()) return malformada("\"dispositivo\" no es texto");
-    if (!vcambios || !vcambios->is_array()) return malformada("\"cambios\" no es una lista");
-    const int64_t cursor = std::max<int64_t>(0, *entero(*vcursor));
+Contestacion ServicioAgenda::atender(std::string_view codificacion, const LeerCuerpo& leer,
+                                     std::size_t limite) {
+    std::optional<Inflador> inflador;
+    if (igualSinMayusculas(codificacion, "gzip") || igualSinMayusculas(codificacion, "x-gzip") ||
+        igualSinMayusculas(codificacion, "deflate"))
+        inflador.emplace(limite);
+    else if (!codificacion.empty() && !igualSinMayusculas(codificacion, "identity"))
+        return {415, errorJson("Codificación no admitida"), true};
 
-    std::vector<CambioRecibido> cambios;
-    cambios.reserve(vcambios->get_array().size());
-    std::size_t k = 0;
-    for (const json::value& e : vcambios->get_array()) {
-        const std::string donde = "cambio " + std::to_string(k++) + ": ";
-        const json::object* c = e.if_object();
-        if (!c) return malformada(donde + "no es un objeto");
-        const json::value* id = c->if_contains("id");
-        const json::value* tipo = c->if_contains("tipo");
-        const json::value* datos = c->if_contains("datos");
-        const json::value* mod = c->if_contains("mod");
-        const json::value* borrado = c->if_contains("borrado");
-        if (!id || !id->is_string()) return malformada(donde + "\"id\" no es texto");
-        if (!tipo || !tipo->is_string()) return malformada(donde + "\"tipo\" no es texto");
-        if (!datos || !datos->is_string()) return malformada(donde + "\"datos\" no es texto");
-        const auto m = mod ? entero(*mod) : std::nullopt;
-        if (!m) return malformada(donde + "\"mod\" no es un número");
-        if (!borrado || !borrado->is_bool()) return malformada(donde + "\"borrado\" no es un valor lógico");
-        CambioRecibido r;
-        r.id = id->get_string();
-        r.tipo = tipo->get_string();
-        r.datos = datos->get_string();
-        r.mod = *m;
-        r.borrado = borrado->get_bool();
-        cambios.push_back(std::move(r));
+    LectorPeticion lector([this](std::string_view clave) { return claveCorrecta(clave); });
+    std::size_t recibidos = 0;
+    bool excedido = false;
+    bool inflado = true;
+    const bool leido = leer([&](std::string_view trozo) {
+        if (trozo.size() > limite - recibidos) {
+            excedido = true;
+            return false;
+        }
+        recibidos += trozo.size();
+        if (!inflador) return lector.escribir(trozo);
+        if (inflador->escribir(trozo, [&](std::string_view b) { return lector.escribir(b); })) return true;
+        excedido = inflador->excedido();
+        inflado = lector.estado() != LectorPeticion::Estado::Leyendo;
+        return false;
+    });
+    const bool cerrar = !leido;
+    switch (lector.estado()) {
+    case LectorPeticion::Estado::ClaveIncorrecta:
+        return {403, errorJson("Clave incorrecta"), cerrar};
+    case LectorPeticion::Estado::Malformada:
+        return {400, malformada(lector.motivo()).cuerpo, cerrar};
+    default:
+        break;
+    }
+    if (excedido) return {413, errorJson("Petición demasiado grande"), cerrar};
+    if (!inflado || (inflador && leido && !inflador->terminado()))
+        return {400, malformada("el cuerpo comprimido está dañado").cuerpo, cerrar};
+    if (!leido) return {400, malformada("el cuerpo no llegó entero").cuerpo, true};
+    if (lector.terminar() != LectorPeticion::Estado::Completa) {
+        if (lector.estado() == LectorPeticion::Estado::ClaveIncorrecta)
+            return {403, errorJson("Clave incorrecta")};
+        return malformada(lector.motivo());
     }
 
     Contestacion res;
     std::string error;
-    if (!m_base.sincronizar(std::string(vdispositivo->get_string()), cursor, cambios, &res.cuerpo, &error)) {
+    if (!m_base.sincronizar(lector.dispositivo(), std::max<int64_t>(0, lector.cursor()), lector.cambios(),
+                            &res.cuerpo, &error)) {
         std::fprintf(stderr, "agenda_servidor: error de la base: %s\n", error.c_str());
         return {500, errorJson("Error interno del servicio")};
     }
