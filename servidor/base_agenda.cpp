@@ -2,6 +2,7 @@
 
 #include <boost/json/serialize.hpp>
 #include <chrono>
+#include <malloc.h>
 #include <sqlite3.h>
 
 namespace {
@@ -156,7 +157,7 @@ bool BaseAgenda::escribirRespuesta(int64_t cursor, int64_t ultimaSecuencia, std:
 }
 
 bool BaseAgenda::sincronizar(const std::string& dispositivo, int64_t cursor,
-                             const std::vector<CambioRecibido>& cambios, std::string* respuesta,
+                             std::deque<CambioRecibido>&& cambios, std::string* respuesta,
                              std::string* error) {
     std::lock_guard bloqueo(m_mutex);
     if (!ejecutar("BEGIN IMMEDIATE")) {
@@ -178,6 +179,11 @@ bool BaseAgenda::sincronizar(const std::string& dispositivo, int64_t cursor,
     sqlite3_reset(m_ultima);
     for (const CambioRecibido& c : cambios)
         if (!aplicar(dispositivo, c, &ultima)) return deshacer();
+    // The reply to a first pass holds the whole agenda: the changes are not kept beside it, and
+    // the memory they took goes back to the system before the reply takes its own.
+    const bool muchos = cambios.size() > 10000;
+    std::deque<CambioRecibido>().swap(cambios);
+    if (muchos) malloc_trim(0);
     if (!escribirRespuesta(cursor, ultima, respuesta)) return deshacer();
     if (!ejecutar("COMMIT")) return deshacer();
     return true;

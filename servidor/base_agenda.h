@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,11 +29,12 @@ public:
     BaseAgenda(const BaseAgenda&) = delete;
     BaseAgenda& operator=(const BaseAgenda&) = delete;
 
-    // In one transaction: stores `cambios` and writes into `respuesta` the reply body with every
-    // record whose sequence is above `cursor` and the highest sequence. False (reason in
-    // `error`) when the base failed; nothing of the request is then kept.
-    bool sincronizar(const std::string& dispositivo, int64_t cursor,
-                     const std::vector<CambioRecibido>& cambios, std::string* respuesta, std::string* error);
+    // In one transaction: stores `cambios` (a deque: it grows as a request is read without
+    // copying what it holds; it is emptied once stored, before the reply is built) and writes into
+    // `respuesta` the reply body with every record whose sequence is above `cursor` and the highest sequence.
+    // False (reason in `error`) when the base failed; nothing of the request is then kept.
+    bool sincronizar(const std::string& dispositivo, int64_t cursor, std::deque<CambioRecibido>&& cambios,
+                     std::string* respuesta, std::string* error);
 
 private:
     BaseAgenda() = default;

@@ -36,16 +36,22 @@ bool comprimirGzip(std::string_view texto, std::string* salida) {
     // 15 + 16: a gzip wrapper instead of zlib's own.
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
-    salida->resize(deflateBound(&z, uLong(texto.size())) + 32);
+    // Output grows block by block: a buffer of the worst case would take as much memory again as
+    // the reply, which for a first pass is the whole agenda.
+    salida->clear();
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(texto.data()));
     z.avail_in = uInt(texto.size());
-    z.next_out = reinterpret_cast<Bytef*>(salida->data());
-    z.avail_out = uInt(salida->size());
-    const int rc = deflate(&z, Z_FINISH);
-    const bool ok = rc == Z_STREAM_END;
-    salida->resize(ok ? z.total_out : 0);
+    char bloque[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(bloque);
+        z.avail_out = sizeof bloque;
+        rc = deflate(&z, Z_FINISH);
+        if (rc == Z_OK || rc == Z_STREAM_END) salida->append(bloque, sizeof bloque - z.avail_out);
+    }
     deflateEnd(&z);
-    return ok;
+    if (rc != Z_STREAM_END) salida->clear();
+    return rc == Z_STREAM_END;
 }
 
 struct Inflador::Zlib {

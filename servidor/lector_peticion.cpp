@@ -46,12 +46,11 @@ struct LectorPeticion::Manejador {
     Campo campo = Campo::Ninguno;
     std::string clave; // the name of the member being read, then the key's text
     std::string texto; // the text value being read
-    bool textoLargo = false;
 
     std::optional<int64_t> cursor;
     std::optional<std::string> dispositivo;
     bool hayCambios = false;
-    std::vector<CambioRecibido> cambios;
+    std::deque<CambioRecibido> cambios;
     CambioRecibido actual;
     bool tieneId = false, tieneTipo = false, tieneDatos = false, tieneMod = false, tieneBorrado = false;
 
@@ -216,10 +215,13 @@ struct LectorPeticion::Manejador {
         if (nivel == 0) return fallar("no es un objeto JSON", ec);
         if (nivel == 2) return fallar(donde() + "no es un objeto", ec);
         if (campo == Campo::Clave) {
-            if (texto.size() + s.size() > kMaxClave)
-                textoLargo = true;
-            else
-                texto.append(s.data(), s.size());
+            // A key longer than any the service has is wrong: no need to read it to its end.
+            if (texto.size() + s.size() > kMaxClave) {
+                estado = LectorPeticion::Estado::ClaveIncorrecta;
+                ec = json::error::syntax;
+                return false;
+            }
+            texto.append(s.data(), s.size());
             return true;
         }
         if (campo != Campo::Dispositivo && campo != Campo::Id && campo != Campo::Tipo &&
@@ -236,7 +238,7 @@ struct LectorPeticion::Manejador {
         texto.clear();
         switch (campo) {
         case Campo::Clave:
-            if (textoLargo || !claveCorrecta(valor)) {
+            if (!claveCorrecta(valor)) {
                 estado = LectorPeticion::Estado::ClaveIncorrecta;
                 ec = json::error::syntax;
                 return false;
@@ -372,6 +374,6 @@ int64_t LectorPeticion::cursor() const {
 const std::string& LectorPeticion::dispositivo() const {
     return *d->m().dispositivo;
 }
-std::vector<CambioRecibido>& LectorPeticion::cambios() {
+std::deque<CambioRecibido>& LectorPeticion::cambios() {
     return d->m().cambios;
 }

@@ -40,7 +40,7 @@ public:
 
     int64_t cursor() const;
     const std::string& dispositivo() const;
-    std::vector<CambioRecibido>& cambios();
+    std::deque<CambioRecibido>& cambios();
 
     struct Manejador;
 

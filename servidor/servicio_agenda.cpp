@@ -102,8 +102,8 @@ Contestacion ServicioAgenda::atender(std::string_view codificacion, const LeerCu
 
     Contestacion res;
     std::string error;
-    if (!m_base.sincronizar(lector.dispositivo(), std::max<int64_t>(0, lector.cursor()), lector.cambios(),
-                            &res.cuerpo, &error)) {
+    if (!m_base.sincronizar(lector.dispositivo(), std::max<int64_t>(0, lector.cursor()),
+                            std::move(lector.cambios()), &res.cuerpo, &error)) {
         std::fprintf(stderr, "agenda_servidor: error de la base: %s\n", error.c_str());
         return {500, errorJson("Error interno del servicio")};
     }

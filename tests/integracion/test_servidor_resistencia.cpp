@@ -1,0 +1,416 @@
+// agenda_servidor against a client without the key, over raw loopback sockets: compressed bodies
+// that inflate without end, large bodies with a wrong key, connections that send nothing or drip
+// their headers while a computer runs its pass, and the TLS suites it agrees to. Memory is read
+// from the service's own process (VmHWM), never timed.
+#include "apoyo/entorno_prueba.h"
+#include "datos/json.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QByteArray kClave = "clave-de-prueba-resistencia-0123456789ab";
+
+// The service in a process of its own, on a free loopback port.
+class Servicio {
+public:
+    explicit Servicio(QStringList extra = {}) {
+        QFile f(m_dir.filePath(QStringLiteral("clave")));
+        f.open(QIODevice::WriteOnly);
+        f.write(kClave + "\n");
+        f.close();
+        m_p.start(QStringLiteral(DIR_BIN "/agenda_servidor"),
+                  QStringList{"--puerto", "0", "--base", m_dir.filePath(QStringLiteral("agenda.sqlite")),
+                              "--clave-fichero", f.fileName()} +
+                      extra);
+        if (!m_p.waitForStarted(5000)) return;
+        QByteArray salida;
+        const QDeadlineTimer limite(10000);
+        while (!salida.contains('\n') && !limite.hasExpired() && m_p.state() == QProcess::Running) {
+            m_p.waitForReadyRead(100);
+            salida += m_p.readAllStandardOutput();
+        }
+        static const QRegularExpression re(QStringLiteral("escuchando en (\\S+://[^:]+:(\\d+)\\S*)"));
+        const auto m = re.match(QString::fromUtf8(salida));
+        if (m.hasMatch()) {
+            m_url = m.captured(1);
+            m_puerto = quint16(m.captured(2).toUInt());
+        }
+    }
+    ~Servicio() {
+        m_p.terminate();
+        if (!m_p.waitForFinished(5000)) {
+            m_p.kill();
+            m_p.waitForFinished(2000);
+        }
+    }
+    bool arrancado() const { return m_puerto != 0; }
+    quint16 puerto() const { return m_puerto; }
+    QString url() const { return m_url; }
+    // The process's peak resident memory so far, in bytes (VmHWM).
+    qint64 picoMemoria() const {
+        QFile f(QStringLiteral("/proc/%1/status").arg(m_p.processId()));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return -1;
+    }
+    bool vivo() const { return m_p.state() == QProcess::Running; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_p;
+    QString m_url;
+    quint16 m_puerto = 0;
+};
+
+struct Respuesta {
+    int estado = 0;
+    QByteArray cuerpo;
+};
+
+// Reads one HTTP reply from `s` (already sent to), waiting at most `ms`.
+Respuesta leerRespuesta(QTcpSocket& s, int ms = 20000) {
+    const QDeadlineTimer limite(ms);
+    QByteArray r;
+    qsizetype fin = -1;
+    qint64 largo = -1;
+    while (!limite.hasExpired()) {
+        r += s.readAll();
+        if (fin < 0 && (fin = r.indexOf("\r\n\r\n")) >= 0) {
+            static const QRegularExpression re(QStringLiteral("(?i)\r\ncontent-length: *(\\d+)"));
+            const auto m = re.match(QString::fromLatin1(r.left(fin)));
+            largo = m.hasMatch() ? m.captured(1).toLongLong() : -1;
+        }
+        if (fin >= 0 && largo >= 0 && r.size() >= fin + 4 + largo) break;
+        if (s.state() != QAbstractSocket::ConnectedState && s.bytesAvailable() == 0) break;
+        s.waitForReadyRead(int(std::max<qint64>(1, limite.remainingTime())));
+    }
+    Respuesta res;
+    if (r.startsWith("HTTP/1.1 ")) res.estado = r.mid(9, 3).toInt();
+    if (fin >= 0) res.cuerpo = r.mid(fin + 4);
+    return res;
+}
+
+QByteArray cabecera(qint64 largo, const QByteArray& extra = {}) {
+    return "POST /agenda_quelmar/api.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+           "Content-Length: " +
+           QByteArray::number(largo) + "\r\n" + extra + "\r\n";
+}
+
+// Sends `cuerpo` whole as one request on a connection of its own and reads the reply.
+Respuesta intercambio(quint16 puerto, const QByteArray& cuerpo, const QByteArray& extra = {}) {
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), puerto);
+    if (!s.waitForConnected(5000)) return {};
+    s.write(cabecera(cuerpo.size(), extra) + cuerpo);
+    return leerRespuesta(s);
+}
+
+// A request whose only change carries `relleno` as its values text.
+QByteArray peticion(const QByteArray& clave, const QByteArray& relleno) {
+    return "{\"clave\":\"" + clave + "\",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[" +
+           "{\"id\":\"a\",\"tipo\":\"nota\",\"datos\":\"" + relleno + "\",\"mod\":1,\"borrado\":false}]}";
+}
+
+QByteArray gzip(const QByteArray& datos) {
+    QProcess p;
+    p.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+    p.waitForStarted();
+    p.write(datos);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+bool openssl(const QString& dir, const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral("openssl"), args);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+} // namespace
+
+class TestServidorResistencia : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unCuerpoComprimidoNoPasaDelLimite_data() {
+        QTest::addColumn<QByteArray>("codificacion");
+        QTest::addColumn<int>("inflado");
+        QTest::addColumn<int>("estado");
+        // With --max-mb 1: the limit is on what the body inflates to.
+        QTest::newRow("gzip bajo el límite") << QByteArray("gzip") << (900 << 10) << 200;
+        QTest::newRow("gzip de 64 MB") << QByteArray("gzip") << (64 << 20) << 413;
+        QTest::newRow("gzip justo por encima") << QByteArray("gzip") << ((1 << 20) + 4096) << 413;
+        QTest::newRow("deflate bajo el límite") << QByteArray("deflate") << (900 << 10) << 200;
+        QTest::newRow("deflate de 64 MB") << QByteArray("deflate") << (64 << 20) << 413;
+        QTest::newRow("gzip cortado") << QByteArray("gzip-cortado") << 4096 << 400;
+        QTest::newRow("brotli") << QByteArray("br") << 4096 << 415;
+    }
+
+    void unCuerpoComprimidoNoPasaDelLimite() {
+        QFETCH(QByteArray, codificacion);
+        QFETCH(int, inflado);
+        QFETCH(int, estado);
+        Servicio srv({"--max-mb", "1"});
+        QVERIFY(srv.arrancado());
+        const QByteArray plano = peticion(kClave, QByteArray(inflado - 120, 'x'));
+        QByteArray cuerpo;
+        QByteArray nombre = codificacion;
+        if (codificacion.startsWith("gzip"))
+            cuerpo = gzip(plano);
+        else if (codificacion == "deflate")
+            cuerpo = qCompress(plano, 9).mid(4); // a zlib stream
+        else
+            cuerpo = plano;
+        if (codificacion == "gzip-cortado") {
+            cuerpo.chop(cuerpo.size() / 2);
+            nombre = "gzip";
+        }
+        QVERIFY(cuerpo.size() < (1 << 20));
+        const qint64 antes = srv.picoMemoria();
+        const Respuesta r = intercambio(srv.puerto(), cuerpo, "Content-Encoding: " + nombre + "\r\n");
+        QCOMPARE(r.estado, estado);
+        if (estado == 200)
+            QVERIFY(r.cuerpo.contains("\"ok\":true"));
+        else
+            QVERIFY(r.cuerpo.contains("\"ok\":false"));
+        // Inflating stopped at the limit: the service grew by far less than the bomb.
+        QVERIFY2(srv.picoMemoria() - antes < (16 << 20),
+                 qPrintable(QString::number(srv.picoMemoria() - antes)));
+        // And goes on serving.
+        QCOMPARE(intercambio(srv.puerto(), peticion(kClave, "{}")).estado, 200);
+    }
+
+    void unaClaveIncorrectaSeRechazaAntesDelCuerpo_data() {
+        QTest::addColumn<QByteArray>("clave");
+        QTest::addColumn<int>("estado");
+        QTest::newRow("otra clave") << QByteArray("otra") << 403;
+        QTest::newRow("la clave con un blanco") << kClave + " " << 403;
+        QTest::newRow("una clave de 1 MB") << QByteArray(1 << 20, 'k') << 403;
+        // The key must come first: a body that starts otherwise is refused just as early.
+        QTest::newRow("la clave no va primero") << QByteArray() << 400;
+    }
+
+    void unaClaveIncorrectaSeRechazaAntesDelCuerpo() {
+        QFETCH(QByteArray, clave);
+        QFETCH(int, estado);
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        const qint64 antes = srv.picoMemoria();
+        // 60 MB announced; only the first 2 MB are ever sent, so a reply proves the rest unread.
+        const qint64 largo = 60 << 20;
+        QByteArray inicio = clave.isNull() ? "{\"cursor\":0,\"clave\":\"" + kClave + "\",\"cambios\":[1"
+                                           : "{\"clave\":\"" + clave + "\",\"cursor\":0,\"cambios\":[1";
+        while (inicio.size() < (2 << 20))
+            inicio += ",1";
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(cabecera(largo) + inicio);
+        const Respuesta r = leerRespuesta(s);
+        QCOMPARE(r.estado, estado);
+        QVERIFY(r.cuerpo.contains("\"ok\":false"));
+        QVERIFY2(srv.picoMemoria() - antes < (16 << 20),
+                 qPrintable(QString::number(srv.picoMemoria() - antes)));
+        QCOMPARE(intercambio(srv.puerto(), peticion(kClave, "{}")).estado, 200);
+    }
+
+    // With the key, memory follows what is kept of the request, not the shape of its text.
+    void laMemoriaSigueAlTamanoDeLaPeticion_data() {
+        QTest::addColumn<QByteArray>("relleno");
+        QTest::addColumn<int>("cambios");
+        // 24 MB of tiny values in a member the service does not know: nothing of it is kept.
+        QByteArray ceros("[0");
+        while (ceros.size() < (24 << 20))
+            ceros += ",0,0,0,0,0,0,0,0";
+        QTest::newRow("valores diminutos") << ceros + "]" << 1;
+        QTest::newRow("muchos cambios pequeños") << QByteArray() << 200000;
+    }
+
+    void laMemoriaSigueAlTamanoDeLaPeticion() {
+        QFETCH(QByteArray, relleno);
+        QFETCH(int, cambios);
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        QCOMPARE(intercambio(srv.puerto(), peticion(kClave, "{}")).estado, 200);
+        const qint64 antes = srv.picoMemoria();
+        QByteArray cuerpo = "{\"clave\":\"" + kClave + "\",\"cursor\":0,\"dispositivo\":\"d\"";
+        if (!relleno.isEmpty()) cuerpo += ",\"relleno\":" + relleno;
+        cuerpo += ",\"cambios\":[";
+        for (int k = 0; k < cambios; ++k)
+            cuerpo += (k ? "," : "") + QByteArray("{\"id\":\"r") + QByteArray::number(k) +
+                      "\",\"tipo\":\"nota\",\"datos\":\"{}\",\"mod\":" + QByteArray::number(k) +
+                      ",\"borrado\":false}";
+        cuerpo += "]}";
+        const Respuesta r = intercambio(srv.puerto(), cuerpo);
+        QCOMPARE(r.estado, 200);
+        const qint64 crecio = srv.picoMemoria() - antes;
+        qInfo("cuerpo %lld bytes, el servicio creció %lld bytes", qint64(cuerpo.size()), crecio);
+        // The reply to a first pass holds every record again: the whole exchange, reply
+        // included, stays within three times the request.
+        QVERIFY2(crecio < 3 * cuerpo.size(), qPrintable(QString::number(double(crecio) / cuerpo.size())));
+    }
+
+    // Connections that send nothing, or drip their head a byte at a time, are dropped after the
+    // head's deadline without ever holding a worker.
+    void unaCabeceraQueNoTerminaSeCierra_data() {
+        QTest::addColumn<QByteArray>("envia");
+        QTest::newRow("nada") << QByteArray();
+        QTest::newRow("media cabecera") << QByteArray("POST /agenda_quelmar/api.php HTTP/1.1\r\nHost: x");
+        QTest::newRow("cabecera sin el cuerpo") << cabecera(100);
+    }
+
+    void unaCabeceraQueNoTerminaSeCierra() {
+        QFETCH(QByteArray, envia);
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        QTcpSocket s;
+        QSignalSpy cerrada(&s, &QTcpSocket::disconnected);
+        s.connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(envia);
+        // The head's deadline is 10 s; bounded well beyond it.
+        QVERIFY(cerrada.wait(30000));
+        QVERIFY(srv.vivo());
+    }
+
+    void unPaseSaleConCientoVeinteConexionesLentas() {
+        EntornoPrueba entorno;
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+
+        // 120 connections that drip their head a byte a second, opened again as soon as the
+        // service drops one, and 20 that send nothing at all.
+        const QByteArray goteo = cabecera(1000);
+        std::vector<std::unique_ptr<QTcpSocket>> lentas;
+        std::vector<int> enviados;
+        int abiertas = 0;
+        int reabiertas = 0;
+        bool acabado = false;
+        std::function<void(std::size_t)> abrir;
+        abrir = [&](std::size_t k) {
+            auto& s = lentas[k];
+            s = std::make_unique<QTcpSocket>();
+            enviados[k] = 0;
+            QObject::connect(s.get(), &QTcpSocket::connected, this, [&] { ++abiertas; });
+            QObject::connect(s.get(), &QTcpSocket::disconnected, this, [&, k] {
+                if (acabado) return;
+                ++reabiertas;
+                lentas[k]->deleteLater();
+                lentas[k].release();
+                QTimer::singleShot(0, this, [&, k] {
+                    if (!acabado) abrir(k);
+                });
+            });
+            s->connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+        };
+        lentas.resize(140);
+        enviados.resize(140);
+        for (std::size_t k = 0; k < lentas.size(); ++k)
+            abrir(k);
+        QTimer gota;
+        QObject::connect(&gota, &QTimer::timeout, this, [&] {
+            for (std::size_t k = 0; k < 120; ++k)
+                if (lentas[k] && lentas[k]->state() == QAbstractSocket::ConnectedState &&
+                    enviados[k] < goteo.size())
+                    lentas[k]->write(goteo.mid(enviados[k]++, 1));
+        });
+        gota.start(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(abiertas >= 140, 20000);
+
+        // A computer's agenda with two changes to send.
+        const QString fichero = entorno.raiz() + QStringLiteral("/pc/agenda.json");
+        QDir().mkpath(entorno.raiz() + QStringLiteral("/pc"));
+        json::object doc;
+        doc["version"] = 1;
+        doc["servidor"] = aJ(srv.url());
+        doc["clave"] = aJ(QString::fromLatin1(kClave));
+        doc["cursor"] = 0;
+        doc["dispositivo"] = "0123456789ab";
+        doc["ultimaSync"] = nullptr;
+        doc["local"] = json::object();
+        doc["registros"] = json::array{json::object{{"id", "r1"},
+                                                    {"tipo", "cita"},
+                                                    {"datos", {{"titulo", "Ñu"}}},
+                                                    {"mod", 5},
+                                                    {"borrado", false},
+                                                    {"sucio", true}},
+                                       json::object{{"id", "r2"},
+                                                    {"tipo", "tarea"},
+                                                    {"datos", json::object()},
+                                                    {"mod", 6},
+                                                    {"borrado", false},
+                                                    {"sucio", true}}};
+        QFile f(fichero);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(json::serialize(doc)));
+        f.close();
+
+        // Two passes in a row while the slow connections stay open: the second one comes after
+        // the service has dropped and seen reopened the first round of them.
+        for (int pase = 0; pase < 2; ++pase) {
+            QProcess p;
+            QSignalSpy fin(&p, &QProcess::finished);
+            p.start(QStringLiteral(DIR_BIN "/agenda_util"), {QStringLiteral("sincronizar"), fichero});
+            QVERIFY(fin.wait(60000));
+            const QByteArray salida = p.readAllStandardOutput();
+            QVERIFY2(p.exitCode() == 0, salida.constData());
+            QVERIFY(salida.contains("\"estado\":\"Sincronizada\""));
+            QVERIFY(salida.contains("\"pendientes\":0"));
+            if (pase == 0) QTRY_VERIFY_WITH_TIMEOUT(reabiertas >= 120, 30000);
+        }
+        acabado = true;
+        gota.stop();
+        QVERIFY(srv.vivo());
+    }
+
+    void tlsSoloConCifradosConSecretoAdelantado_data() {
+        QTest::addColumn<QStringList>("opciones");
+        QTest::addColumn<bool>("acepta");
+        QTest::newRow("TLS 1.2 AES128-SHA") << QStringList{"-tls1_2", "-cipher", "AES128-SHA"} << false;
+        QTest::newRow("TLS 1.2 AES256-GCM sin ECDHE")
+            << QStringList{"-tls1_2", "-cipher", "AES256-GCM-SHA384"} << false;
+        QTest::newRow("TLS 1.2 ECDHE-RSA-AES128-GCM")
+            << QStringList{"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"} << true;
+        QTest::newRow("TLS 1.2 ECDHE-RSA-CHACHA20")
+            << QStringList{"-tls1_2", "-cipher", "ECDHE-RSA-CHACHA20-POLY1305"} << true;
+        QTest::newRow("TLS 1.3") << QStringList{"-tls1_3"} << true;
+        QTest::newRow("TLS 1.1") << QStringList{"-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0"} << false;
+    }
+
+    void tlsSoloConCifradosConSecretoAdelantado() {
+        QFETCH(QStringList, opciones);
+        QFETCH(bool, acepta);
+        QTemporaryDir dir;
+        // An RSA certificate: with it, a server could also offer suites without ECDHE.
+        QVERIFY(openssl(dir.path(), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "k.pem",
+                                     "-out", "c.pem", "-days", "2", "-subj", "/CN=127.0.0.1"}));
+        Servicio srv({"--cert", dir.filePath("c.pem"), "--key", dir.filePath("k.pem")});
+        QVERIFY(srv.arrancado());
+        QProcess p;
+        p.start(QStringLiteral("openssl"),
+                QStringList{"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(srv.puerto())} +
+                    opciones);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        const QString salida = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitCode() == 0 && salida.contains(QStringLiteral("BEGIN CERTIFICATE")), acepta);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServidorResistencia)
+#include "test_servidor_resistencia.moc"
