@@ -51,6 +51,7 @@ struct Cabecera {
     std::size_t largo = 0;
     long long longitud = -1;
     bool troceado = false;
+    bool espera100 = false; // the client waits for "100 Continue" before sending its body
     bool valida = true;
 };
 
@@ -85,6 +86,8 @@ Cabecera leerCabecera(std::string_view t) {
             c.longitud = n;
         } else if (igualSinMayusculas(nombre, "Transfer-Encoding")) {
             c.troceado = true;
+        } else if (igualSinMayusculas(nombre, "Expect")) {
+            c.espera100 = true;
         }
     }
     return c;
@@ -479,8 +482,9 @@ void ServidorConexiones::bucleEspera() {
             return avanzar(c);
         }
         c.longitud = cab.troceado ? -1 : std::max<long long>(cab.longitud, 0);
-        const std::size_t prefijo =
-            cab.longitud > 0 ? std::min<std::size_t>(std::size_t(cab.longitud), kPrefijoCuerpo) : 0;
+        const std::size_t prefijo = cab.longitud > 0 && !cab.espera100
+                                        ? std::min<std::size_t>(std::size_t(cab.longitud), kPrefijoCuerpo)
+                                        : 0;
         return t.size() >= cab.largo + prefijo ? Paso::Lista : Paso::Seguir;
     };
 

@@ -229,6 +229,60 @@ private slots:
         QCOMPARE(intercambio(srv.puerto(), peticion(kClave, "{}")).estado, 200);
     }
 
+    // The body is read as it arrives, never as a whole document: what may and may not surround
+    // the members the service knows.
+    void formasDelCuerpo_data() {
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<int>("estado");
+        const QByteArray c = "{\"clave\":\"" + kClave + "\"";
+        const QByteArray cambio =
+            "{\"id\":\"a\",\"tipo\":\"t\",\"datos\":\"{}\",\"mod\":1,\"borrado\":false}";
+        QTest::newRow("en el orden de siempre")
+            << c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[" + cambio + "]}" << 200;
+        QTest::newRow("en otro orden tras la clave")
+            << c + ",\"cambios\":[" + cambio + "],\"dispositivo\":\"d\",\"cursor\":0}" << 200;
+        QTest::newRow("miembros desconocidos anidados")
+            << c + ",\"x\":{\"a\":[1,{\"b\":null}],\"cambios\":5},\"cursor\":0,\"dispositivo\":\"d\","
+                   "\"cambios\":[{\"otro\":[[]],\"id\":\"a\",\"tipo\":\"t\",\"datos\":\"{}\",\"mod\":1.9,"
+                   "\"borrado\":true}]}"
+            << 200;
+        QTest::newRow("blancos alrededor")
+            << " \r\n" + c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[" + cambio + "]}\n\t" << 200;
+        QTest::newRow("texto tras el documento")
+            << c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[]} {}" << 400;
+        QTest::newRow("cambios dos veces")
+            << c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[],\"cambios\":[" + cambio + "]}" << 400;
+        QTest::newRow("sin cursor") << c + ",\"dispositivo\":\"d\",\"cambios\":[]}" << 400;
+        QTest::newRow("un cambio sin borrado")
+            << c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[{\"id\":\"a\",\"tipo\":\"t\","
+                   "\"datos\":\"{}\",\"mod\":1}]}"
+            << 400;
+        QTest::newRow("mod fuera de rango")
+            << c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[{\"id\":\"a\",\"tipo\":\"t\","
+                   "\"datos\":\"{}\",\"mod\":1e300,\"borrado\":false}]}"
+            << 400;
+        QTest::newRow("anidado más allá del límite")
+            << c + ",\"x\":" + QByteArray(70, '[') + QByteArray(70, ']') +
+                   ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[]}"
+            << 400;
+        QTest::newRow("cortado") << c + ",\"cursor\":0,\"dispositivo\":\"d\",\"cambios\":[" << 400;
+    }
+
+    void formasDelCuerpo() {
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(int, estado);
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        const Respuesta r = intercambio(srv.puerto(), cuerpo);
+        QCOMPARE(r.estado, estado);
+        QVERIFY(r.cuerpo.contains(estado == 200 ? "\"ok\":true" : "\"ok\":false"));
+        // What a refused request sent was not kept.
+        const Respuesta todo = intercambio(
+            srv.puerto(), "{\"clave\":\"" + kClave + "\",\"cursor\":0,\"dispositivo\":\"e\",\"cambios\":[]}");
+        QCOMPARE(todo.estado, 200);
+        QCOMPARE(todo.cuerpo.contains("\"id\":\"a\""), estado == 200);
+    }
+
     // With the key, memory follows what is kept of the request, not the shape of its text.
     void laMemoriaSigueAlTamanoDeLaPeticion_data() {
         QTest::addColumn<QByteArray>("relleno");
