@@ -319,16 +319,19 @@ private slots:
         QVERIFY2(crecio < 3 * cuerpo.size(), qPrintable(QString::number(double(crecio) / cuerpo.size())));
     }
 
-    // Connections that send nothing, or drip their head a byte at a time, are dropped after the
-    // head's deadline without ever holding a worker.
-    void unaCabeceraQueNoTerminaSeCierra_data() {
+    // Connections that send nothing, stop in their head or stop in their body are dropped after
+    // a deadline: the head's (10 s) or the body's silence (20 s).
+    void unaPeticionQueNoTerminaSeCierra_data() {
         QTest::addColumn<QByteArray>("envia");
         QTest::newRow("nada") << QByteArray();
         QTest::newRow("media cabecera") << QByteArray("POST /agenda_quelmar/api.php HTTP/1.1\r\nHost: x");
         QTest::newRow("cabecera sin el cuerpo") << cabecera(100);
+        // Past the first bytes, with the right key: a worker has it, and lets it go.
+        QTest::newRow("un cuerpo que se detiene") << cabecera(10000) + "{\"clave\":\"" + kClave +
+                                                         "\",\"cursor\":0,\"x\":\"" + QByteArray(5000, 'x');
     }
 
-    void unaCabeceraQueNoTerminaSeCierra() {
+    void unaPeticionQueNoTerminaSeCierra() {
         QFETCH(QByteArray, envia);
         Servicio srv;
         QVERIFY(srv.arrancado());
@@ -337,8 +340,8 @@ private slots:
         s.connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
         QVERIFY(s.waitForConnected(5000));
         s.write(envia);
-        // The head's deadline is 10 s; bounded well beyond it.
-        QVERIFY(cerrada.wait(30000));
+        // Bounded well beyond the deadlines.
+        QVERIFY(cerrada.wait(45000));
         QVERIFY(srv.vivo());
     }
 
