@@ -107,6 +107,7 @@ struct ServidorConexiones::Conexion {
     bool empezada = false;     // the current request's first byte has arrived
     long long longitud = -1;   // the body's declared length, once the head is in
     bool cerrar = false;       // asked by the handler: close after the reply
+    bool claveVista = false;   // the handler has read the right key in the current request
     bool descartando = false;  // replied and closing: what still arrives is read and dropped
     std::string porEnviar;     // a reply the waiting thread sends itself
     std::size_t porTragar = 0; // body bytes to read and drop before sending it
@@ -196,8 +197,10 @@ thread_local ServidorConexiones::Conexion* tl_actual = nullptr;
 // read, then the socket, never waiting past the request's deadline.
 class Flujo : public httplib::Stream {
 public:
-    Flujo(ServidorConexiones::Conexion& c, const LimitesConexion& lim, Reloj::time_point plazo)
-        : m_c(c), m_lim(lim), m_plazo(plazo) {}
+    // Until the handler has read the right key, the request has `plazoClave`; then `plazoCuerpo`.
+    Flujo(ServidorConexiones::Conexion& c, const LimitesConexion& lim, Reloj::time_point plazoClave,
+          Reloj::time_point plazoCuerpo)
+        : m_c(c), m_lim(lim), m_plazoClave(plazoClave), m_plazoCuerpo(plazoCuerpo) {}
 
     bool fallo() const { return m_fallo; }
 
@@ -251,7 +254,10 @@ public:
     socket_t socket() const override { return m_c.fd; }
 
 private:
-    Reloj::time_point hasta() const { return std::min(m_plazo, Reloj::now() + m_lim.silencio); }
+    Reloj::time_point hasta() const {
+        const auto plazo = m_c.claveVista ? m_plazoCuerpo : std::min(m_plazoClave, m_plazoCuerpo);
+        return std::min(plazo, Reloj::now() + m_lim.silencio);
+    }
     ssize_t fallar() {
         m_fallo = true;
         return -1;
@@ -259,7 +265,8 @@ private:
 
     ServidorConexiones::Conexion& m_c;
     const LimitesConexion& m_lim;
-    Reloj::time_point m_plazo;
+    Reloj::time_point m_plazoClave;
+    Reloj::time_point m_plazoCuerpo;
     bool m_fallo = false;
 };
 
@@ -297,6 +304,10 @@ ServidorConexiones::~ServidorConexiones() {
 
 void ServidorConexiones::cerrarTrasResponder() {
     if (tl_actual) tl_actual->cerrar = true;
+}
+
+void ServidorConexiones::claveAceptada() {
+    if (tl_actual) tl_actual->claveVista = true;
 }
 
 void ServidorConexiones::arrancar() {
@@ -485,6 +496,12 @@ void ServidorConexiones::bucleEspera() {
         const std::size_t prefijo = cab.longitud > 0 && !cab.espera100
                                         ? std::min<std::size_t>(std::size_t(cab.longitud), kPrefijoCuerpo)
                                         : 0;
+        if (cab.troceado && !cab.espera100) {
+            // Chunked: the start of the body too, unless the whole of it is already in.
+            const std::string_view cuerpo = t.substr(cab.largo);
+            const bool entero = cuerpo.size() >= 5 && cuerpo.substr(cuerpo.size() - 5) == "0\r\n\r\n";
+            return entero || cuerpo.size() >= kPrefijoCuerpo ? Paso::Lista : Paso::Seguir;
+        }
         return t.size() >= cab.largo + prefijo ? Paso::Lista : Paso::Seguir;
     };
 
@@ -494,7 +511,7 @@ void ServidorConexiones::bucleEspera() {
             if (m_parando) break;
             for (auto& c : m_entrantes) {
                 revisar.resize(cs.size() + 1, 0);
-                revisar[cs.size()] = c->pendientes() > 0;
+                revisar[cs.size()] = c->pendientes() > 0 || (c->ssl && SSL_pending(c->ssl) > 0);
                 cs.push_back(std::move(c));
             }
             m_entrantes.clear();
@@ -564,10 +581,14 @@ void ServidorConexiones::bucleTrabajo() {
 void ServidorConexiones::atender(std::unique_ptr<Conexion> c) {
     // The body may take its time on a slow line, but not less than a minimum pace.
     const std::size_t cuerpo = c->longitud < 0 ? m_lim.maxCuerpo : std::size_t(c->longitud);
-    const auto plazo = Reloj::now() + m_lim.cabecera +
+    // Without the right key (a compressed body can put it off), the request has no more time
+    // than a head.
+    const auto ahora = Reloj::now();
+    const auto plazo = ahora + m_lim.cabecera +
                        std::chrono::milliseconds(cuerpo * 1000 / std::max<std::size_t>(1, m_lim.ritmoMinimo));
-    Flujo flujo(*c, m_lim, plazo);
+    Flujo flujo(*c, m_lim, ahora + m_lim.cabecera, plazo);
     c->cerrar = false;
+    c->claveVista = false;
     bool cerrada = false;
     tl_actual = c.get();
     const bool ok = process_request(flujo, false, cerrada, [](httplib::Request& req) {

@@ -49,6 +49,9 @@ public:
     // From a handler: the connection is closed once the reply is sent (the rest of the body was
     // not read).
     static void cerrarTrasResponder();
+    // From a handler: the request carries the right key, and has from now on the time its body
+    // needs (before, only as long as a head).
+    static void claveAceptada();
 
     struct Conexion;
 

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
                 return contenido(
                     [&](const char* datos, size_t n) { return trozo(std::string_view(datos, n)); });
             },
-            limites.maxCuerpo);
+            limites.maxCuerpo, &ServidorConexiones::claveAceptada);
         if (c.cerrar) ServidorConexiones::cerrarTrasResponder();
         std::string comprimido;
         if (c.estado == 200 && c.cuerpo.size() >= kComprimirDesde &&

@@ -57,7 +57,7 @@ Contestacion ServicioAgenda::atender(std::string_view cuerpo, std::size_t limite
 }
 
 Contestacion ServicioAgenda::atender(std::string_view codificacion, const LeerCuerpo& leer,
-                                     std::size_t limite) {
+                                     std::size_t limite, const std::function<void()>& alAceptarClave) {
     std::optional<Inflador> inflador;
     if (igualSinMayusculas(codificacion, "gzip") || igualSinMayusculas(codificacion, "x-gzip") ||
         igualSinMayusculas(codificacion, "deflate"))
@@ -69,14 +69,23 @@ Contestacion ServicioAgenda::atender(std::string_view codificacion, const LeerCu
     std::size_t recibidos = 0;
     bool excedido = false;
     bool inflado = true;
+    bool avisado = false;
+    const std::function<bool(std::string_view)> alimentar = [&](std::string_view b) {
+        const bool ok = lector.escribir(b);
+        if (!avisado && lector.claveAceptada()) {
+            avisado = true;
+            if (alAceptarClave) alAceptarClave();
+        }
+        return ok;
+    };
     const bool leido = leer([&](std::string_view trozo) {
         if (trozo.size() > limite - recibidos) {
             excedido = true;
             return false;
         }
         recibidos += trozo.size();
-        if (!inflador) return lector.escribir(trozo);
-        if (inflador->escribir(trozo, [&](std::string_view b) { return lector.escribir(b); })) return true;
+        if (!inflador) return alimentar(trozo);
+        if (inflador->escribir(trozo, alimentar)) return true;
         excedido = inflador->excedido();
         inflado = lector.estado() != LectorPeticion::Estado::Leyendo;
         return false;

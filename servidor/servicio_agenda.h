@@ -30,7 +30,9 @@ public:
     // `codificacion` (its Content-Encoding) says gzip or deflate, and refused as soon as it is
     // known to be wrong: a wrong key once the key is read, more than `limite` bytes (on the wire
     // or inflated) once they are.
-    Contestacion atender(std::string_view codificacion, const LeerCuerpo& leer, std::size_t limite);
+    // `alAceptarClave` is called once the right key has been read.
+    Contestacion atender(std::string_view codificacion, const LeerCuerpo& leer, std::size_t limite,
+                         const std::function<void()>& alAceptarClave = {});
     // The same for a body already in memory.
     Contestacion atender(std::string_view cuerpo, std::size_t limite = std::size_t(-1));
 

@@ -345,6 +345,38 @@ private slots:
         QVERIFY(srv.vivo());
     }
 
+    // Without the right key, dripping a body keeps a connection no longer than a head's deadline
+    // (10 s), however long its body says it is.
+    void unCuerpoSinClaveQueGoteaSeCierra_data() {
+        QTest::addColumn<QByteArray>("inicio");
+        // A gzip header whose comment never ends: the inflated body, and its key, never start.
+        QTest::newRow("gzip con un comentario sin fin") << cabecera(60 << 20, "Content-Encoding: gzip\r\n") +
+                                                               QByteArray::fromHex("1f8b08100000000000ff") +
+                                                               QByteArray(5000, 'c');
+        QTest::newRow("troceado") << QByteArray("POST /agenda_quelmar/api.php HTTP/1.1\r\nHost: x\r\n"
+                                                "Transfer-Encoding: chunked\r\n\r\nfffff\r\n{\"clave\":\"");
+    }
+
+    void unCuerpoSinClaveQueGoteaSeCierra() {
+        QFETCH(QByteArray, inicio);
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        QTcpSocket s;
+        QSignalSpy cerrada(&s, &QTcpSocket::disconnected);
+        s.connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(inicio);
+        QTimer gota;
+        QObject::connect(&gota, &QTimer::timeout, &s, [&] {
+            if (s.state() == QAbstractSocket::ConnectedState) s.write("c");
+        });
+        gota.start(2000);
+        // Dripping faster than the silence allowed (20 s), the body's own time would be hours.
+        QVERIFY(cerrada.wait(30000));
+        gota.stop();
+        QVERIFY(srv.vivo());
+    }
+
     void unPaseSaleConCientoVeinteConexionesLentas() {
         EntornoPrueba entorno;
         Servicio srv;
