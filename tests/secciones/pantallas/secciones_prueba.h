@@ -1,12 +1,16 @@
 #pragma once
 
 #include "comun/formatos.h"
+#include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/modal.h"
 #include "comun/pantallas/pagina.h"
 #include "datos/almacen.h"
 #include "secciones/pantallas/lista_seccion.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -16,13 +20,32 @@
 
 // Answers the next modal dialog of class T with `accion`. The flag it gives turns true when the
 // dialog came: a test checks it, so a dialog that never opened fails instead of passing quietly.
+// Every answer given here closes its dialog; one left open fails the test (and is closed, so
+// that the test does not wait on it).
 template <class T> std::shared_ptr<bool> responder(std::function<void(T*)> accion) {
     auto abierto = std::make_shared<bool>(false);
     alAbrirse<T>([abierto, accion](T* d) {
         *abierto = true;
+        QPointer<T> dialogo(d);
         accion(d);
+        if (dialogo && dialogo->isVisible()) {
+            if (!QTest::currentTestFailed())
+                QTest::qFail("el diálogo sigue abierto tras responderle", __FILE__, __LINE__);
+            while (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                m->reject();
+        }
     });
     return abierto;
+}
+
+// Types `texto` into the text field of `clave`, as a user would (the form reads its text fields
+// when it accepts).
+inline void escribir(Formulario* f, const QString& clave, const QString& texto) {
+    auto* fila = qobject_cast<FilaTexto*>(f->fila(clave));
+    QVERIFY2(fila, qPrintable(clave));
+    auto* linea = qobject_cast<QLineEdit*>(fila->control());
+    QVERIFY2(linea, qPrintable(clave));
+    linea->setText(texto);
 }
 
 // What a record form showed when it opened.

@@ -6,6 +6,8 @@
 #include "secciones/pantallas/seccion_aniversarios.h"
 #include "secciones_prueba.h"
 
+#include <QApplication>
+
 namespace {
 
 RegistroPtr aniversario(const QString& nombre, int dia, int mes, int anio = 0,
@@ -33,6 +35,7 @@ class TestSeccionAniversarios : public QObject {
         auto* s = new SeccionAniversarios(ancho, m_ventana.get());
         s->resize(ancho ? 1200 : 560, 700);
         s->show();
+        QApplication::processEvents();
         return s;
     }
     void hoyEs(const QDate& d) { m_entorno->reloj().fijar(QDateTime(d, QTime(12, 0))); }
@@ -118,8 +121,8 @@ private slots:
         for (int i = 0; i < 6; ++i) {
             const LineaSeccion& f = s->lista(0)->fila(i);
             QCOMPARE(f.lineas[0][0].color, i == 2 ? QColor(estilo::rojoHoy) : QColor(estilo::morado));
-            QCOMPARE(f.ayudaBoton, QStringLiteral("Añadir en ") +
-                                       QStringList{"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio"}[i]);
+            const QStringList meses{"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio"};
+            QCOMPARE(f.ayudaBoton, QStringLiteral("Añadir en ") + meses[i]);
         }
     }
 
@@ -129,7 +132,7 @@ private slots:
         QVERIFY(octubre >= 0);
         FormularioVisto visto;
         auto abierto = responderFormulario(&visto, [](Formulario* f) {
-            f->fijar(QStringLiteral("nombre"), "Marta");
+            escribir(f, QStringLiteral("nombre"), QStringLiteral("Marta"));
             f->aceptar();
         });
         s->lista(1)->mostrarFila(octubre);
@@ -187,7 +190,7 @@ private slots:
         SeccionAniversarios* s = pantalla(false);
         auto abierto = responderFormulario(nullptr, [](Formulario* f) {
             f->fijar(QStringLiteral("dia"), "12");
-            f->fijar(QStringLiteral("anio"), "");
+            escribir(f, QStringLiteral("anio"), QStringLiteral(""));
             f->aceptar();
         });
         clicFila(s->lista(0), 1);

@@ -36,6 +36,7 @@ class TestSeccionDirecciones : public QObject {
         auto* s = new SeccionDirecciones(ancho, m_ventana.get());
         s->resize(ancho ? 1200 : 560, 700);
         s->show();
+        QApplication::processEvents();
         return s;
     }
     void tresEntradas() {
@@ -173,8 +174,10 @@ private slots:
         QCOMPARE(textoDeMapa(visto.valores, "telefono"), QStringLiteral("600111222"));
         QCOMPARE(textoDeMapa(visto.valores, "contactoId"), c->id);
         s->refrescar();
-        QCOMPARE(contenido(s->ficha(), 1), QStringLiteral("07/03/2025  ")); // no subject
-        QCOMPARE(s->ficha()->fila(1).glifo, char32_t(0xe8b5));
+        QCOMPARE(contenido(s->ficha(), 0), QStringLiteral("600111222"));
+        QCOMPARE(contenido(s->ficha(), 1), QStringLiteral("LLAMADAS"));
+        QCOMPARE(contenido(s->ficha(), 2), QStringLiteral("07/03/2025  ")); // no subject
+        QCOMPARE(s->ficha()->fila(2).glifo, char32_t(0xe8b5));
     }
 
     void modificarEnDosPaginas_data() {
@@ -194,7 +197,7 @@ private slots:
         auto abierto = responderFormulario(&visto, [respuesta](Formulario* f) {
             if (respuesta == 0) return f->reject();
             if (respuesta == 1) {
-                f->fijar(QStringLiteral("apellidos"), "Peña");
+                escribir(f, QStringLiteral("apellidos"), QStringLiteral("Peña"));
                 return f->aceptar();
             }
             responder<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("si"))->click(); });
@@ -215,7 +218,7 @@ private slots:
         SeccionDirecciones* s = pantalla(true);
         FormularioVisto visto;
         auto abierto = responderFormulario(&visto, [](Formulario* f) {
-            f->fijar(QStringLiteral("nombre"), "Eva");
+            escribir(f, QStringLiteral("nombre"), QStringLiteral("Eva"));
             f->aceptar();
         });
         botonDe(s->pagina(0), QStringLiteral("Nueva dirección"))->click();

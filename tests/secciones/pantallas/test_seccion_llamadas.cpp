@@ -6,6 +6,8 @@
 #include "secciones/pantallas/seccion_llamadas.h"
 #include "secciones_prueba.h"
 
+#include <QApplication>
+
 // Today is Friday 7 March 2025, 09:15:30 in Madrid.
 namespace {
 
@@ -28,6 +30,7 @@ class TestSeccionLlamadas : public QObject {
         auto* s = new SeccionLlamadas(ancho, m_ventana.get());
         s->resize(ancho ? 1200 : 560, 700);
         s->show();
+        QApplication::processEvents();
         return s;
     }
 
@@ -136,7 +139,7 @@ private slots:
         SeccionLlamadas* s = pantalla(true);
         FormularioVisto visto;
         auto abierto = responderFormulario(&visto, [sentido, terminada](Formulario* f) {
-            f->fijar(QStringLiteral("nombre"), "Luis");
+            escribir(f, QStringLiteral("nombre"), QStringLiteral("Luis"));
             f->fijar(QStringLiteral("sentido"), aJ(sentido));
             f->fijar(QStringLiteral("hecha"), terminada);
             f->aceptar();

@@ -6,6 +6,8 @@
 #include "secciones/pantallas/seccion_tareas.h"
 #include "secciones_prueba.h"
 
+#include <QApplication>
+
 #include <QCheckBox>
 
 // Today is Friday 7 March 2025.
@@ -33,6 +35,7 @@ class TestSeccionTareas : public QObject {
         auto* s = new SeccionTareas(ancho, m_ventana.get());
         s->resize(ancho ? 1200 : 560, 700);
         s->show();
+        QApplication::processEvents();
         return s;
     }
 
@@ -179,7 +182,7 @@ private slots:
         SeccionTareas* s = pantalla(true);
         FormularioVisto visto;
         auto abierto = responderFormulario(&visto, [](Formulario* f) {
-            f->fijar(QStringLiteral("titulo"), "Revisar cartera");
+            escribir(f, QStringLiteral("titulo"), QStringLiteral("Revisar cartera"));
             f->fijar(QStringLiteral("hecha"), true);
             f->aceptar();
         });
