@@ -25,7 +25,7 @@ const QColor kVerde(0x2E8B57);
 constexpr char32_t kVolver = 0xe5c4; // arrow_back
 
 LineaSeccion filaContacto(const RegistroPtr& r, const QString& clave, bool elegida, bool ancho,
-                         std::function<void(const QString&)> tocar) {
+                          std::function<void(const QString&)> tocar) {
     LineaSeccion f;
     f.margen = LineaSeccion::Margen::texto;
     f.textoMargen = clave.left(1);
