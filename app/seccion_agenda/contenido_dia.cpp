@@ -2,6 +2,8 @@
 
 #include "datos/almacen.h"
 #include "datos/seguidor_almacen.h"
+#include "secciones/aniversarios.h"
+#include "secciones/tareas.h"
 
 #include <QHash>
 #include <algorithm>
@@ -91,12 +93,11 @@ IndiceDias::Lectura IndiceDias::leer(const Registro& r) {
         l.hora = r.s("hora");
     } else if (r.tipo == QLatin1String("tarea")) {
         l.fecha = r.f("fecha");
-        if (!r.b("hecha") && l.fecha.isValid()) l.tipo = Tipo::tarea;
+        if (tareaPendiente(r) && l.fecha.isValid()) l.tipo = Tipo::tarea;
     } else if (r.tipo == QLatin1String("aniversario")) {
-        const qint64 dia = r.i("dia"), mes = r.i("mes");
-        if (dia >= 1 && dia <= 31 && mes >= 1 && mes <= 12) {
+        if (fechaAniversarioValida(r)) {
             l.tipo = Tipo::aniversario;
-            l.clave = int(mes * 100 + dia);
+            l.clave = claveAniversario(r);
         }
     }
     return l;

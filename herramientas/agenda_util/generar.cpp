@@ -1,5 +1,7 @@
-// agenda_util generar N FICHERO [--semilla S]: a realistic synthetic agenda for benchmarks and
-// manual trials, deterministic for a seed (it never reads the clock).
+// agenda_util generar N FICHERO [--semilla S] [--secciones M]: a realistic synthetic agenda for
+// benchmarks and manual trials, deterministic for a seed (it never reads the clock). With
+// --secciones, M more tasks, calls, anniversaries, address book entries and notes each (some
+// calls noted from the entries), to try the office sections at their size.
 #include "comandos.h"
 
 #include "comun/formatos.h"
@@ -295,7 +297,7 @@ json::object otro(Generador& g, const QString& tipo, const QDate& base) {
 
 int generar(const QStringList& args) {
     if (args.size() < 2) {
-        error(QStringLiteral("uso: agenda_util generar N FICHERO [--semilla S]"));
+        error(QStringLiteral("uso: agenda_util generar N FICHERO [--semilla S] [--secciones M]"));
         return 2;
     }
     bool ok = false;
@@ -307,6 +309,15 @@ int generar(const QStringList& args) {
     quint64 semilla = 1;
     const int is = int(args.indexOf(QStringLiteral("--semilla")));
     if (is >= 0 && is + 1 < args.size()) semilla = args[is + 1].toULongLong();
+    qint64 porSeccion = 0;
+    const int ip = int(args.indexOf(QStringLiteral("--secciones")));
+    if (ip >= 0) {
+        porSeccion = ip + 1 < args.size() ? args[ip + 1].toLongLong(&ok) : -1;
+        if (!ok || porSeccion < 0) {
+            error(QStringLiteral("--secciones debe ir seguido de un número entero positivo"));
+            return 2;
+        }
+    }
 
     Generador g(semilla);
     const QDate base(2026, 6, 1);
@@ -349,6 +360,18 @@ int generar(const QStringList& args) {
             nuevo(tipo, otro(g, tipo, base));
         }
     }
+    std::vector<QString> contactos;
+    contactos.reserve(size_t(porSeccion));
+    for (qint64 k = 0; k < porSeccion; ++k)
+        contactos.push_back(nuevo(QStringLiteral("contacto"), otro(g, QStringLiteral("contacto"), base)));
+    for (qint64 k = 0; k < porSeccion; ++k) {
+        for (const char* tipo : {"tarea", "llamada", "aniversario", "nota"}) {
+            json::object d = otro(g, QString::fromLatin1(tipo), base);
+            if (d.contains("contactoId") && !contactos.empty() && g.moneda(30))
+                d["contactoId"] = aJ(contactos[size_t(g.entre(0, int(contactos.size()) - 1))]);
+            nuevo(QString::fromLatin1(tipo), std::move(d));
+        }
+    }
     QString fallo;
     if (!escribirAgendaAtomica(a.fichero, serializarAgenda(a), &fallo)) {
         error(QStringLiteral("No se ha podido escribir: ") + fallo);
@@ -358,6 +381,6 @@ int generar(const QStringList& args) {
     return 0;
 }
 
-Comando c("generar", "generar N FICHERO [--semilla S]", generar);
+Comando c("generar", "generar N FICHERO [--semilla S] [--secciones M]", generar);
 
 } // namespace

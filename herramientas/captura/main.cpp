@@ -9,6 +9,7 @@
 #include "main/nav.h"
 #include "main/pantallas/pestanas.h"
 #include "motor/proyecto_motor.h"
+#include "secciones.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
             ++hechas;
         }
     }
+    hechas += capturarSecciones(ventana, destino);
     err << hechas << " capturas en " << destino.path() << "\n";
     ventana.close();
     return 0;

@@ -2,6 +2,7 @@
 
 #include "datos/almacen.h"
 #include "seccion_agenda/contenido_dia.h"
+#include "secciones/direcciones.h"
 #include "seguros/clientes.h"
 
 #include <algorithm>
@@ -54,6 +55,31 @@ QList<RegistroPtr> aniversariosDelDia(const QDate& dia) {
     QList<RegistroPtr> res;
     for (const RegistroPtr& r : Almacen::yo().lista(QStringLiteral("aniversario")))
         if (r->i("dia") == dia.day() && r->i("mes") == dia.month()) res.append(r);
+    return res;
+}
+
+QList<RegistroPtr> contactosListados(const QString& letra, const QString& busqueda) {
+    QList<RegistroPtr> todos = Almacen::yo().lista(QStringLiteral("contacto"));
+    std::stable_sort(todos.begin(), todos.end(), [](const RegistroPtr& a, const RegistroPtr& b) {
+        return claveOrden(*a) < claveOrden(*b);
+    });
+    QList<RegistroPtr> res;
+    const QString b = busqueda.toLower();
+    for (const RegistroPtr& r : todos) {
+        if (!busqueda.isEmpty()) {
+            bool alguno = false;
+            for (const auto& kv : r->datos)
+                alguno = alguno || textoDe(kv.value()).toLower().contains(b);
+            if (alguno) res << r;
+            continue;
+        }
+        const QString k = claveOrden(*r);
+        const bool enLetra = letra == QLatin1String("#")
+                                 ? (k.isEmpty() || !((k[0] >= QLatin1Char('A') && k[0] <= QLatin1Char('Z')) ||
+                                                     k[0] == QChar(0xD1)))
+                                 : k.startsWith(letra);
+        if (letra.isEmpty() || enLetra) res << r;
+    }
     return res;
 }
 

@@ -15,5 +15,8 @@ QList<Renovacion> renovacionesEntre(const QDate& desde, const QDate& hasta);
 QList<RegistroPtr> citasDelDia(const QDate& dia);
 QList<RegistroPtr> tareasDelDia(const QDate& dia);
 QList<RegistroPtr> aniversariosDelDia(const QDate& dia);
+// The address book's list: every live entry by its key, then the search (each value as
+// lower-cased text) or else the letter.
+QList<RegistroPtr> contactosListados(const QString& letra, const QString& busqueda);
 
 } // namespace referencia

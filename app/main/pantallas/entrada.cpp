@@ -4,10 +4,12 @@
 #include "escritorio/escritorio.h"
 #include "main/arranque.h"
 #include "main/pantallas/agenda_app.h"
+#include "main/pantallas/carpeta.h"
 #include "motor/abi_app.h"
 #include "motor/mensajero_c.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -18,6 +20,8 @@ std::unique_ptr<MensajeroC> g_mensajero;
 // Set once the store has loaded completely: before that, a save at close could write a partial
 // store over the user's agenda.
 bool g_cargada = false;
+// The root view, while it lives.
+QPointer<AgendaApp> g_app;
 } // namespace
 
 extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranque) {
@@ -34,7 +38,8 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
         g_cargada = true;
         // The icons of the tabs and pages come from a font of the assets folder.
         cargarFuenteIconos();
-        return new AgendaApp(argumentos);
+        g_app = new AgendaApp(argumentos);
+        return g_app.data();
     } catch (const std::exception& e) {
         qWarning() << "arranque: no se ha podido iniciar:" << e.what();
     } catch (...) {
@@ -46,6 +51,9 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
 extern "C" AGENDA_EXPORTA void agenda_app_cerrar() {
     try {
         if (g_cargada) {
+            // The screen shown may hold typing not yet in the store (a note saves 800 ms after
+            // the last keystroke): it goes first, and saves as it goes, so the write below has it.
+            if (g_app && g_app->carpeta()) delete g_app->carpeta()->pantalla();
             // The window goes now: write the agenda at once instead of 400 ms later, and wait, so
             // that the process never ends in the middle of the write.
             Almacen::yo().guardarYa();

@@ -1,0 +1,330 @@
+// The notepad on real widgets and the manual clock: saving 800 ms after the last keystroke, the
+// saves when an editor goes away (the window closing too), deletions here and elsewhere.
+#include "comun/pantallas/libro.h"
+#include "comun/pantallas/recursos.h"
+#include "entorno_prueba.h"
+#include "main/nav.h"
+#include "main/pantallas/agenda_app.h"
+#include "main/pantallas/carpeta.h"
+#include "motor/abi_app.h"
+#include "secciones/notas.h"
+#include "secciones/pantallas/hoja_suelta.h"
+#include "secciones/pantallas/seccion_aniversarios.h"
+#include "secciones/pantallas/seccion_direcciones.h"
+#include "secciones/pantallas/seccion_llamadas.h"
+#include "secciones/pantallas/seccion_notas.h"
+#include "secciones/pantallas/seccion_tareas.h"
+#include "secciones_prueba.h"
+
+#include <QApplication>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+
+extern "C" void* agenda_app_iniciar(const AgendaArranqueC* arranque);
+extern "C" void agenda_app_cerrar();
+
+// Today is Friday 7 March 2025.
+namespace {
+
+RegistroPtr nota(const QString& titulo, const QString& texto = {}) {
+    return Almacen::yo().guardar("nota",
+                                 {{"titulo", aJ(titulo)}, {"texto", aJ(texto)}, {"fecha", "2025-01-01"}});
+}
+
+void borrarPendientes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestSeccionNotas : public QObject {
+    Q_OBJECT
+    std::unique_ptr<EntornoPrueba> m_entorno;
+    std::unique_ptr<QWidget> m_ventana;
+
+    SeccionNotas* pantalla(bool ancho) {
+        auto* s = new SeccionNotas(ancho, m_ventana.get());
+        s->resize(ancho ? 1200 : 560, 700);
+        s->show();
+        QApplication::processEvents();
+        return s;
+    }
+    RelojManual& reloj() { return m_entorno->reloj(); }
+
+private slots:
+    void initTestCase() { instalarTraducciones(); }
+    void init() {
+        m_entorno = std::make_unique<EntornoPrueba>();
+        m_ventana = ventanaDePrueba(1300, 800);
+    }
+    void cleanup() {
+        m_ventana.reset();
+        m_entorno.reset();
+    }
+
+    // Every office tab has its own screen, in both layouts.
+    void pestanasRegistradas_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("clase");
+        QTest::newRow("tareas") << "tareas"
+                                << "SeccionTareas";
+        QTest::newRow("llamadas") << "llamadas"
+                                  << "SeccionLlamadas";
+        QTest::newRow("aniversarios") << "aniversarios"
+                                      << "SeccionAniversarios";
+        QTest::newRow("direcciones") << "direcciones"
+                                     << "SeccionDirecciones";
+        QTest::newRow("notas") << "notas"
+                               << "SeccionNotas";
+    }
+    void pestanasRegistradas() {
+        QFETCH(QString, id);
+        QFETCH(QString, clase);
+        for (bool ancho : {true, false}) {
+            std::unique_ptr<PantallaPestana> p(crearPantalla(Pestana{id, id}, ancho));
+            QCOMPARE(QString::fromLatin1(p->metaObject()->className()), clase);
+        }
+    }
+
+    void indiceVacioYPaginaSinNota() {
+        SeccionNotas* s = pantalla(true);
+        QCOMPARE(s->indice()->titulo(), QStringLiteral("Bloc de notas"));
+        QCOMPARE(contenido(s->lista(), 0), QStringLiteral("No hay notas. Pulsa + para escribir una."));
+        QCOMPARE(s->libro()->derecha()->titulo(), QStringLiteral("Nota"));
+        QVERIFY(!s->editor());
+        const auto* l = s->libro()->derecha()->findChild<ListaSeccion*>();
+        QVERIFY(l);
+        QCOMPARE(contenido(l, 0), QStringLiteral("Elige una nota del índice o crea una nueva."));
+    }
+
+    void nuevaNota_data() {
+        QTest::addColumn<bool>("ancho");
+        QTest::newRow("dos páginas") << true;
+        QTest::newRow("una página") << false;
+    }
+    void nuevaNota() {
+        QFETCH(bool, ancho);
+        SeccionNotas* s = pantalla(ancho);
+        botonDe(s->indice(), QStringLiteral("Nueva nota"))->click();
+        const QList<RegistroPtr> notas = Almacen::yo().lista("nota");
+        QCOMPARE(notas.size(), 1);
+        QCOMPARE(notas[0]->s("titulo"), QStringLiteral("Nota nueva"));
+        QCOMPARE(notas[0]->s("fecha"), QStringLiteral("2025-03-07"));
+        QCOMPARE(contenido(s->lista(), 0), QStringLiteral("Nota nueva"));
+        EditorNota* e = ancho ? s->editor() : s->editorMovil();
+        QVERIFY(e);
+        QCOMPARE(e->id(), notas[0]->id);
+        QCOMPARE(e->campoTitulo()->text(), QStringLiteral("Nota nueva"));
+        QCOMPARE(bool(s->hoja()), !ancho);
+        if (ancho) {
+            QCOMPARE(s->seleccion(), notas[0]->id);
+            QVERIFY(s->lista()->fila(0).tinte.isValid());
+        } else {
+            QVERIFY(botonDe(e, QStringLiteral("Volver")));
+        }
+        QVERIFY(botonDe(e, QStringLiteral("Borrar la nota")));
+    }
+
+    void guardaUnaVez800msTrasLaUltimaTecla() {
+        const RegistroPtr vieja = nota(QStringLiteral("vieja"));
+        reloj().avanzar(1000);
+        const RegistroPtr n = nota(QStringLiteral("n"));
+        reloj().avanzar(1000);
+        nota(QStringLiteral("otra"));
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(n->id);
+        // The note's record is replaced at each save: it must change once, 800 ms after the
+        // last keystroke.
+        QPlainTextEdit* texto = s->editor()->campoTexto();
+        for (const char* letra : {"h", "o", "l", "a"}) {
+            QTest::keyClicks(texto, QLatin1String(letra));
+            reloj().avanzar(500);
+        }
+        QCOMPARE(Almacen::yo().porId(n->id), n);
+        QVERIFY(s->editor()->guardadoPendiente());
+        reloj().avanzar(299);
+        QCOMPARE(Almacen::yo().porId(n->id), n);
+        reloj().avanzar(1);
+        const RegistroPtr guardada = Almacen::yo().porId(n->id);
+        QVERIFY(guardada != n);
+        QVERIFY(!s->editor()->guardadoPendiente());
+        reloj().avanzar(5000);
+        QCOMPARE(Almacen::yo().porId(n->id), guardada);
+        QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QStringLiteral("hola"));
+        QCOMPARE(Almacen::yo().porId(n->id)->s("fecha"), QStringLiteral("2025-01-01"));
+        s->refrescar();
+        QCOMPARE(contenido(s->lista(), 0), QStringLiteral("n"));
+        QCOMPARE(s->lista()->fila(0).extremo[0].texto, QStringLiteral("07/03/2025"));
+        // The editor keeps its fields through the redraw.
+        QCOMPARE(s->editor()->campoTexto()->toPlainText(), QStringLiteral("hola"));
+    }
+
+    void elegirOtraAntesDeTiempoGuarda() {
+        const RegistroPtr a = nota(QStringLiteral("a"));
+        reloj().avanzar(1000);
+        const RegistroPtr b = nota(QStringLiteral("b"));
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(a->id);
+        QTest::keyClicks(s->editor()->campoTexto(), QStringLiteral("escrito"));
+        reloj().avanzar(100);
+        QCOMPARE(contenido(s->lista(), 0), QStringLiteral("b"));
+        clicFila(s->lista(), 0);
+        QCOMPARE(s->seleccion(), b->id);
+        QCOMPARE(Almacen::yo().porId(a->id)->s("texto"), QStringLiteral("escrito"));
+        QCOMPARE(s->editor()->id(), b->id);
+        QVERIFY(!s->editor()->guardadoPendiente());
+    }
+
+    void tituloVacio() {
+        const RegistroPtr n = nota(QStringLiteral("Compras"));
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(n->id);
+        s->editor()->campoTitulo()->clear();
+        reloj().avanzar(800);
+        s->refrescar();
+        QCOMPARE(contenido(s->lista(), 0), QStringLiteral("(sin título)"));
+        QCOMPARE(Almacen::yo().porId(n->id)->s("titulo"), QString());
+    }
+
+    void abrirYDejarSinCambiosNoGuarda() {
+        const RegistroPtr a = nota(QStringLiteral("a"), QStringLiteral("texto"));
+        reloj().avanzar(1000);
+        const RegistroPtr b = nota(QStringLiteral("b"));
+        SeccionNotas* s = pantalla(true);
+        QSignalSpy cambios(&Almacen::yo(), &Almacen::cambio);
+        s->seleccionar(a->id);
+        s->seleccionar(b->id);
+        borrarPendientes();
+        delete s;
+        QCOMPARE(cambios.count(), 0);
+        QCOMPARE(Almacen::yo().porId(a->id), a);
+        QCOMPARE(notasOrdenadas().first(), b);
+    }
+
+    void otraPestanaGuardaAlMomento() {
+        const RegistroPtr n = nota(QStringLiteral("n"));
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(n->id);
+        QTest::keyClicks(s->editor()->campoTitulo(), QStringLiteral(" mas"));
+        delete s; // the desk drops the screen when another tab is shown
+        QCOMPARE(Almacen::yo().porId(n->id)->s("titulo"), QStringLiteral("n mas"));
+    }
+
+    void borrarEnDosPaginas_data() {
+        QTest::addColumn<bool>("si");
+        QTest::newRow("confirmado") << true;
+        QTest::newRow("no") << false;
+    }
+    void borrarEnDosPaginas() {
+        QFETCH(bool, si);
+        const RegistroPtr n = nota(QStringLiteral("n"));
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(n->id);
+        QTest::keyClicks(s->editor()->campoTexto(), QStringLiteral("a medias"));
+        QString pregunta;
+        auto abierto = responder<QDialog>([si, &pregunta](QDialog* d) {
+            for (QLabel* l : d->findChildren<QLabel*>())
+                pregunta += l->text();
+            d->findChild<QPushButton*>(si ? QStringLiteral("si") : QStringLiteral("no"))->click();
+        });
+        botonDe(s->editor(), QStringLiteral("Borrar la nota"))->click();
+        QVERIFY(*abierto);
+        QVERIFY(pregunta.contains(QStringLiteral("¿Borrar esta nota?")));
+        borrarPendientes();
+        reloj().avanzar(2000);
+        const RegistroPtr r = Almacen::yo().porId(n->id);
+        QCOMPARE(r->borrado, si);
+        if (si) {
+            // The pending save was dropped, and the going editor did not write the note back.
+            QCOMPARE(r->s("texto"), QString());
+            QVERIFY(!s->editor());
+            QCOMPARE(s->seleccion(), QString());
+            QCOMPARE(s->libro()->derecha()->titulo(), QStringLiteral("Nota"));
+        } else {
+            QCOMPARE(r->s("texto"), QStringLiteral("a medias"));
+            QVERIFY(s->editor());
+        }
+    }
+
+    void borrarEnVentanaEstrechaCierraLaPagina() {
+        const RegistroPtr n = nota(QStringLiteral("n"));
+        SeccionNotas* s = pantalla(false);
+        clicFila(s->lista(), 0);
+        QPointer<HojaSuelta> hoja = s->hoja();
+        QVERIFY(hoja);
+        QCOMPARE(hoja->geometry(), m_ventana->rect());
+        auto abierto =
+            responder<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("si"))->click(); });
+        botonDe(s->editorMovil(), QStringLiteral("Borrar la nota"))->click();
+        QVERIFY(*abierto);
+        borrarPendientes();
+        QVERIFY(!hoja);
+        QVERIFY(Almacen::yo().porId(n->id)->borrado);
+    }
+
+    void volverEnVentanaEstrechaGuarda() {
+        const RegistroPtr n = nota(QStringLiteral("n"));
+        SeccionNotas* s = pantalla(false);
+        s->abrirMovil(n->id);
+        QPointer<HojaSuelta> hoja = s->hoja();
+        QTest::keyClicks(s->editorMovil()->campoTexto(), QStringLiteral("x"));
+        botonDe(s->editorMovil(), QStringLiteral("Volver"))->click();
+        QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QStringLiteral("x"));
+        borrarPendientes();
+        QVERIFY(!hoja);
+    }
+
+    void borradaEnOtroEquipoNoSeReescribe() {
+        const RegistroPtr n = nota(QStringLiteral("n"));
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(n->id);
+        QTest::keyClicks(s->editor()->campoTexto(), QStringLiteral("tarde"));
+        // The deletion arrives (as a merged tombstone would) while the save is pending.
+        Almacen::yo().borrar(n->id);
+        reloj().avanzar(800);
+        QVERIFY(Almacen::yo().porId(n->id)->borrado);
+        QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QString());
+        delete s;
+        QVERIFY(Almacen::yo().porId(n->id)->borrado);
+    }
+
+    // The window closes while a save is pending: the real close path of the application writes
+    // the agenda with the typed text in it.
+    void cerrarLaVentanaConGuardadoPendiente() {
+        AgendaArranqueC arranque{};
+        arranque.version = AGENDA_ABI_VERSION;
+        std::unique_ptr<QWidget> vista(static_cast<QWidget*>(agenda_app_iniciar(&arranque)));
+        QVERIFY(vista);
+        auto* app = qobject_cast<AgendaApp*>(vista.get());
+        QVERIFY(app);
+        vista->resize(1360, 860);
+        vista->show();
+        QApplication::processEvents();
+        Almacen::yo().guardarConfig({{"pestanasExtra", json::array{"notas"}}});
+        const RegistroPtr n = nota(QStringLiteral("Pendiente"));
+        Nav::yo().ir(QStringLiteral("notas"));
+        app->carpeta()->refrescar();
+        QApplication::processEvents();
+        auto* s = qobject_cast<SeccionNotas*>(app->carpeta()->pantalla());
+        QVERIFY(s);
+        QVERIFY(s->libro()->dosPaginas());
+        s->seleccionar(n->id);
+        QTest::keyClicks(s->editor()->campoTexto(), QStringLiteral("escrito justo antes de cerrar"));
+        QVERIFY(s->editor()->guardadoPendiente());
+        QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QString());
+
+        agenda_app_cerrar();
+        QFile f(m_entorno->ficheroAgenda());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("escrito justo antes de cerrar"));
+        vista.reset();
+    }
+};
+
+QTEST_MAIN(TestSeccionNotas)
+#include "test_seccion_notas.moc"
