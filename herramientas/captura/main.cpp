@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+int capturarConfiguracion(QWidget& ventana, const QDir& destino);
+
 namespace {
 
 void esperar(int ms) {
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
             ++hechas;
         }
     }
+    hechas += capturarConfiguracion(ventana, destino);
     err << hechas << " capturas en " << destino.path() << "\n";
     ventana.close();
     return 0;

@@ -155,7 +155,6 @@ private slots:
         // Two dots and no scheme: the bare-domain rule leaves it as it is, so it is no web link.
         QTest::newRow("www sin esquema") << "www.allianz.es"
                                          << "";
-        << "https://www.allianz.es/mediadores";
         QTest::newRow("https") << "https://www.axa.es/a?b=1"
                                << "https://www.axa.es/a?b=1";
         QTest::newRow("http mayúsculas") << "HTTP://Ocaso.es"

@@ -195,6 +195,7 @@ void BloqueCompanias::construir() {
         capa->addWidget(fila);
     }
     m_capa->addWidget(m_contenido);
+    m_contenido->show();
 }
 
 QComboBox* BloqueCompanias::listaGrupo(const QString& ramo) const {

@@ -94,6 +94,7 @@ void BloqueGeneral::refrescar() {
         capa->addWidget(carpeta(existe, faltan));
         capa->addWidget(resto());
         m_capa->insertWidget(0, m_contenido);
+        m_contenido->show();
     }
     m_panel->refrescar();
 }

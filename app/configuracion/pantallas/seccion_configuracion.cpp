@@ -98,6 +98,7 @@ void SeccionConfiguracion::construir() {
     }
     m_libro = new Libro(m_ancho, izquierda, derecha, this);
     layout()->addWidget(m_libro);
+    m_libro->show();
     m_general->show();
     m_companias->show();
 }

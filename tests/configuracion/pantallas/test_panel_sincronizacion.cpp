@@ -147,7 +147,8 @@ private slots:
         const QString instalacion = m_entorno->raiz() + "/instalacion.json";
         QFile f(instalacion);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"servidor":"https://fabrica.es/agenda_quelmar/api.php","clave":"FABRICA"})");
+        f.write(QByteArray::fromStdString(json::serialize(
+            json::object{{"servidor", "https://fabrica.es/agenda_quelmar/api.php"}, {"clave", "FABRICA"}})));
         f.close();
         Instalacion::usarFichero(instalacion);
         Almacen& a = Almacen::yo();

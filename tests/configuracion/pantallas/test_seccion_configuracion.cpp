@@ -1,5 +1,6 @@
 // The settings tab on real widgets: companies, branches and the general options.
 #include "comun/pantallas/aviso.h"
+#include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/modal.h"
@@ -44,13 +45,6 @@ public:
     QStringList metodos;
 };
 
-QStringList textos(const QList<QLabel*>& etiquetas) {
-    QStringList res;
-    for (QLabel* l : etiquetas)
-        res << l->text();
-    return res;
-}
-
 QString textoTitulo(QWidget* t) {
     auto* l = t ? t->findChild<QLabel*>("textoTitulo") : nullptr;
     return l ? l->text() : QString();
@@ -76,9 +70,9 @@ class TestSeccionConfiguracion : public QObject {
     }
     // What the desk does after every change.
     void refrescar() {
-        QCoreApplication::processEvents();
         m_seccion->refrescar();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
     BloqueCompanias* companias() const { return m_seccion->companias(); }
     QList<QWidget*> filas(const char* nombre) const {
@@ -300,7 +294,11 @@ private slots:
         con = filaCompania("Con web");
         QVERIFY(!botonDe(con, "Quitar la web"));
         QCOMPARE(con->findChild<QLabel*>("linea")->text(), QStringLiteral("900 1"));
-        QCOMPARE(aQ(Almacen::yo().companias().front().at("telefono").as_string()), QStringLiteral("900 1"));
+        // Stored again at the end of the list, without its web.
+        const json::object guardada = Almacen::yo().companias().back().as_object();
+        QCOMPARE(aQ(guardada.at("nombre").as_string()), QStringLiteral("Con web"));
+        QCOMPARE(aQ(guardada.at("web").as_string()), QString());
+        QCOMPARE(aQ(guardada.at("telefono").as_string()), QStringLiteral("900 1"));
     }
 
     void abrirLaWeb_data() {
