@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextStream>
 
 namespace {
@@ -41,6 +43,9 @@ int capturarConfiguracion(QWidget& ventana, const QDir& destino) {
         s->panel()->fijarAbierto(true);
         asentar(30);
         s->mostrarPanel();
+        // With two pages, the right one at its end: the branches with their tab drop-downs.
+        if (QScrollArea* derecha = s->desplazable(1))
+            derecha->verticalScrollBar()->setValue(derecha->verticalScrollBar()->maximum());
         asentar(30);
         const QString nombre =
             QStringLiteral("%1x%2_configuracion_servidor.png").arg(t.width()).arg(t.height());

@@ -3,6 +3,7 @@
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/aviso.h"
+#include "comun/pantallas/flujo.h"
 #include "comun/pantallas/recursos.h"
 #include "configuracion/opciones_generales.h"
 #include "configuracion/pantallas/panel_sincronizacion.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -54,6 +56,40 @@ QCheckBox* casilla(const QString& texto, bool marcada) {
     auto* c = new QCheckBox(texto);
     c->setFont(fuentePx(estilo::textoNormal));
     c->setChecked(marcada);
+    return c;
+}
+
+// The text of a check box that is too long for a narrow page: it wraps, and a click on it ticks
+// the box like a click on the box's own text.
+class TextoCasilla : public QLabel {
+public:
+    TextoCasilla(const QString& texto, QCheckBox* casilla) : QLabel(texto), m_casilla(casilla) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setFont(fuentePx(estilo::textoNormal));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) m_casilla->click();
+    }
+
+private:
+    QCheckBox* m_casilla;
+};
+
+// A check box whose text wraps; `fila` gets the line that holds both.
+QCheckBox* casillaLarga(const QString& texto, bool marcada, QWidget** fila) {
+    *fila = new QWidget;
+    auto* capa = new QHBoxLayout(*fila);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(4);
+    auto* c = new QCheckBox(*fila);
+    c->setChecked(marcada);
+    c->setAccessibleName(texto);
+    capa->addWidget(c, 0, Qt::AlignTop);
+    capa->addWidget(new TextoCasilla(texto, c), 1);
     return c;
 }
 
@@ -126,8 +162,10 @@ QWidget* BloqueGeneral::carpeta(bool existe, int faltan) {
         falta->setPalette(pal);
         capa->addWidget(falta);
     }
-    auto* botones = new QHBoxLayout;
-    botones->setSpacing(6);
+    auto* filaBotones = new QWidget;
+    // The buttons wrap onto a second line on a narrow page rather than leave it.
+    auto* botones = new Flujo(filaBotones, 6);
+    botones->setContentsMargins(0, 2, 0, 2);
     auto* cambiar = piezas::boton(QStringLiteral("Cambiar carpeta…"), glifo::carpeta, [yo] {
         if (yo) yo->cambiarCarpeta();
     });
@@ -146,10 +184,6 @@ QWidget* BloqueGeneral::carpeta(bool existe, int faltan) {
         crear->setObjectName(QStringLiteral("crearCarpetas"));
         botones->addWidget(crear);
     }
-    botones->addStretch(1);
-    auto* filaBotones = new QWidget;
-    filaBotones->setLayout(botones);
-    botones->setContentsMargins(0, 2, 0, 2);
     capa->addWidget(filaBotones);
     return sangrado(capa);
 }
@@ -170,14 +204,15 @@ QWidget* BloqueGeneral::resto() {
     filaAviso->addWidget(diasAviso);
     capa->addLayout(filaAviso);
 
-    auto* alAbrir =
-        casilla(QStringLiteral("Al abrir el programa, enseñar las renovaciones próximas (una vez al día)"),
-                avisoAlAbrir());
+    QWidget* lineaAlAbrir = nullptr;
+    auto* alAbrir = casillaLarga(
+        QStringLiteral("Al abrir el programa, enseñar las renovaciones próximas (una vez al día)"),
+        avisoAlAbrir(), &lineaAlAbrir);
     alAbrir->setObjectName(QStringLiteral("avisoAlAbrir"));
     connect(alAbrir, &QCheckBox::toggled, this, [](bool si) {
         Almacen::yo().guardarConfig({{"avisoAlAbrir", si}});
     });
-    capa->addWidget(alAbrir);
+    capa->addWidget(lineaAlAbrir);
 
     auto* diasAlAbrir = desplegable(QStringLiteral("diasAvisoAlAbrir"), opcionesDiasAvisoAlAbrir(),
                                     diasAvisoAlAbrirMostrado(), textoDiasAvisoAlAbrir);

@@ -5,6 +5,7 @@
 #include "comun/glifos.h"
 #include "comun/pantallas/boton_papel.h"
 #include "comun/pantallas/caja.h"
+#include "comun/pantallas/flujo.h"
 #include "comun/pantallas/recursos.h"
 #include "configuracion/copia_agenda.h"
 #include "configuracion/pantallas/piezas_configuracion.h"
@@ -65,8 +66,8 @@ PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
     capa->addLayout(filaEstado);
 
     const QPointer<PanelSincronizacion> yo(this);
-    auto* botones = new QHBoxLayout;
-    botones->setSpacing(6);
+    auto* filaBotones = new QWidget(this);
+    auto* botones = new Flujo(filaBotones, 6);
     m_sincronizar = piezas::boton(QStringLiteral("Sincronizar ahora"), glifo::renovar,
                                   [] { Almacen::yo().sincronizar(); });
     m_sincronizar->setObjectName(QStringLiteral("sincronizarAhora"));
@@ -76,8 +77,7 @@ PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
     copiaBoton->setObjectName(QStringLiteral("hacerCopia"));
     botones->addWidget(m_sincronizar);
     botones->addWidget(copiaBoton);
-    botones->addStretch(1);
-    capa->addLayout(botones);
+    capa->addWidget(filaBotones);
 
     m_copia = piezas::texto(QString());
     m_copia->setObjectName(QStringLiteral("mensajeCopia"));
@@ -103,7 +103,7 @@ PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
     m_pliegue->setIconSize(QSize(20, 20));
     m_pliegue->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(piezas::color().name()));
     connect(m_pliegue, &QToolButton::clicked, this, [this] { fijarAbierto(!m_abierto); });
-    capa->addWidget(m_pliegue, 0, Qt::AlignLeft);
+    capa->addWidget(m_pliegue, 0, Qt::AlignLeft | Qt::AlignAbsolute);
 
     m_seccionServidor = new QWidget(this);
     m_seccionServidor->setObjectName(QStringLiteral("seccionServidor"));

@@ -65,6 +65,10 @@ SeccionConfiguracion::SeccionConfiguracion(bool ancho, QWidget* padre)
 
 SeccionConfiguracion::~SeccionConfiguracion() = default;
 
+Libro* SeccionConfiguracion::libro() const {
+    return m_libro;
+}
+
 PanelSincronizacion* SeccionConfiguracion::panel() const {
     return m_general->panel();
 }

@@ -24,7 +24,7 @@ public:
     bool fijarAncho(bool ancho) override;
 
     bool ancho() const { return m_ancho; }
-    Libro* libro() const { return m_libro; }
+    Libro* libro() const;
     BloqueGeneral* general() const { return m_general; }
     BloqueCompanias* companias() const { return m_companias; }
     PanelSincronizacion* panel() const;
