@@ -89,6 +89,26 @@ bool existeCarpetaBase() {
 
 int clientesSinCarpeta() {
     const QString base = Almacen::yo().carpetaBase();
+    const QList<RegistroPtr> clientes = Almacen::yo().lista(QStringLiteral("cliente"));
+    // Working out a client's folder name is the dear part (its name cleaned for the file
+    // system); it changes only with the client, so the paths are kept while no client changes.
+    struct Rutas {
+        QString base;
+        qsizetype clientes = -1;
+        size_t firma = 0;
+        QStringList rutas;
+    };
+    static Rutas cache;
+    size_t firma = 0;
+    for (const RegistroPtr& c : clientes)
+        firma = firma * 31 + size_t(c->mod) + qHash(c->id);
+    if (cache.base != base || cache.clientes != clientes.size() || cache.firma != firma) {
+        cache = {base, clientes.size(), firma, {}};
+        cache.rutas.reserve(clientes.size());
+        for (const RegistroPtr& c : clientes)
+            cache.rutas << comparable(rutaCarpeta(*c));
+    }
+
     const QString baseComparable = comparable(base);
     QSet<QString> hay;
     const QDir dir(base);
@@ -98,10 +118,10 @@ int clientesSinCarpeta() {
              dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
             hay.insert(comparable(base + QLatin1Char('/') + n));
     int faltan = 0;
-    for (const RegistroPtr& c : Almacen::yo().lista(QStringLiteral("cliente"))) {
-        const QString ruta = comparable(rutaCarpeta(*c));
+    for (const QString& ruta : cache.rutas) {
         // A folder right under the base is answered by the listing; anything else asks the disk.
-        const bool bajoBase = QFileInfo(ruta).path() == baseComparable;
+        const qsizetype barra = ruta.lastIndexOf(QLatin1Char('/'));
+        const bool bajoBase = barra >= 0 && QStringView(ruta).left(barra) == baseComparable;
         const bool existe = bajoBase ? listada && hay.contains(ruta) : QFileInfo(ruta).isDir();
         if (!existe) ++faltan;
     }
