@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+int capturarConfiguracion(QWidget& ventana, const QDir& destino);
+
 namespace {
 
 void esperar(int ms) {
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
         }
     }
     hechas += capturarSecciones(ventana, destino);
+    hechas += capturarConfiguracion(ventana, destino);
     err << hechas << " capturas en " << destino.path() << "\n";
     ventana.close();
     return 0;

@@ -1,0 +1,202 @@
+#include "configuracion/copia_agenda.h"
+
+#include "comun/reloj.h"
+#include "datos/almacen.h"
+#include "datos/escritor_agenda.h"
+#include "datos/lector_agenda.h"
+#include "seguros/exportar.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool aDisco(QFile& f) {
+    if (!f.flush()) return false;
+#ifdef _WIN32
+    return FlushFileBuffers(HANDLE(_get_osfhandle(f.handle())));
+#else
+    return ::fsync(f.handle()) == 0;
+#endif
+}
+
+bool renombrarEncima(const QString& desde, const QString& hasta) {
+#ifdef _WIN32
+    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(desde).utf16()),
+                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(hasta).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+    if (::rename(QFile::encodeName(desde).constData(), QFile::encodeName(hasta).constData()) != 0)
+        return false;
+    // The new name is durable only once the folder entry is on disk.
+    const int dfd = ::open(QFile::encodeName(QFileInfo(hasta).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+#endif
+}
+
+QString unir(const QString& carpeta, const QString& nombre) {
+    return QDir::toNativeSeparators(QDir(carpeta).filePath(nombre));
+}
+
+} // namespace
+
+QString nombreCopia(const QDateTime& momento) {
+    return QStringLiteral("copia_agenda_") + momento.toString(QStringLiteral("yyyy-MM-dd_HHmm")) +
+           QStringLiteral(".json");
+}
+
+QStringList carpetasCopia() {
+    QStringList res;
+    const QString documentos = carpetaDocumentos();
+    if (!documentos.isEmpty()) res << documentos;
+    const QString fichero = Almacen::yo().fichero();
+    res << (fichero.isEmpty() ? Almacen::carpetaDatos()
+                              : QDir::toNativeSeparators(QFileInfo(fichero).absolutePath()));
+    return res;
+}
+
+bool escribirDurable(const QString& carpeta, const QString& nombre, const QByteArray& contenido,
+                     QString* error) {
+    const QString destino = unir(carpeta, nombre);
+    // Not named like a finished file: a temporary left by a power cut is never taken for one.
+    const QString temporal =
+        unir(carpeta, QStringLiteral(".") + nombre + QLatin1Char('.') + Almacen::aleatorio(6) + ".tmp");
+    QFile f(temporal);
+    const auto fallo = [&](const QString& motivo) {
+        if (error) *error = motivo;
+        f.close();
+        QFile::remove(temporal);
+        return false;
+    };
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return fallo(f.errorString());
+    if (f.write(contenido) != contenido.size() || !aDisco(f)) return fallo(f.errorString());
+    f.close();
+    if (f.error() != QFileDevice::NoError) return fallo(f.errorString());
+    if (fallarAntesDeRenombrar && !fallarAntesDeRenombrar(temporal))
+        return fallo(QStringLiteral("fallo provocado"));
+    if (!renombrarEncima(temporal, destino))
+        return fallo(QStringLiteral("no se puede renombrar el temporal"));
+    return true;
+}
+
+QString copia() {
+    static const QString kFallo = QStringLiteral("No se ha podido guardar la copia");
+    Almacen& a = Almacen::yo();
+    a.guardarYa();
+    if (!a.esperarGuardado()) {
+        qDebug() << "copia: no se ha podido guardar la agenda antes de copiarla";
+        return kFallo;
+    }
+    QFile f(a.fichero());
+    if (a.fichero().isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "copia: no se puede leer" << a.fichero();
+        return kFallo;
+    }
+    const QByteArray bytes = f.readAll();
+    f.close();
+    boost::system::error_code ec;
+    const json::value v = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), ec);
+    if (ec || !v.is_object()) {
+        qDebug().noquote() << "copia: la agenda leída no es JSON válido" << a.fichero();
+        return kFallo;
+    }
+    const QString nombre = nombreCopia(Reloj::actual().ahoraLocal());
+    for (const QString& carpeta : carpetasCopia()) {
+        if (!QFileInfo(carpeta).isDir()) continue;
+        QString error;
+        if (escribirDurable(carpeta, nombre, bytes, &error))
+            return QStringLiteral("Copia guardada en:\n") + unir(carpeta, nombre);
+        qDebug().noquote() << "copia: no se ha podido escribir en" << carpeta << "-" << error;
+    }
+    return kFallo;
+}
+
+bool comprobarAgenda(const QString& ruta, QString* error, qsizetype* registros) {
+    if (!QFileInfo(ruta).isFile()) {
+        if (error) *error = QStringLiteral("no existe el fichero");
+        return false;
+    }
+    QString motivo;
+    const auto leida = leerAgenda(ruta, &motivo);
+    if (!leida) {
+        if (error) *error = motivo;
+        return false;
+    }
+    struct Clave {
+        const char* nombre;
+        bool (json::value::*valido)() const;
+    };
+    for (const Clave& c :
+         {Clave{"servidor", &json::value::is_string}, Clave{"clave", &json::value::is_string},
+          Clave{"dispositivo", &json::value::is_string}, Clave{"cursor", &json::value::is_number},
+          Clave{"local", &json::value::is_object}}) {
+        const json::value* v = leida->cabecera.if_contains(c.nombre);
+        if (v && !(v->*c.valido)()) {
+            if (error)
+                *error = QStringLiteral("\"%1\" tiene un tipo incorrecto").arg(QLatin1String(c.nombre));
+            return false;
+        }
+    }
+    if (registros) *registros = qsizetype(leida->registros.size());
+    return true;
+}
+
+Restauracion restaurarCopia(const QString& copiaRuta, const QString& fichero) {
+    Restauracion r;
+    if (!comprobarAgenda(copiaRuta, &r.error, &r.registros)) return r;
+    QFile c(copiaRuta);
+    if (!c.open(QIODevice::ReadOnly)) {
+        r.error = c.errorString();
+        return r;
+    }
+    const QByteArray bytes = c.readAll();
+    c.close();
+
+    const QFileInfo destino(fichero);
+    if (!QDir().mkpath(destino.absolutePath())) {
+        r.error = QStringLiteral("no se puede crear la carpeta ") + destino.absolutePath();
+        return r;
+    }
+    if (destino.exists()) {
+        // Kept whole and durably before anything replaces it; never deleted.
+        QFile actual(fichero);
+        if (!actual.open(QIODevice::ReadOnly)) {
+            r.error = QStringLiteral("no se puede leer la agenda actual: ") + actual.errorString();
+            return r;
+        }
+        const QByteArray antes = actual.readAll();
+        actual.close();
+        const QString sello = Reloj::actual().ahoraLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString nombre = destino.fileName() + QStringLiteral(".antes-de-restaurar-") + sello;
+        for (int n = 2; QFileInfo::exists(unir(destino.absolutePath(), nombre)); ++n)
+            nombre = destino.fileName() + QStringLiteral(".antes-de-restaurar-") + sello +
+                     QStringLiteral("-%1").arg(n);
+        QString error;
+        if (!escribirDurable(destino.absolutePath(), nombre, antes, &error)) {
+            r.error = QStringLiteral("no se puede apartar la agenda actual: ") + error;
+            return r;
+        }
+        r.apartado = unir(destino.absolutePath(), nombre);
+    }
+    QString error;
+    if (!escribirAgendaAtomica(fichero, bytes.toStdString(), &error)) {
+        r.error = QStringLiteral("no se puede escribir la agenda: ") + error;
+        return r;
+    }
+    return r;
+}

@@ -1,0 +1,129 @@
+#include "configuracion/opciones_generales.h"
+
+#include "datos/almacen.h"
+#include "seguros/carpetas.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+// The whole-number value of a settings key; nothing when it is not a number.
+std::optional<qint64> numero(const char* clave) {
+    const json::object c = Almacen::yo().cfg();
+    const json::value* v = c.if_contains(clave);
+    if (!v) return std::nullopt;
+    if (v->is_int64()) return v->get_int64();
+    if (v->is_uint64()) return qint64(std::min<quint64>(v->get_uint64(), quint64(INT64_MAX)));
+    if (v->is_double()) return qint64(v->get_double());
+    return std::nullopt;
+}
+
+QString comparable(const QString& ruta) {
+    const QString limpia = QDir::cleanPath(QDir::fromNativeSeparators(ruta));
+#ifdef _WIN32
+    return limpia.toCaseFolded();
+#else
+    return limpia;
+#endif
+}
+
+} // namespace
+
+const QList<int>& opcionesDiasAviso() {
+    static const QList<int> l{7, 15, 30, 45, 60, 90};
+    return l;
+}
+
+int diasAvisoMostrado() {
+    const std::optional<qint64> n = numero("diasAviso");
+    return n && opcionesDiasAviso().contains(*n) ? int(*n) : 30;
+}
+
+const QList<int>& opcionesDiasAvisoAlAbrir() {
+    static const QList<int> l{1, 3, 7, 15, 30};
+    return l;
+}
+
+QString textoDiasAvisoAlAbrir(int dias) {
+    return dias == 1 ? QStringLiteral("hoy y mañana") : QStringLiteral("%1 días").arg(dias);
+}
+
+int diasAvisoAlAbrirMostrado() {
+    const std::optional<qint64> n = numero("diasAvisoAlAbrir");
+    return n && opcionesDiasAvisoAlAbrir().contains(*n) ? int(*n) : 7;
+}
+
+bool avisoAlAbrir() {
+    const json::object c = Almacen::yo().cfg();
+    const json::value* v = c.if_contains("avisoAlAbrir");
+    return !(v && v->is_bool() && !v->get_bool());
+}
+
+const QList<QPair<QString, QString>>& pestanasOpcionales() {
+    static const QList<QPair<QString, QString>> l{
+        {QStringLiteral("tareas"), QStringLiteral("Tareas")},
+        {QStringLiteral("llamadas"), QStringLiteral("Llamadas")},
+        {QStringLiteral("aniversarios"), QStringLiteral("Aniversarios")},
+        {QStringLiteral("notas"), QStringLiteral("Bloc de notas")},
+        {QStringLiteral("direcciones"),
+         QStringLiteral("Direcciones (agenda de contactos que no son clientes)")},
+    };
+    return l;
+}
+
+void fijarPestanaExtra(const QString& id, bool mostrar) {
+    QStringList extra = Almacen::yo().pestanasExtra();
+    extra.removeAll(id);
+    if (mostrar) extra << id;
+    json::array a;
+    for (const QString& s : extra)
+        a.emplace_back(aJ(s));
+    Almacen::yo().guardarConfig({{"pestanasExtra", std::move(a)}});
+}
+
+bool existeCarpetaBase() {
+    return QFileInfo(Almacen::yo().carpetaBase()).isDir();
+}
+
+int clientesSinCarpeta() {
+    const QString base = Almacen::yo().carpetaBase();
+    const QList<RegistroPtr> clientes = Almacen::yo().lista(QStringLiteral("cliente"));
+    // Working out a client's folder name is the dear part (its name cleaned for the file
+    // system); it changes only with the client, so the paths are kept while no client changes.
+    struct Rutas {
+        QString base;
+        qsizetype clientes = -1;
+        size_t firma = 0;
+        QStringList rutas;
+    };
+    static Rutas cache;
+    size_t firma = 0;
+    for (const RegistroPtr& c : clientes)
+        firma = firma * 31 + size_t(c->mod) + qHash(c->id);
+    if (cache.base != base || cache.clientes != clientes.size() || cache.firma != firma) {
+        cache = {base, clientes.size(), firma, {}};
+        cache.rutas.reserve(clientes.size());
+        for (const RegistroPtr& c : clientes)
+            cache.rutas << comparable(rutaCarpeta(*c));
+    }
+
+    const QString baseComparable = comparable(base);
+    QSet<QString> hay;
+    const QDir dir(base);
+    const bool listada = dir.exists();
+    if (listada)
+        for (const QString& n :
+             dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            hay.insert(comparable(base + QLatin1Char('/') + n));
+    int faltan = 0;
+    for (const QString& ruta : cache.rutas) {
+        // A folder right under the base is answered by the listing; anything else asks the disk.
+        const qsizetype barra = ruta.lastIndexOf(QLatin1Char('/'));
+        const bool bajoBase = barra >= 0 && QStringView(ruta).left(barra) == baseComparable;
+        const bool existe = bajoBase ? listada && hay.contains(ruta) : QFileInfo(ruta).isDir();
+        if (!existe) ++faltan;
+    }
+    return faltan;
+}

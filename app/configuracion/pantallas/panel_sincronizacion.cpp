@@ -1,0 +1,188 @@
+#include "configuracion/pantallas/panel_sincronizacion.h"
+
+#include "comun/estilo.h"
+#include "comun/formatos.h"
+#include "comun/glifos.h"
+#include "comun/pantallas/boton_papel.h"
+#include "comun/pantallas/caja.h"
+#include "comun/pantallas/flujo.h"
+#include "comun/pantallas/recursos.h"
+#include "configuracion/copia_agenda.h"
+#include "configuracion/pantallas/piezas_configuracion.h"
+#include "datos/almacen.h"
+#include "datos/instalacion.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit* campo(const QString& etiqueta, const QString& nombre, const QString& valor, QVBoxLayout* capa,
+                 QWidget* padre) {
+    auto* caja = new Caja(etiqueta, piezas::color(), padre);
+    auto* e = new QLineEdit(valor, caja);
+    e->setObjectName(nombre);
+    e->setAccessibleName(etiqueta);
+    e->setFrame(false);
+    e->setFont(fuentePx(estilo::textoNormal));
+    caja->capa()->addWidget(e);
+    capa->addWidget(caja);
+    return e;
+}
+
+} // namespace
+
+PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
+    setObjectName(QStringLiteral("panelSincronizacion"));
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 4, 0, 4);
+    capa->setSpacing(4);
+
+    auto* filaEstado = new QHBoxLayout;
+    filaEstado->setSpacing(8);
+    m_icono = new QLabel(this);
+    m_icono->setObjectName(QStringLiteral("iconoEstado"));
+    m_icono->setFixedSize(28, 28);
+    m_icono->setAlignment(Qt::AlignCenter);
+    filaEstado->addWidget(m_icono, 0, Qt::AlignTop);
+    auto* columna = new QVBoxLayout;
+    columna->setSpacing(0);
+    m_estado = piezas::texto(QString());
+    m_estado->setObjectName(QStringLiteral("estadoSync"));
+    m_estado->setFont(fuentePx(estilo::textoNormal, QFont::DemiBold));
+    m_ultimaVez = piezas::texto(QString(), true);
+    m_ultimaVez->setObjectName(QStringLiteral("ultimaVez"));
+    m_pendientes = piezas::texto(QString(), true);
+    m_pendientes->setObjectName(QStringLiteral("pendientes"));
+    columna->addWidget(m_estado);
+    columna->addWidget(m_ultimaVez);
+    columna->addWidget(m_pendientes);
+    filaEstado->addLayout(columna, 1);
+    capa->addLayout(filaEstado);
+
+    const QPointer<PanelSincronizacion> yo(this);
+    auto* filaBotones = new QWidget(this);
+    auto* botones = new Flujo(filaBotones, 6);
+    m_sincronizar = piezas::boton(QStringLiteral("Sincronizar ahora"), glifo::renovar,
+                                  [] { Almacen::yo().sincronizar(); });
+    m_sincronizar->setObjectName(QStringLiteral("sincronizarAhora"));
+    auto* copiaBoton = piezas::boton(QStringLiteral("Hacer copia de seguridad"), piezas::guardar, [yo] {
+        if (yo) yo->hacerCopia();
+    });
+    copiaBoton->setObjectName(QStringLiteral("hacerCopia"));
+    botones->addWidget(m_sincronizar);
+    botones->addWidget(copiaBoton);
+    capa->addWidget(filaBotones);
+
+    m_copia = piezas::texto(QString());
+    m_copia->setObjectName(QStringLiteral("mensajeCopia"));
+    m_copia->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_copia->hide();
+    capa->addWidget(m_copia);
+
+    capa->addWidget(piezas::texto(
+        QStringLiteral(
+            "Se sincroniza solo cada minuto y después de cada cambio. Sin internet se puede seguir "
+            "trabajando: los cambios se envían al volver la conexión. Los documentos de las "
+            "carpetas NO se sincronizan (quedan en la carpeta de clientes)."),
+        true));
+
+    m_pliegue = new QToolButton(this);
+    m_pliegue->setObjectName(QStringLiteral("pliegueServidor"));
+    m_pliegue->setText(QStringLiteral("Servidor de sincronización"));
+    m_pliegue->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_pliegue->setLayoutDirection(Qt::RightToLeft); // the arrow after the text
+    m_pliegue->setAutoRaise(true);
+    m_pliegue->setCursor(Qt::PointingHandCursor);
+    m_pliegue->setFont(fuentePx(estilo::textoNormal, QFont::DemiBold));
+    m_pliegue->setIconSize(QSize(20, 20));
+    m_pliegue->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(piezas::color().name()));
+    connect(m_pliegue, &QToolButton::clicked, this, [this] { fijarAbierto(!m_abierto); });
+    capa->addWidget(m_pliegue, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+
+    m_seccionServidor = new QWidget(this);
+    m_seccionServidor->setObjectName(QStringLiteral("seccionServidor"));
+    auto* capaServidor = new QVBoxLayout(m_seccionServidor);
+    capaServidor->setContentsMargins(0, 4, 0, 4);
+    capaServidor->setSpacing(8);
+    m_servidor = campo(QStringLiteral("Dirección del servidor"), QStringLiteral("servidor"),
+                       Almacen::yo().servidor(), capaServidor, m_seccionServidor);
+    m_clave = campo(QStringLiteral("Clave de la agenda"), QStringLiteral("clave"), Almacen::yo().clave(),
+                    capaServidor, m_seccionServidor);
+    m_clave->setEchoMode(QLineEdit::Password);
+    m_clave->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+    auto* botonesServidor = new QHBoxLayout;
+    auto* fabrica = piezas::boton(QStringLiteral("Valores de fábrica"), 0, [yo] {
+        if (yo) yo->valoresDeFabrica();
+    });
+    fabrica->setObjectName(QStringLiteral("valoresDeFabrica"));
+    auto* guardar =
+        new BotonPapel(QStringLiteral("Guardar servidor"), piezas::color(), BotonPapel::Tipo::relleno);
+    guardar->setObjectName(QStringLiteral("guardarServidor"));
+    connect(guardar, &QPushButton::clicked, this, [yo] {
+        if (yo) yo->guardarServidor();
+    });
+    botonesServidor->addWidget(fabrica);
+    botonesServidor->addStretch(1);
+    botonesServidor->addWidget(guardar);
+    capaServidor->addLayout(botonesServidor);
+    m_seccionServidor->hide();
+    capa->addWidget(m_seccionServidor);
+
+    auto* version = piezas::texto(QStringLiteral("Versión 1.3.1 · VRN Informática"), true);
+    version->setObjectName(QStringLiteral("version"));
+    capa->addWidget(version);
+
+    fijarAbierto(false);
+    refrescar();
+}
+
+void PanelSincronizacion::refrescar() {
+    const Almacen& a = Almacen::yo();
+    const bool sinConexion = a.sinConexion();
+    m_icono->setPixmap(pixmapIcono(sinConexion ? glifo::nubeTachada : glifo::nubeHecha,
+                                   QColor(sinConexion ? estilo::naranja : 0x2E7D32), 24));
+    m_icono->setProperty("sinConexion", sinConexion);
+    m_estado->setText(a.sincronizando() ? QStringLiteral("Sincronizando…") : a.estadoSync());
+    if (const auto u = a.ultimaSync()) {
+        const QDateTime t = u->toLocalTime();
+        m_ultimaVez->setText(QStringLiteral("Última vez: ") + fFecha(t.date()) + QLatin1Char(' ') +
+                             t.time().toString(QStringLiteral("HH:mm")));
+        m_ultimaVez->show();
+    } else {
+        m_ultimaVez->hide();
+    }
+    const int n = a.pendientes();
+    m_pendientes->setText(QStringLiteral("%1 cambios pendientes de enviar").arg(n));
+    m_pendientes->setVisible(n > 0);
+    m_sincronizar->setEnabled(!a.sincronizando());
+}
+
+void PanelSincronizacion::fijarAbierto(bool abierto) {
+    m_abierto = abierto;
+    m_seccionServidor->setVisible(abierto);
+    m_pliegue->setIcon(icono(abierto ? piezas::arriba : piezas::abajo, piezas::color(), 20));
+}
+
+void PanelSincronizacion::hacerCopia() {
+    const QPointer<PanelSincronizacion> yo(this);
+    const QString linea = copia();
+    if (!yo) return;
+    m_mensajeCopia = linea;
+    m_copia->setText(linea);
+    m_copia->show();
+}
+
+void PanelSincronizacion::valoresDeFabrica() {
+    m_servidor->setText(Instalacion::servidorDeFabrica());
+    m_clave->setText(Instalacion::claveDeFabrica());
+}
+
+void PanelSincronizacion::guardarServidor() {
+    Almacen::yo().cambiarServidor(m_servidor->text(), m_clave->text());
+}

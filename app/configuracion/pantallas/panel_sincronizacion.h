@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// The state of the synchronisation with the brokerage's service, a pass on demand, the service's
+// address and key, and the backup copy. Its own values (the fold, the two fields, the copy's
+// result line) live as long as the panel: the fields take the store's values only when it is
+// made, and edits in them change nothing until "Guardar servidor".
+class PanelSincronizacion : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanelSincronizacion(QWidget* padre = nullptr);
+
+    // Shows the store's synchronisation state again.
+    void refrescar();
+
+    bool abierto() const { return m_abierto; }
+    void fijarAbierto(bool abierto);
+    void hacerCopia();
+    void valoresDeFabrica();
+    void guardarServidor();
+    std::optional<QString> mensajeCopia() const { return m_mensajeCopia; }
+
+    QLabel* estado() const { return m_estado; }
+    QLabel* ultimaVez() const { return m_ultimaVez; }
+    QLabel* pendientes() const { return m_pendientes; }
+    QPushButton* botonSincronizar() const { return m_sincronizar; }
+    QLineEdit* campoServidor() const { return m_servidor; }
+    QLineEdit* campoClave() const { return m_clave; }
+
+private:
+    bool m_abierto = false;
+    std::optional<QString> m_mensajeCopia;
+
+    QLabel* m_icono;
+    QLabel* m_estado;
+    QLabel* m_ultimaVez;
+    QLabel* m_pendientes;
+    QPushButton* m_sincronizar;
+    QLabel* m_copia;
+    QToolButton* m_pliegue;
+    QWidget* m_seccionServidor;
+    QLineEdit* m_servidor;
+    QLineEdit* m_clave;
+};

@@ -1,0 +1,226 @@
+// The synchronisation panel on real widgets, against a scripted service.
+#include "comun/estilo.h"
+#include "configuracion/pantallas/panel_sincronizacion.h"
+#include "datos/almacen.h"
+#include "datos/instalacion.h"
+#include "entorno_prueba.h"
+#include "servidor_falso.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+class TestPanelSincronizacion : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoPrueba> m_entorno;
+    std::unique_ptr<PanelSincronizacion> m_panel;
+
+    PanelSincronizacion& panel() {
+        m_panel = std::make_unique<PanelSincronizacion>();
+        m_panel->resize(500, 400);
+        m_panel->show();
+        return *m_panel;
+    }
+    // What the desk does when the store announces a change.
+    void seguirAlAlmacen() {
+        connect(&Almacen::yo(), &Almacen::cambio, m_panel.get(), &PanelSincronizacion::refrescar);
+    }
+    bool visible(QWidget* w) const { return w->isVisibleTo(m_panel.get()); }
+
+private slots:
+    void init() { m_entorno = std::make_unique<EntornoPrueba>(); }
+    void cleanup() {
+        m_panel.reset();
+        Instalacion::usarFichero(QString());
+        m_entorno.reset();
+    }
+
+    void antesDeLaPrimeraPasada() {
+        // A store made but not yet loaded has not tried any pass.
+        PanelSincronizacion& p = panel();
+        QCOMPARE(p.estado()->text(), QStringLiteral("Sin sincronizar todavía"));
+        QCOMPARE(p.findChild<QLabel*>("iconoEstado")->property("sinConexion").toBool(), false);
+        QVERIFY(!visible(p.ultimaVez()));
+        QVERIFY(!visible(p.pendientes()));
+        QVERIFY(p.botonSincronizar()->isEnabled());
+        QCOMPARE(p.findChild<QLabel*>("version")->text(), QStringLiteral("Versión 1.3.1 · VRN Informática"));
+    }
+
+    void sinServidor() {
+        Almacen::yo().cargar(); // its first pass finds no address
+        PanelSincronizacion& p = panel();
+        QCOMPARE(p.estado()->text(),
+                 QStringLiteral("No hay servidor configurado: la agenda solo se guarda en este equipo"));
+        QCOMPARE(p.findChild<QLabel*>("iconoEstado")->property("sinConexion").toBool(), true);
+    }
+
+    void losTresEstadosDeUnaPasada() {
+        ServidorFalso servidor;
+        servidor.porDefecto(200, R"({"ok":true,"registros":[],"cursor":4})");
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        for (const char* n : {"Ana", "Luis", "Eva"})
+            a.guardar("cliente", {{"nombre", n}});
+        PanelSincronizacion& p = panel();
+        seguirAlAlmacen();
+        QCOMPARE(p.pendientes()->text(), QStringLiteral("3 cambios pendientes de enviar"));
+        QVERIFY(visible(p.pendientes()));
+
+        // A pass under way: the service does not answer yet.
+        a.cambiarServidor(servidor.url(), QStringLiteral("k"));
+        servidor.callar();
+        QSignalSpy fin(&a, &Almacen::sincronizado);
+        QSignalSpy recibida(&servidor, &ServidorFalso::recibida);
+        QVERIFY(a.sincronizando());
+        QCOMPARE(p.estado()->text(), QStringLiteral("Sincronizando…"));
+        QVERIFY(!p.botonSincronizar()->isEnabled());
+        QVERIFY(recibida.wait(10000));
+        // Pressing the button now starts nothing.
+        const int pasos = a.pasosPedidos();
+        QTest::mouseClick(p.botonSincronizar(), Qt::LeftButton);
+        QCOMPARE(a.pasosPedidos(), pasos);
+
+        // Past the limit: failed, orange, still pending.
+        m_entorno->reloj().avanzar(40000);
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 1, 10000);
+        QCOMPARE(p.estado()->text(),
+                 QStringLiteral("Sin conexión con el servidor (los cambios se guardan y se enviarán luego)"));
+        QCOMPARE(p.findChild<QLabel*>("iconoEstado")->property("sinConexion").toBool(), true);
+        QVERIFY(visible(p.pendientes()));
+        QVERIFY(!visible(p.ultimaVez()));
+        QVERIFY(p.botonSincronizar()->isEnabled());
+
+        // "Sincronizar ahora": the service answers this time.
+        QTest::mouseClick(p.botonSincronizar(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 2, 10000);
+        QCOMPARE(p.estado()->text(), QStringLiteral("Sincronizada"));
+        QCOMPARE(p.findChild<QLabel*>("iconoEstado")->property("sinConexion").toBool(), false);
+        QCOMPARE(p.ultimaVez()->text(), QStringLiteral("Última vez: 07/03/2025 09:16"));
+        QVERIFY(visible(p.ultimaVez()));
+        QVERIFY(!visible(p.pendientes()));
+    }
+
+    void ultimaVezRecordadaPorElFichero() {
+        const QByteArray fichero = R"({"version":1,"servidor":"","clave":"","cursor":3,"dispositivo":"abc",)"
+                                   R"("ultimaSync":"2025-03-01T18:07:00.000000","local":{},"registros":[]})";
+        QVERIFY(QDir().mkpath(QFileInfo(m_entorno->ficheroAgenda()).absolutePath()));
+        QFile f(m_entorno->ficheroAgenda());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(fichero);
+        f.close();
+        Almacen::reiniciar();
+        Almacen::yo().cargar();
+        PanelSincronizacion& p = panel();
+        QCOMPARE(p.ultimaVez()->text(), QStringLiteral("Última vez: 01/03/2025 18:07"));
+    }
+
+    void plieguesYClaveOculta() {
+        Almacen::yo().cambiarServidor("https://agenda.quelmar.es/agenda_quelmar/api.php", "abc123");
+        PanelSincronizacion& p = panel();
+        auto* pliegue = p.findChild<QToolButton*>("pliegueServidor");
+        QCOMPARE(pliegue->text(), QStringLiteral("Servidor de sincronización"));
+        QVERIFY(!p.abierto());
+        QVERIFY(!visible(p.campoServidor()));
+        const qint64 iconoCerrado = pliegue->icon().cacheKey();
+        QTest::mouseClick(pliegue, Qt::LeftButton);
+        QVERIFY(p.abierto());
+        QVERIFY(visible(p.campoServidor()));
+        QVERIFY(visible(p.campoClave()));
+        QVERIFY(pliegue->icon().cacheKey() != iconoCerrado);
+        QCOMPARE(p.campoServidor()->text(),
+                 QStringLiteral("https://agenda.quelmar.es/agenda_quelmar/api.php"));
+        QCOMPARE(p.campoClave()->text(), QStringLiteral("abc123"));
+        QCOMPARE(p.campoClave()->echoMode(), QLineEdit::Password);
+        QCOMPARE(p.campoClave()->displayText(), QString(6, QChar(0x2022)));
+        QTest::mouseClick(pliegue, Qt::LeftButton);
+        QVERIFY(!p.abierto());
+        QVERIFY(!visible(p.campoClave()));
+    }
+
+    void valoresDeFabricaSinGuardar() {
+        const QString instalacion = m_entorno->raiz() + "/instalacion.json";
+        QFile f(instalacion);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(json::serialize(
+            json::object{{"servidor", "https://fabrica.es/agenda_quelmar/api.php"}, {"clave", "FABRICA"}})));
+        f.close();
+        Instalacion::usarFichero(instalacion);
+        Almacen& a = Almacen::yo();
+        a.cambiarServidor("https://propio.es/agenda_quelmar/api.php", "PROPIA");
+        const qint64 cursor = a.cursor();
+        QSignalSpy cambios(&a, &Almacen::cambio);
+        const int pasos = a.pasosPedidos();
+
+        PanelSincronizacion& p = panel();
+        p.fijarAbierto(true);
+        p.findChild<QPushButton*>("valoresDeFabrica")->click();
+        QCOMPARE(p.campoServidor()->text(), QStringLiteral("https://fabrica.es/agenda_quelmar/api.php"));
+        QCOMPARE(p.campoClave()->text(), QStringLiteral("FABRICA"));
+        m_panel.reset(); // leaving the tab
+        QCOMPARE(a.servidor(), QStringLiteral("https://propio.es/agenda_quelmar/api.php"));
+        QCOMPARE(a.clave(), QStringLiteral("PROPIA"));
+        QCOMPARE(a.cursor(), cursor);
+        QCOMPARE(cambios.count(), 0);
+        QCOMPARE(a.pasosPedidos(), pasos);
+        // The next panel shows the store's values again.
+        QCOMPARE(panel().campoServidor()->text(), QStringLiteral("https://propio.es/agenda_quelmar/api.php"));
+    }
+
+    void losCamposNoSiguenAlAlmacen() {
+        PanelSincronizacion& p = panel();
+        seguirAlAlmacen();
+        p.campoServidor()->setText("https://a-medias");
+        Almacen::yo().guardar("cliente", {{"nombre", "Ana"}});
+        QCOMPARE(p.campoServidor()->text(), QStringLiteral("https://a-medias"));
+    }
+
+    void guardarServidor() {
+        ServidorFalso servidor;
+        servidor.porDefecto(200, R"({"ok":true,"registros":[],"cursor":9})");
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        a.guardar("cliente", {{"nombre", "Ana"}});
+        PanelSincronizacion& p = panel();
+        seguirAlAlmacen();
+        p.fijarAbierto(true);
+        p.campoServidor()->setText(servidor.url() + "  ");
+        p.campoClave()->setText(" nueva ");
+        QSignalSpy fin(&a, &Almacen::sincronizado);
+        p.findChild<QPushButton*>("guardarServidor")->click();
+        QCOMPARE(a.servidor(), servidor.url());
+        QCOMPARE(a.clave(), QStringLiteral("nueva"));
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 1, 10000);
+        QCOMPARE(servidor.peticiones().size(), 1);
+        const json::value cuerpo = json::parse(servidor.peticiones().first().cuerpo.toStdString());
+        QCOMPARE(aQ(cuerpo.at("clave").as_string()), QStringLiteral("nueva"));
+        QCOMPARE(cuerpo.at("cursor").as_int64(), 0);
+        QCOMPARE(cuerpo.at("cambios").as_array().size(), size_t(1));
+        QCOMPARE(p.estado()->text(), QStringLiteral("Sincronizada"));
+    }
+
+    void copiaDeSeguridad() {
+        Almacen::yo().cargar();
+        QVERIFY(QDir().mkpath(m_entorno->raiz() + "/perfil/Documents"));
+        PanelSincronizacion& p = panel();
+        QVERIFY(!p.mensajeCopia());
+        QVERIFY(!visible(p.findChild<QLabel*>("mensajeCopia")));
+        p.findChild<QPushButton*>("hacerCopia")->click();
+        const QString ruta = QDir::toNativeSeparators(m_entorno->raiz() +
+                                                      "/perfil/Documents/copia_agenda_2025-03-07_0915.json");
+        QCOMPARE(p.mensajeCopia().value_or(QString()), QStringLiteral("Copia guardada en:\n") + ruta);
+        auto* l = p.findChild<QLabel*>("mensajeCopia");
+        QVERIFY(visible(l));
+        QCOMPARE(l->text(), *p.mensajeCopia());
+        QVERIFY(l->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(QFileInfo(ruta).isFile());
+    }
+};
+
+QTEST_MAIN(TestPanelSincronizacion)
+#include "test_panel_sincronizacion.moc"

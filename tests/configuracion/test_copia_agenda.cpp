@@ -1,0 +1,262 @@
+// The backup copy of the agenda file and putting one back.
+#include "configuracion/copia_agenda.h"
+#include "datos/almacen.h"
+#include "datos/proteccion_clave.h"
+#include "entorno_prueba.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimeZone>
+#include <unistd.h>
+
+namespace {
+
+// 7 March 2025, 09:05:40 in Madrid.
+const QDateTime kNueveYCinco(QDate(2025, 3, 7), QTime(9, 5, 40), QTimeZone("Europe/Madrid"));
+const QString kNombre = QStringLiteral("copia_agenda_2025-03-07_0905.json");
+
+QByteArray leer(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void escribir(const QString& ruta, const QByteArray& b) {
+    QFile f(ruta);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(ruta));
+    QCOMPARE(f.write(b), b.size());
+}
+
+// The names in a folder, hidden ones included.
+QStringList contenido(const QString& carpeta) {
+    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestCopiaAgenda : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoPrueba> m_entorno;
+
+    QString documentos() const { return m_entorno->raiz() + "/perfil/Documents"; }
+    QString datos() const { return QFileInfo(m_entorno->ficheroAgenda()).absolutePath(); }
+
+private slots:
+    void init() {
+        m_entorno = std::make_unique<EntornoPrueba>(kNueveYCinco.toMSecsSinceEpoch());
+        fallarAntesDeRenombrar = {};
+        Almacen::yo().cargar();
+        Almacen::yo().cambiarServidor(QString(), QStringLiteral("clave-secreta-de-la-agenda"));
+        Almacen::yo().guardar("cliente", {{"nombre", "Ana"}, {"importe", 12.5}});
+    }
+    void cleanup() {
+        fallarAntesDeRenombrar = {};
+        QFile::setPermissions(documentos(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_entorno.reset();
+    }
+
+    void nombreDeLaCopia() {
+        QCOMPARE(nombreCopia(kNueveYCinco), kNombre);
+        QCOMPARE(nombreCopia(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))),
+                 QStringLiteral("copia_agenda_2025-12-31_2359.json"));
+    }
+
+    void copiaEnDocumentosTalComoElFichero() {
+        QVERIFY(QDir().mkpath(documentos()));
+        // Changed just now: the copy must hold it although the 400 ms save has not run.
+        Almacen::yo().guardar("cliente", {{"nombre", "Recién llegado"}});
+        const QString linea = copia();
+        const QString ruta = QDir::toNativeSeparators(documentos() + "/" + kNombre);
+        QCOMPARE(linea, QStringLiteral("Copia guardada en:\n") + ruta);
+        const QByteArray b = leer(ruta);
+        QCOMPARE(b, leer(m_entorno->ficheroAgenda()));
+        QVERIFY(b.contains("Recién llegado"));
+        // The key in its protected form only.
+        QVERIFY(!b.contains("clave-secreta-de-la-agenda"));
+        const json::value v = json::parse(std::string_view(b.constData(), size_t(b.size())));
+        QCOMPARE(desprotegerClave(aQ(v.at("clave").as_string())).value_or(QString()),
+                 QStringLiteral("clave-secreta-de-la-agenda"));
+        QCOMPARE(contenido(documentos()), QStringList{kNombre});
+    }
+
+    void sinDocumentosVaALaCarpetaDeDatos() {
+        QVERIFY(!QFileInfo::exists(documentos()));
+        const QString linea = copia();
+        const QString ruta = QDir::toNativeSeparators(datos() + "/" + kNombre);
+        QCOMPARE(linea, QStringLiteral("Copia guardada en:\n") + ruta);
+        QCOMPARE(leer(ruta), leer(m_entorno->ficheroAgenda()));
+    }
+
+    void documentosQueNoAdmitenLaCopia_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("solo lectura") << "solo lectura";
+        QTest::newRow("nombre ocupado por una carpeta") << "carpeta";
+        QTest::newRow("es un fichero") << "fichero";
+        QTest::newRow("fallo al escribir") << "fallo";
+    }
+    void documentosQueNoAdmitenLaCopia() {
+        QFETCH(QString, caso);
+        if (caso == "fichero") {
+            QVERIFY(QDir().mkpath(m_entorno->raiz() + "/perfil"));
+            escribir(documentos(), "no soy una carpeta");
+        } else {
+            QVERIFY(QDir().mkpath(documentos()));
+        }
+        if (caso == "solo lectura") {
+            QVERIFY(QFile::setPermissions(documentos(), QFile::ReadOwner | QFile::ExeOwner));
+            QFile prueba(documentos() + "/prueba");
+            if (prueba.open(QIODevice::WriteOnly)) {
+                prueba.remove();
+                QSKIP("este usuario escribe también en carpetas de solo lectura (root)");
+            }
+        }
+        if (caso == "carpeta") QVERIFY(QDir().mkpath(documentos() + "/" + kNombre));
+        if (caso == "fallo")
+            fallarAntesDeRenombrar = [this](const QString& temporal) {
+                return !temporal.startsWith(QDir::toNativeSeparators(documentos()));
+            };
+        const QStringList antes = caso == "fichero" ? QStringList() : contenido(documentos());
+
+        const QString linea = copia();
+        const QString ruta = QDir::toNativeSeparators(datos() + "/" + kNombre);
+        QCOMPARE(linea, QStringLiteral("Copia guardada en:\n") + ruta);
+        QCOMPARE(leer(ruta), leer(m_entorno->ficheroAgenda()));
+        // Nothing half written left behind in the folder that refused it.
+        if (caso != "fichero") QCOMPARE(contenido(documentos()), antes);
+        QCOMPARE(contenido(datos()).filter(".tmp"), QStringList());
+    }
+
+    void ningunaCarpetaLaAdmite() {
+        QVERIFY(QDir().mkpath(documentos()));
+        fallarAntesDeRenombrar = [](const QString&) { return false; };
+        QCOMPARE(copia(), QStringLiteral("No se ha podido guardar la copia"));
+        QCOMPARE(contenido(documentos()), QStringList());
+        QVERIFY(!contenido(datos()).join(' ').contains("copia_agenda"));
+    }
+
+    void unaCopiaAnteriorDelMismoMinutoQuedaHastaQueLaNuevaEsteEntera() {
+        QVERIFY(QDir().mkpath(documentos()));
+        const QString ruta = documentos() + "/" + kNombre;
+        escribir(ruta, "copia anterior");
+        QString temporalVisto;
+        fallarAntesDeRenombrar = [&](const QString& temporal) {
+            if (temporalVisto.isEmpty()) temporalVisto = temporal;
+            return false;
+        };
+        QCOMPARE(copia(), QStringLiteral("No se ha podido guardar la copia"));
+        QCOMPARE(leer(ruta), QByteArray("copia anterior"));
+        QVERIFY(!temporalVisto.isEmpty());
+        QVERIFY(!QFileInfo::exists(temporalVisto));
+        QCOMPARE(contenido(documentos()), QStringList{kNombre});
+
+        bool comprobado = false;
+        fallarAntesDeRenombrar = [&](const QString& temporal) {
+            comprobado = leer(ruta) == "copia anterior" &&
+                         leer(temporal) == leer(m_entorno->ficheroAgenda()) &&
+                         !QFileInfo(temporal).fileName().startsWith("copia_agenda_");
+            return true;
+        };
+        QCOMPARE(copia(), QStringLiteral("Copia guardada en:\n") + QDir::toNativeSeparators(ruta));
+        QVERIFY(comprobado);
+        QCOMPARE(leer(ruta), leer(m_entorno->ficheroAgenda()));
+        QCOMPARE(contenido(documentos()), QStringList{kNombre});
+    }
+
+    void agendaIlegibleNoDaCopia() {
+        QVERIFY(QDir().mkpath(documentos()));
+        Almacen::yo().guardarYa();
+        QVERIFY(Almacen::yo().esperarGuardado());
+        // The agenda's folder taken away: the save before the copy fails.
+        QVERIFY(QDir(datos()).removeRecursively());
+        escribir(datos(), "un fichero en lugar de la carpeta");
+        QCOMPARE(copia(), QStringLiteral("No se ha podido guardar la copia"));
+        QCOMPARE(contenido(documentos()), QStringList());
+    }
+
+    // --- Putting a copy back ----------------------------------------------------------------
+
+    void restaurarUnaCopiaBuena() {
+        QVERIFY(QDir().mkpath(documentos()));
+        const QString linea = copia();
+        const QString laCopia = documentos() + "/" + kNombre;
+        QVERIFY2(QFileInfo::exists(laCopia), qPrintable(linea));
+        const QByteArray bytesCopia = leer(laCopia);
+        // Later work, saved, then the copy goes back over it.
+        Almacen::yo().guardar("cliente", {{"nombre", "Posterior"}});
+        Almacen::yo().guardarYa();
+        QVERIFY(Almacen::yo().esperarGuardado());
+        const QString fichero = m_entorno->ficheroAgenda();
+        const QByteArray actual = leer(fichero);
+        Almacen::reiniciar(); // the program is closed while restoring
+
+        m_entorno->reloj().fijar(QDateTime(QDate(2025, 3, 8), QTime(10, 0, 1), QTimeZone("Europe/Madrid")));
+        const Restauracion r = restaurarCopia(laCopia, fichero);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.registros, qsizetype(1));
+        QCOMPARE(leer(fichero), bytesCopia);
+        QCOMPARE(r.apartado, QDir::toNativeSeparators(fichero + ".antes-de-restaurar-20250308-100001"));
+        QCOMPARE(leer(r.apartado), actual);
+        QCOMPARE(leer(laCopia), bytesCopia);
+
+        // The agenda loads from the restored file, key included.
+        Almacen::yo().cargarDe(fichero);
+        QCOMPARE(Almacen::yo().cargadoDe(), QDir::toNativeSeparators(fichero));
+        QCOMPARE(Almacen::yo().lista("cliente").size(), 1);
+        QCOMPARE(Almacen::yo().clave(), QStringLiteral("clave-secreta-de-la-agenda"));
+        Almacen::reiniciar();
+
+        // Once more within the same second: the earlier set-aside file stays.
+        const Restauracion otra = restaurarCopia(laCopia, fichero);
+        QVERIFY2(otra.ok(), qPrintable(otra.error));
+        QCOMPARE(otra.apartado, r.apartado + "-2");
+        QCOMPARE(leer(r.apartado), actual);
+    }
+
+    void restaurarSinAgendaPrevia() {
+        QVERIFY(QDir().mkpath(documentos()));
+        copia();
+        const QString destino = m_entorno->raiz() + "/nueva/agenda.json";
+        const Restauracion r = restaurarCopia(documentos() + "/" + kNombre, destino);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY(r.apartado.isEmpty());
+        QCOMPARE(leer(destino), leer(documentos() + "/" + kNombre));
+    }
+
+    void copiasQueNoSeRestauran_data() {
+        QTest::addColumn<QByteArray>("bytes"); // empty: the copy does not exist
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("no existe") << QByteArray() << "no existe el fichero";
+        QTest::newRow("cortada") << QByteArray(R"({"version":1,"registros":[{"id":"a","tipo":"cliente")")
+                                 << "";
+        QTest::newRow("no es JSON") << QByteArray("hola") << "";
+        QTest::newRow("registro mal formado")
+            << QByteArray(R"({"version":1,"registros":[{"id":5,"tipo":"cliente","datos":{},"mod":1}]})")
+            << "";
+        QTest::newRow("cabecera de otro tipo") << QByteArray(R"({"version":1,"cursor":"x","registros":[]})")
+                                               << "\"cursor\" tiene un tipo incorrecto";
+    }
+    void copiasQueNoSeRestauran() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, motivo);
+        Almacen::yo().guardarYa();
+        QVERIFY(Almacen::yo().esperarGuardado());
+        const QString fichero = m_entorno->ficheroAgenda();
+        Almacen::reiniciar();
+        const QByteArray actual = leer(fichero);
+        const QStringList antes = contenido(datos());
+        const QString laCopia = m_entorno->raiz() + "/copia.json";
+        if (!bytes.isEmpty()) escribir(laCopia, bytes);
+
+        const Restauracion r = restaurarCopia(laCopia, fichero);
+        QVERIFY(!r.ok());
+        QVERIFY(!r.error.isEmpty());
+        if (!motivo.isEmpty()) QCOMPARE(r.error, motivo);
+        QCOMPARE(leer(fichero), actual);
+        QCOMPARE(contenido(datos()), antes);
+        if (!bytes.isEmpty()) QCOMPARE(leer(laCopia), bytes); // the copy itself is left alone
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCopiaAgenda)
+#include "test_copia_agenda.moc"
