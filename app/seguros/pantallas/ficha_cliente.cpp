@@ -73,9 +73,8 @@ public:
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        contenido->setAutoFillBackground(false);
         setWidget(contenido);
+        contenido->setAutoFillBackground(false); // setWidget fills it: the page shows through
     }
 };
 

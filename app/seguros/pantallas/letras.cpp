@@ -68,7 +68,6 @@ Letras::Letras(std::function<void(const QString&)> alTocar, QWidget* padre)
     setFixedWidth(kAncho);
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     setWidget(new CeldasLetras(this));
     widget()->setAutoFillBackground(false);
 }

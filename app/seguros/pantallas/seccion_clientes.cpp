@@ -36,31 +36,31 @@ FichaCliente* SeccionClientes::ficha() const {
     return m_ficha;
 }
 
-void SeccionClientes::mostrar(QWidget* w) {
-    // The one shown may be the sender of this refresh: it goes later.
-    for (QWidget* viejo : {static_cast<QWidget*>(m_listado.data()), static_cast<QWidget*>(m_ficha.data())}) {
-        if (!viejo || viejo == w) continue;
+void SeccionClientes::mostrar(ListadoClientes* listado, FichaCliente* ficha) {
+    QWidget* nuevo = listado ? static_cast<QWidget*>(listado) : ficha;
+    const QList<QPointer<QWidget>> viejos{m_listado.data(), m_ficha.data()};
+    // Known before it is shown: showing it lays the desk out again, which may refresh this
+    // screen from inside this call.
+    m_listado = listado;
+    m_ficha = ficha;
+    for (const QPointer<QWidget>& viejo : viejos) {
+        // The one going may be the sender of this refresh: it goes later.
+        if (!viejo || viejo == nuevo) continue;
         viejo->hide();
         viejo->deleteLater();
     }
-    layout()->addWidget(w);
-    w->show();
+    layout()->addWidget(nuevo);
+    nuevo->show();
 }
 
 void SeccionClientes::refrescar() {
     if (const RegistroPtr c = clienteAbierto()) {
         if (m_ficha && m_ficha->id() == c->id) return m_ficha->refrescar();
-        auto* ficha = new FichaCliente(c, m_ancho, this);
-        mostrar(ficha);
-        m_ficha = ficha;
-        m_listado = nullptr;
+        mostrar(nullptr, new FichaCliente(c, m_ancho, this));
         return;
     }
     if (m_listado) return m_listado->refrescar();
-    auto* listado = new ListadoClientes(m_ancho, QString(), this);
-    mostrar(listado);
-    m_listado = listado;
-    m_ficha = nullptr;
+    mostrar(new ListadoClientes(m_ancho, QString(), this), nullptr);
 }
 
 bool SeccionClientes::fijarAncho(bool ancho) {
@@ -68,19 +68,11 @@ bool SeccionClientes::fijarAncho(bool ancho) {
     m_ancho = ancho;
     // Made again for the new layout; the list keeps its letter.
     const QString letra = m_listado ? m_listado->letra() : QString();
-    QWidget* viejo = m_listado ? static_cast<QWidget*>(m_listado.data()) : m_ficha.data();
-    m_listado = nullptr;
-    m_ficha = nullptr;
-    if (viejo) {
-        viejo->hide();
-        viejo->deleteLater();
-    }
     if (clienteAbierto()) {
-        refrescar();
-        return true;
+        const RegistroPtr c = clienteAbierto();
+        mostrar(nullptr, new FichaCliente(c, m_ancho, this));
+    } else {
+        mostrar(new ListadoClientes(m_ancho, letra, this), nullptr);
     }
-    auto* listado = new ListadoClientes(m_ancho, letra, this);
-    mostrar(listado);
-    m_listado = listado;
     return true;
 }

@@ -23,7 +23,7 @@ public:
     FichaCliente* ficha() const;
 
 private:
-    void mostrar(QWidget* w);
+    void mostrar(ListadoClientes* listado, FichaCliente* ficha);
 
     bool m_ancho;
     QPointer<ListadoClientes> m_listado;

@@ -38,7 +38,8 @@ QString html(const QString& t) {
 }
 
 QString span(const QString& texto, const QString& estilo) {
-    return QStringLiteral("<span style=\"%1\">%2</span>").arg(estilo, html(texto));
+    // pre-wrap: the blanks around " · " are part of the texts.
+    return QStringLiteral("<span style=\"white-space: pre-wrap; %1\">%2</span>").arg(estilo, html(texto));
 }
 
 // A line of the appointments: tappable, like a ruled line.
@@ -159,16 +160,32 @@ bool Tarjeta::eventFilter(QObject* o, QEvent* e) {
     return QWidget::eventFilter(o, e);
 }
 
+void Tarjeta::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // A scrolling column does not ask wrapped labels for their height at a width: the card grows
+    // by itself to show every line of its text.
+    const int alto = m_texto->heightForWidth(m_texto->width());
+    if (alto > 0 && alto != m_texto->minimumHeight()) m_texto->setMinimumHeight(alto);
+}
+
 void Tarjeta::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF caja = QRectF(rect()).adjusted(1, 0, -2, -3);
-    // A light shadow: two offset sheets under the card.
+    // A light shadow: two offset sheets, only where the translucent card does not cover them.
+    QPainterPath carta;
+    carta.addRoundedRect(caja, 6, 6);
+    QPainterPath fuera;
+    fuera.addRect(QRectF(rect()));
+    p.save();
+    p.setClipPath(fuera.subtracted(carta));
+    p.setPen(Qt::NoPen);
     for (int i = 2; i >= 1; --i) {
-        p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 14 * (3 - i)));
         p.drawRoundedRect(caja.translated(0, i), 6, 6);
     }
+    p.restore();
+    p.setPen(Qt::NoPen);
     p.setBrush(m_anulada ? QColor(0x80, 0x80, 0x80, 31) : QColor(255, 255, 255, 179));
     p.drawRoundedRect(caja, 6, 6);
     p.setBrush(m_borde);
@@ -186,7 +203,6 @@ SegurosCliente::SegurosCliente(RegistroPtr cliente, QWidget* padre) : QScrollAre
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     refrescar();
 }
 
@@ -251,5 +267,6 @@ void SegurosCliente::refrescar() {
     }
     m_columna = columna;
     setWidget(columna);
+    columna->setAutoFillBackground(false); // setWidget fills it: the page shows through
     verticalScrollBar()->setValue(desplazado);
 }

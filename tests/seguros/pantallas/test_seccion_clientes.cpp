@@ -253,6 +253,40 @@ private slots:
         QVERIFY(listado());
     }
 
+    // Whatever the width and the way there, only one of list and file is on the desk.
+    void unaSolaCosaALaVez_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::newRow("dos páginas") << 1300;
+        QTest::newRow("una página") << 560;
+    }
+    void unaSolaCosaALaVez() {
+        QFETCH(int, ancho);
+        cincoClientes();
+        const RegistroPtr c = Almacen::yo().lista(QStringLiteral("cliente")).first();
+        abrir(1300, 820);
+        const auto visibles = [this] {
+            int n = 0;
+            for (QWidget* w : m_mesa->carpeta->findChildren<ListadoClientes*>())
+                n += w->isVisible();
+            for (QWidget* w : m_mesa->carpeta->findChildren<FichaCliente*>())
+                n += w->isVisible();
+            return n;
+        };
+        Nav::yo().abrirCliente(c->id);
+        m_mesa->asentar();
+        Nav::yo().cerrarCliente();
+        m_mesa->carpeta->resize(ancho, 700);
+        Nav::yo().buscar(QString());
+        m_mesa->asentar();
+        QCOMPARE(visibles(), 1);
+        Nav::yo().buscar(QStringLiteral("eva"));
+        m_mesa->asentar();
+        Nav::yo().abrirCliente(c->id);
+        m_mesa->asentar();
+        QCOMPARE(visibles(), 1);
+        QVERIFY(seccion()->ficha() && seccion()->ficha()->isVisible());
+    }
+
     void menuDeLaFila() {
         cincoClientes();
         abrir();
