@@ -122,14 +122,22 @@ CreacionCarpetas crearCarpetasQueFaltan() {
     return res;
 }
 
+QString errorCarpetaCliente() {
+    return QStringLiteral("No se puede crear la carpeta del cliente en ") + Almacen::yo().carpetaBase();
+}
+
 CopiaCarpeta copiarACarpeta(const Registro& cliente, const QStringList& rutas) {
-    CopiaCarpeta res;
     const QString carpeta = asegurarCarpeta(cliente);
     if (carpeta.isEmpty()) {
-        res.error =
-            QStringLiteral("No se puede crear la carpeta del cliente en ") + Almacen::yo().carpetaBase();
+        CopiaCarpeta res;
+        res.error = errorCarpetaCliente();
         return res;
     }
+    return copiarArchivos(carpeta, rutas);
+}
+
+CopiaCarpeta copiarArchivos(const QString& carpeta, const QStringList& rutas) {
+    CopiaCarpeta res;
     for (const QString& origen : rutas) {
         const QFileInfo info(origen);
         if (!info.isFile()) continue;

@@ -35,3 +35,8 @@ struct CopiaCarpeta {
 // Copies the files into the client's folder without overwriting: "poliza (2).pdf" and so on.
 // Paths that are not files (any more) are skipped.
 CopiaCarpeta copiarACarpeta(const Registro& cliente, const QStringList& rutas);
+// The copy alone, into a folder that exists: it touches neither the store nor the settings, so
+// it may run off the UI thread.
+CopiaCarpeta copiarArchivos(const QString& carpeta, const QStringList& rutas);
+// What a copy says when the client's folder cannot be made (names the base folder).
+QString errorCarpetaCliente();

@@ -3,6 +3,7 @@
 // into CARPETA: 1360x860, 900x700 and 560x700. Every optional tab is switched on first (in memory
 // and in that agenda, so point $APPDATA at a copy) and the reminder at opening off, so that no
 // dialog stands in front of the pages. scripts/captura.sh prepares such a copy.
+#include "capturas_clientes.h"
 #include "datos/almacen.h"
 #include "host_window.h"
 #include "main/catalogo_pestanas.h"
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
     }
     hechas += capturarSecciones(ventana, destino);
     hechas += capturarConfiguracion(ventana, destino);
+    if (const int clientes = capturarClientes(ventana, destino); clientes >= 0)
+        hechas += clientes;
+    else
+        return 1;
     err << hechas << " capturas en " << destino.path() << "\n";
     ventana.close();
     return 0;

@@ -1,0 +1,173 @@
+#include "seguros/listado_clientes.h"
+
+#include "comun/formatos.h"
+#include "datos/almacen.h"
+#include "datos/seguidor_almacen.h"
+#include "seguros/clientes.h"
+#include "seguros/grupos_ramo.h"
+
+#include <QHash>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Every live client by sort key, remade after a change of the store.
+struct Orden {
+    SeguidorAlmacen seguidor;
+    bool hecho = false;
+    std::vector<RegistroPtr> clientes; // sorted
+    std::vector<QString> claves;       // their keys, same order
+    QHash<const Registro*, int> puesto;
+};
+
+const Orden& orden() {
+    static Orden o;
+    const Almacen& a = Almacen::yo();
+    std::vector<SeguidorAlmacen::Cambio> cambios;
+    const bool seguido = o.seguidor.seguir(a, cambios);
+    if (o.hecho && seguido) {
+        // Changes of policies, appointments and the rest leave the order as it was.
+        const ListaRegistros& registros = a.registros();
+        const auto deCliente = [](const RegistroPtr& r) { return r && r->tipo == QLatin1String("cliente"); };
+        const bool tocaClientes = std::any_of(cambios.cbegin(), cambios.cend(), [&](const auto& c) {
+            return deCliente(c.antes) || deCliente(registros[c.pos]);
+        });
+        if (!tocaClientes) return o;
+    }
+    const QList<RegistroPtr> todos = a.lista(QStringLiteral("cliente"));
+    std::vector<std::pair<QString, int>> claves;
+    claves.reserve(size_t(todos.size()));
+    for (int i = 0; i < todos.size(); ++i)
+        claves.emplace_back(claveOrdenCliente(*todos[i]), i);
+    // QString's operator< compares UTF-16 code units: "Ñ" (U+00D1) after "Z".
+    std::stable_sort(claves.begin(), claves.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    o.clientes.clear();
+    o.claves.clear();
+    o.puesto.clear();
+    o.clientes.reserve(claves.size());
+    o.claves.reserve(claves.size());
+    o.puesto.reserve(qsizetype(claves.size()));
+    for (auto& [clave, i] : claves) {
+        o.puesto.insert(todos[i].get(), int(o.clientes.size()));
+        o.clientes.push_back(todos[i]);
+        o.claves.push_back(std::move(clave));
+    }
+    o.hecho = true;
+    return o;
+}
+
+bool anulada(const Registro& p) {
+    return p.s("estado") == QLatin1String("Anulada");
+}
+
+} // namespace
+
+const QStringList& letrasIndice() {
+    static const QStringList l = [] {
+        QStringList r;
+        for (char c = 'A'; c <= 'N'; ++c)
+            r << QString(QLatin1Char(c));
+        r << QStringLiteral("Ñ");
+        for (char c = 'O'; c <= 'Z'; ++c)
+            r << QString(QLatin1Char(c));
+        return r;
+    }();
+    return l;
+}
+
+QList<RegistroPtr> clientesListados(const QString& busqueda, const QString& letra) {
+    const Orden& o = orden();
+    QList<RegistroPtr> res;
+    if (busqueda.isEmpty()) {
+        for (size_t i = 0; i < o.clientes.size(); ++i)
+            if (letra.isEmpty() || o.claves[i].startsWith(letra)) res.append(o.clientes[i]);
+        return res;
+    }
+    const QList<RegistroPtr> hallados = buscarClientes(busqueda);
+    std::vector<int> puestos;
+    puestos.reserve(size_t(hallados.size()));
+    for (const RegistroPtr& c : hallados) {
+        const auto it = o.puesto.constFind(c.get());
+        if (it != o.puesto.cend()) puestos.push_back(it.value());
+    }
+    std::sort(puestos.begin(), puestos.end());
+    res.reserve(qsizetype(puestos.size()));
+    for (int p : puestos)
+        res.append(o.clientes[size_t(p)]);
+    return res;
+}
+
+QString tituloListado(int n) {
+    return QStringLiteral("Clientes (%1)").arg(n);
+}
+
+QString textoListaVacia(const QString& busqueda) {
+    if (!busqueda.isEmpty())
+        return QStringLiteral("No hay ningún cliente con «") + busqueda + QStringLiteral("».");
+    return QStringLiteral("Todavía no hay clientes. Pulsa el botón de arriba para dar de alta el primero.");
+}
+
+RegistroPtr polizaEncontrada(const Registro& cliente, const QString& busqueda) {
+    if (busqueda.isEmpty()) return {};
+    QStringList propios;
+    for (const auto& kv : cliente.datos)
+        propios << textoDe(kv.value());
+    if (coincide(propios.join(QLatin1Char(' ')), busqueda)) return {};
+    const QString compactoBusqueda = compacto(busqueda);
+    for (const RegistroPtr& p : Almacen::yo().polizasDe(cliente.id)) {
+        const QString t = textoPoliza(*p);
+        if (coincide(t, busqueda) || compacto(t).contains(compactoBusqueda)) return p;
+    }
+    return {};
+}
+
+FilaCliente filaCliente(const Registro& cliente, const QString& busqueda) {
+    FilaCliente f;
+    const QString clave = claveOrdenCliente(cliente);
+    if (!clave.isEmpty()) f.margen = clave.left(1);
+    f.nombre = nombreCliente(cliente);
+    f.dni = cliente.s("dni");
+    QStringList contacto;
+    const QString movil = cliente.s("movil");
+    const QString telefono = movil.isEmpty() ? cliente.s("telefono") : movil;
+    if (!telefono.isEmpty()) contacto << telefono;
+    const QString poblacion = cliente.s("poblacion");
+    if (!poblacion.isEmpty()) contacto << poblacion;
+    f.contacto = contacto.join(QStringLiteral("  ·  "));
+    if (const RegistroPtr p = polizaEncontrada(cliente, busqueda)) {
+        const QString matricula = p->s("matricula");
+        f.via = QStringLiteral("   ⟶ ") + p->s("ramo") + QLatin1Char(' ') +
+                (matricula.isEmpty() ? p->s("numero") : matricula);
+    }
+    for (const RegistroPtr& p : Almacen::yo().polizasDe(cliente.id)) {
+        if (anulada(*p)) continue;
+        ++f.activas;
+        if (!esAuto(*p)) continue;
+        f.auto_ = true;
+        const QString m = p->s("matricula");
+        if (!m.trimmed().isEmpty()) f.matriculas << m;
+    }
+    return f;
+}
+
+QString preguntaBorrarCliente(const Registro& cliente, int polizas) {
+    QString t = QStringLiteral("¿Eliminar a ") + nombreCliente(cliente) + QLatin1Char('?');
+    if (polizas >= 1) t += QStringLiteral("\nTiene %1 seguros, que también se eliminarán.").arg(polizas);
+    t += QStringLiteral("\nLa carpeta de documentos NO se borra.");
+    return t;
+}
+
+json::object datosNuevoCliente(const QDate& hoy) {
+    return json::object{{"tipoCliente", "Particular"}, {"alta", aJ(fIso(hoy))}};
+}
+
+json::object valoresClienteAGuardar(const json::object& respuesta) {
+    json::object res = respuesta;
+    const json::value* dni = res.if_contains("dni");
+    QString t = dni ? textoDe(*dni).toUpper() : QString();
+    t.removeIf([](QChar c) { return c.isSpace(); });
+    res["dni"] = aJ(t);
+    return res;
+}

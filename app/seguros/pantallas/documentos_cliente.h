@@ -1,0 +1,102 @@
+#pragma once
+
+#include "comun/pantallas/lista_pintada.h"
+#include "datos/registro.h"
+#include "seguros/carpetas.h"
+#include "seguros/documentos.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QToolButton;
+class Temporizador;
+
+// The documents of the folder as painted lines: icon, name, date and size, and the "Más" menu.
+class ListaDocumentos : public ListaPintada {
+    Q_OBJECT
+public:
+    explicit ListaDocumentos(QWidget* padre = nullptr);
+    void fijar(QList<Documento> documentos);
+    const QList<Documento>& documentos() const { return m_documentos; }
+    static QRect rectMenu(int ancho);
+    std::function<void(const Documento&)> alAbrir;
+    std::function<void(const Documento&)> alMenu; // the menu button of a line
+
+protected:
+    void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
+    bool tocable(int i, const QPoint& enFila) const override { return true; }
+    void tocar(int i, const QPoint& enFila) override;
+    QString ayuda(int i, const QPoint& enFila) const override;
+    QList<QRect> destinos(int i, int ancho) const override;
+
+private:
+    QList<Documento> m_documentos;
+};
+
+// The drop area: a tinted box that takes a click (the file dialog) and shows a turning mark
+// while a copy runs.
+class ZonaSoltar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZonaSoltar(std::function<void()> alPulsar, QWidget* padre = nullptr);
+    ~ZonaSoltar() override;
+    void fijarOcupado(bool ocupado);
+    bool ocupado() const { return m_ocupado; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    std::function<void()> m_alPulsar;
+    bool m_ocupado = false;
+    int m_paso = 0;
+    std::unique_ptr<Temporizador> m_giro;
+};
+
+// The client's documents panel: the folder's files, the drop area and the per-file actions. It
+// reads the folder at every refresh and keeps no list of its own. Files dropped on the window
+// while it exists are copied into the folder off the UI thread.
+class DocumentosCliente : public QWidget {
+    Q_OBJECT
+public:
+    explicit DocumentosCliente(RegistroPtr cliente, QWidget* padre = nullptr);
+
+    // Reads the folder again.
+    void refrescar();
+    // Copies the files into the client's folder (dropped or chosen).
+    void guardar(const QStringList& rutas);
+    void examinar();
+    void abrirCarpeta();
+    void abrir(const Documento& d);
+    void mostrarEnCarpeta(const Documento& d);
+    void quitar(const Documento& d);
+
+    bool ocupado() const { return m_copias > 0; }
+    // The client as the store holds it now (the given record when the store has none).
+    RegistroPtr cliente() const;
+    QString carpeta() const;
+    QLabel* cabecera() const { return m_cabecera; }
+    QLabel* lineaRuta() const { return m_ruta; }
+    ZonaSoltar* zona() const { return m_zona; }
+    ListaDocumentos* lista() const { return m_lista; }
+
+signals:
+    // A copy finished and its message was shown: the files copied, and the failure if any.
+    void copiaTerminada(int copiados, const QString& error);
+
+private:
+    void terminarCopia(const CopiaCarpeta& r);
+    void menu(const Documento& d);
+
+    RegistroPtr m_cliente;
+    int m_copias = 0;
+    QLabel* m_cabecera = nullptr;
+    QLabel* m_ruta = nullptr;
+    ZonaSoltar* m_zona = nullptr;
+    ListaDocumentos* m_lista = nullptr;
+};

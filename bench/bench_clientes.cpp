@@ -1,0 +1,368 @@
+// The clients tab on an agenda of 100,000 records (10,000 clients, 30,000 policies), in the real
+// desk at 1360x860. Targets: a keystroke in the list's search field, from the key to the painted
+// window, and the opening of a client's file, each within one frame (16 ms); the list scrolls by
+// painting only the rows in view; a copy of 20 files (500 MB) into a client's folder leaves the
+// window answering within 50 ms throughout.
+//
+//   build/bin/bench_clientes [--benchmark_...]   (AGENDA_BENCH_REGISTROS=N, 100000 by default)
+//
+// References, measured in the same run: the plain algorithm for the same keystroke (the plain
+// search of every client, sorted), a paint of the window without any change, and the same copy
+// done on the UI thread (how long the window would stand still without the worker).
+#include "datos/almacen.h"
+#include "escritorio/escritorio.h"
+#include "main/nav.h"
+#include "main/pantallas/agenda_app.h"
+#include "main/pantallas/carpeta.h"
+#include "main/pantallas/pestanas.h"
+#include "referencias.h"
+#include "seguros/carpetas.h"
+#include "seguros/clientes.h"
+#include "seguros/pantallas/documentos_cliente.h"
+#include "seguros/pantallas/ficha_cliente.h"
+#include "seguros/pantallas/listado_clientes.h"
+#include "seguros/pantallas/seccion_clientes.h"
+
+#include "medianas.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Mesa {
+    QTemporaryDir dir;
+    std::unique_ptr<AgendaApp> app;
+    bool ok = false;
+};
+
+Mesa& mesa() {
+    static Mesa m = [] {
+        Mesa m;
+        const int n = qEnvironmentVariableIsSet("AGENDA_BENCH_REGISTROS")
+                          ? qEnvironmentVariableIntValue("AGENDA_BENCH_REGISTROS")
+                          : 100000;
+        const QString fichero = m.dir.filePath(QStringLiteral("agenda.json"));
+        QProcess g;
+        g.start(QStringLiteral(DIR_BIN) + QStringLiteral("/agenda_util"),
+                {QStringLiteral("generar"), QString::number(n), fichero, QStringLiteral("--semilla"),
+                 QStringLiteral("7")});
+        if (!g.waitForFinished(600000) || g.exitCode() != 0) {
+            std::fprintf(stderr, "no se ha podido generar la agenda\n");
+            return m;
+        }
+        Almacen::yo().cargarDe(fichero);
+        Almacen::yo().guardarConfig({{"avisoAlAbrir", false}});
+        Almacen::yo().guardarLocal(QStringLiteral("carpetaBase"), m.dir.filePath(QStringLiteral("Clientes")));
+        std::fprintf(stderr, "%d clientes, %zu registros\n", int(Almacen::yo().lista("cliente").size()),
+                     size_t(Almacen::yo().registros().size()));
+        m.app = std::make_unique<AgendaApp>();
+        m.app->resize(1360, 860);
+        m.app->show();
+        QApplication::processEvents();
+        m.ok = true;
+        return m;
+    }();
+    return m;
+}
+
+Carpeta* carpeta() {
+    return mesa().app->carpeta();
+}
+
+SeccionClientes* seccion() {
+    return qobject_cast<SeccionClientes*>(carpeta()->pantalla());
+}
+
+void asentar() {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    carpeta()->pestanas()->terminarAnimacion();
+    QApplication::processEvents();
+}
+
+void alListado() {
+    Nav::yo().buscar(QString());
+    asentar();
+}
+
+// What a user types: a surname letter by letter, then rubbed out; a plate; digits of a phone.
+const QStringList& teclas() {
+    static const QStringList t = [] {
+        QStringList r;
+        for (const QString& palabra :
+             {QStringLiteral("garcia"), QStringLiteral("1234"), QStringLiteral("ma lo")}) {
+            for (const QChar c : palabra)
+                r << QString(c);
+            for (int i = 0; i < palabra.size(); ++i)
+                r << QStringLiteral("\b");
+        }
+        return r;
+    }();
+    return t;
+}
+
+void pulsar(QWidget* w, const QString& tecla) {
+    const bool borrar = tecla == QLatin1String("\b");
+    const int k = borrar ? Qt::Key_Backspace : 0;
+    QKeyEvent baja(QEvent::KeyPress, k, Qt::NoModifier, borrar ? QString() : tecla);
+    QKeyEvent sube(QEvent::KeyRelease, k, Qt::NoModifier, borrar ? QString() : tecla);
+    QApplication::sendEvent(w, &baja);
+    QApplication::sendEvent(w, &sube);
+}
+
+void BM_TeclaEnLaBusqueda(benchmark::State& state) {
+    if (!mesa().ok) return state.SkipWithError("sin agenda");
+    alListado();
+    QLineEdit* campo = seccion()->listado()->busqueda();
+    campo->setFocus();
+    int k = 0;
+    for (auto _ : state) {
+        const QString tecla = teclas()[k++ % teclas().size()];
+        QElapsedTimer t;
+        t.start();
+        pulsar(campo, tecla);
+        // The desk's refresh is queued: run it, then paint the whole window.
+        QApplication::sendPostedEvents();
+        carpeta()->repaint();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        // The field lives on across refreshes of the list.
+        if (!seccion() || !seccion()->listado() || seccion()->listado()->busqueda() != campo)
+            return state.SkipWithError("el campo de búsqueda se ha rehecho");
+    }
+}
+
+// The plain algorithm for the same keystrokes: search every client's text, sort by the key.
+void BM_TeclaReferencia(benchmark::State& state) {
+    if (!mesa().ok) return state.SkipWithError("sin agenda");
+    QString consulta;
+    int k = 0;
+    for (auto _ : state) {
+        const QString tecla = teclas()[k++ % teclas().size()];
+        if (tecla == QLatin1String("\b"))
+            consulta.chop(1);
+        else
+            consulta += tecla;
+        QElapsedTimer t;
+        t.start();
+        QList<RegistroPtr> l = referencia::buscarClientes(consulta.trimmed());
+        std::stable_sort(l.begin(), l.end(), [](const RegistroPtr& a, const RegistroPtr& b) {
+            return claveOrdenCliente(*a) < claveOrdenCliente(*b);
+        });
+        benchmark::DoNotOptimize(l);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+}
+
+void BM_PintarSinCambios(benchmark::State& state) {
+    if (!mesa().ok) return state.SkipWithError("sin agenda");
+    alListado();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        carpeta()->repaint();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+}
+
+// The client with the most policies: its file has the most cards.
+QString clienteMayor() {
+    static const QString id = [] {
+        QHash<QString, int> n;
+        for (const RegistroPtr& p : Almacen::yo().lista(QStringLiteral("poliza")))
+            ++n[p->s("clienteId")];
+        QString mejor;
+        int max = -1;
+        for (auto it = n.cbegin(); it != n.cend(); ++it)
+            if (it.value() > max && Almacen::yo().porId(it.key())) {
+                max = it.value();
+                mejor = it.key();
+            }
+        std::fprintf(stderr, "ficha de %d seguros\n", max);
+        return mejor;
+    }();
+    return id;
+}
+
+void BM_AbrirFicha(benchmark::State& state) {
+    if (!mesa().ok) return state.SkipWithError("sin agenda");
+    alListado();
+    const QString id = clienteMayor();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        Nav::yo().abrirCliente(id);
+        QApplication::sendPostedEvents();
+        carpeta()->repaint();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (!seccion()->ficha()) return state.SkipWithError("no se ha abierto la ficha");
+        Nav::yo().cerrarCliente();
+        asentar();
+    }
+}
+
+void BM_DesplazarUnaPagina(benchmark::State& state) {
+    if (!mesa().ok) return state.SkipWithError("sin agenda");
+    alListado();
+    ListaClientes* l = seccion()->listado()->lista();
+    QScrollBar* b = l->verticalScrollBar();
+    b->setValue(0);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        b->setValue(b->value() + b->pageStep() > b->maximum() ? 0 : b->value() + b->pageStep());
+        carpeta()->repaint();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+    state.counters["filas"] = l->numeroFilas();
+    state.counters["widgetsEnLaLista"] = double(l->viewport()->findChildren<QWidget*>().size());
+}
+
+struct Copia {
+    double esperaMaxMs = 0; // the longest gap between two turns of the event loop
+    double duracionMs = 0;  // the whole copy
+    double bloqueoMs = 0;   // the same copy on the UI thread
+    int copiados = 0;
+};
+
+// 20 files of 25 MB dropped on an open client file; a 5 ms timer measures how late the event loop
+// answers until the copy has finished.
+Copia medirCopia() {
+    Copia res;
+    QTemporaryDir origen;
+    QStringList rutas;
+    const QByteArray trozo(1 << 20, 'q');
+    for (int i = 0; i < 20; ++i) {
+        const QString r = origen.filePath(QStringLiteral("escaneo_%1.pdf").arg(i));
+        QFile f(r);
+        if (!f.open(QIODevice::WriteOnly)) return res;
+        for (int m = 0; m < 25; ++m)
+            f.write(trozo);
+        rutas << r;
+    }
+    Nav::yo().abrirCliente(clienteMayor());
+    asentar();
+    DocumentosCliente* panel = seccion()->ficha()->findChild<DocumentosCliente*>();
+    if (!panel) return res;
+
+    QElapsedTimer reloj;
+    qint64 ultimo = 0;
+    double espera = 0;
+    QTimer latido;
+    latido.setInterval(5);
+    QObject::connect(&latido, &QTimer::timeout, [&] {
+        const qint64 ahora = reloj.nsecsElapsed();
+        espera = std::max(espera, (ahora - ultimo) / 1e6);
+        ultimo = ahora;
+    });
+    QEventLoop bucle;
+    QObject::connect(panel, &DocumentosCliente::copiaTerminada, &bucle, [&](int n, const QString&) {
+        res.copiados = n;
+        bucle.quit();
+    });
+    reloj.start();
+    latido.start();
+    emit Escritorio::yo().soltados(rutas);
+    bucle.exec();
+    res.duracionMs = reloj.nsecsElapsed() / 1e6;
+    latido.stop();
+    res.esperaMaxMs = espera;
+
+    // The reference: the same copy where the window would have done it.
+    QTemporaryDir destino;
+    reloj.restart();
+    copiarArchivos(destino.path(), rutas);
+    res.bloqueoMs = reloj.nsecsElapsed() / 1e6;
+    Nav::yo().cerrarCliente();
+    asentar();
+    return res;
+}
+
+BENCHMARK(BM_PintarSinCambios)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_TeclaEnLaBusqueda)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_TeclaReferencia)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_AbrirFicha)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_DesplazarUnaPagina)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir datos;
+    qputenv("APPDATA", QFile::encodeName(datos.path()));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (mesa().ok) {
+        Nav::yo().ir(QStringLiteral("clientes"));
+        asentar();
+    }
+    Medianas informe;
+    benchmark::RunSpecifiedBenchmarks(&informe);
+
+    const auto med = [&](const std::string& n) {
+        return informe.mediana(n).value_or(informe.mediana(n + "/manual_time").value_or(-1));
+    };
+    const double tecla = med("BM_TeclaEnLaBusqueda/iterations:120");
+    const double ref = med("BM_TeclaReferencia/iterations:30");
+    const double pintar = med("BM_PintarSinCambios");
+    const double ficha = med("BM_AbrirFicha/iterations:40");
+    const double pagina = med("BM_DesplazarUnaPagina");
+    std::printf("\nMedianas (mismo proceso):\n");
+    std::printf(
+        "  tecla en la búsqueda, hasta la ventana pintada  %8.2f ms  (%.0f %% de 16 ms; algoritmo llano "
+        "%.2f ms, x%.1f; pintar sin cambios %.2f ms, x%.2f)\n",
+        tecla, tecla / 16 * 100, ref, ref / tecla, pintar, tecla / pintar);
+    std::printf(
+        "  abrir una ficha, hasta la ventana pintada       %8.2f ms  (%.0f %% de 16 ms; x%.2f pintar sin "
+        "cambios)\n",
+        ficha, ficha / 16 * 100, ficha / pintar);
+    std::printf("  desplazar la lista una página                   %8.2f ms  (x%.2f pintar sin cambios)\n",
+                pagina, pagina / pintar);
+    if (mesa().ok) {
+        const Copia c = medirCopia();
+        std::printf(
+            "  copia de 20 ficheros (500 MB): %d copiados en %.0f ms; espera máxima del bucle %.1f ms "
+            "(objetivo <= 50 ms, %.0f %%); la misma copia en el hilo de la ventana %.0f ms (x%.0f)\n",
+            c.copiados, c.duracionMs, c.esperaMaxMs, c.esperaMaxMs / 50 * 100, c.bloqueoMs,
+            c.esperaMaxMs > 0 ? c.bloqueoMs / c.esperaMaxMs : 0.0);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    mesa().app.reset();
+    Almacen::reiniciar();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,253 @@
+#include "clientes_prueba.h"
+#include "comun/pantallas/recursos.h"
+#include "entorno_prueba.h"
+#include "escritorio/escritorio.h"
+#include "seguros/carpetas.h"
+#include "seguros/pantallas/documentos_cliente.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QToolButton>
+
+namespace {
+
+void escribir(const QString& ruta, const QByteArray& contenido) {
+    QFile f(ruta);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(ruta));
+    f.write(contenido);
+}
+
+QStringList nombres(const DocumentosCliente* d) {
+    QStringList r;
+    for (const Documento& doc : d->lista()->documentos())
+        r << doc.nombre;
+    r.sort();
+    return r;
+}
+
+} // namespace
+
+class TestDocumentosCliente : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoPrueba> m_entorno;
+    std::unique_ptr<QWidget> m_ventana;
+    QTemporaryDir m_origen;
+    QStringList m_abiertos;
+    RegistroPtr m_cliente;
+
+    DocumentosCliente* panel() {
+        auto* d = new DocumentosCliente(m_cliente, m_ventana.get());
+        d->resize(600, 500);
+        d->show();
+        return d;
+    }
+    QString origen(const QString& nombre, const QByteArray& contenido = "x") {
+        const QString r = m_origen.filePath(nombre);
+        escribir(r, contenido);
+        return r;
+    }
+    // Drops the files on the window and waits for the panel's copy to end.
+    void soltarYEsperar(DocumentosCliente* d, const QStringList& rutas) {
+        QSignalSpy fin(d, &DocumentosCliente::copiaTerminada);
+        emit Escritorio::yo().soltados(rutas);
+        // Copying: the drop area turns while the window goes on.
+        QVERIFY(d->ocupado());
+        QVERIFY(d->zona()->ocupado());
+        QVERIFY(fin.wait(20000));
+        QVERIFY(!d->ocupado());
+        QVERIFY(!d->zona()->ocupado());
+    }
+
+private slots:
+    void initTestCase() { instalarTraducciones(); }
+    void init() {
+        m_entorno = std::make_unique<EntornoPrueba>();
+        m_ventana = ventanaDePrueba();
+        m_abiertos.clear();
+        Escritorio::fijarAbridorSistema([this](const QString& d) {
+            m_abiertos << d;
+            return true;
+        });
+        m_cliente = nuevoCliente("Ana", "Gil", {{"dni", "1X"}});
+    }
+    void cleanup() {
+        QThreadPool::globalInstance()->waitForDone();
+        Escritorio::fijarAbridorSistema({});
+        m_ventana.reset();
+        m_entorno.reset();
+    }
+
+    void carpetaQueTodaviaNoExiste() {
+        DocumentosCliente* d = panel();
+        const QString ruta = rutaCarpeta(*m_cliente);
+        QVERIFY(!QDir(ruta).exists());
+        QCOMPARE(d->cabecera()->text(), QStringLiteral("DOCUMENTOS Y PÓLIZAS (0)"));
+        QCOMPARE(d->lineaRuta()->text(),
+                 QStringLiteral("La carpeta se creará al guardar el primer documento:\n") + ruta);
+        QCOMPARE(d->lista()->documentos().size(), 0);
+    }
+
+    void subcarpetaYTresFicheros() {
+        const QString ruta = asegurarCarpeta(*m_cliente);
+        QVERIFY(!ruta.isEmpty());
+        QVERIFY(QDir(ruta).mkdir(QStringLiteral("Eliminados")));
+        for (const char* n : {"a.pdf", "b.jpg", "c.txt"})
+            escribir(ruta + QDir::separator() + QLatin1String(n), "1");
+        DocumentosCliente* d = panel();
+        QCOMPARE(d->cabecera()->text(), QStringLiteral("DOCUMENTOS Y PÓLIZAS (3)"));
+        QCOMPARE(d->lineaRuta()->text(), ruta);
+        // The folder name written meanwhile into the client is the one used.
+        QCOMPARE(d->carpeta(), ruta);
+    }
+
+    void dosSoltadasConNombresRepetidos() {
+        const QString ruta = asegurarCarpeta(*m_cliente);
+        escribir(ruta + QDir::separator() + "poliza.pdf", "vieja");
+        escribir(ruta + QDir::separator() + "recibo", "viejo");
+        DocumentosCliente* d = panel();
+        soltarYEsperar(d, {origen("poliza.pdf", "nueva"), origen("recibo", "nuevo")});
+        QCOMPARE(nombres(d), (QStringList{"poliza (2).pdf", "poliza.pdf", "recibo", "recibo (2)"}));
+        QCOMPARE(avisoMostrado(d), QStringLiteral("Guardados 2 documentos en la carpeta del cliente."));
+        QCOMPARE(d->cabecera()->text(), QStringLiteral("DOCUMENTOS Y PÓLIZAS (4)"));
+        QFile f(ruta + QDir::separator() + "poliza (2).pdf");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("nueva"));
+    }
+
+    void primeraSoltadaCreaLaCarpeta() {
+        DocumentosCliente* d = panel();
+        soltarYEsperar(d, {origen("dni.png")});
+        const RegistroPtr c = Almacen::yo().porId(m_cliente->id);
+        QVERIFY(!c->s("carpeta").isEmpty());
+        QCOMPARE(nombres(d), QStringList{"dni.png"});
+        QCOMPARE(d->lineaRuta()->text(), rutaCarpeta(*c));
+    }
+
+    void soloCarpetas() {
+        DocumentosCliente* d = panel();
+        QVERIFY(QDir(m_origen.path()).mkdir("escaneos"));
+        soltarYEsperar(d, {m_origen.filePath("escaneos"), m_origen.filePath("no-existe.pdf")});
+        QCOMPARE(avisoMostrado(d),
+                 QStringLiteral("No se ha guardado nada (solo se pueden guardar ficheros, no carpetas)."));
+        QCOMPARE(d->lista()->documentos().size(), 0);
+    }
+
+    void soltadaVaciaNoHaceNada() {
+        DocumentosCliente* d = panel();
+        emit Escritorio::yo().soltados({});
+        QVERIFY(!d->ocupado());
+        QCOMPARE(avisoMostrado(d), QString());
+    }
+
+    void carpetaBaseImposible() {
+        // The base folder is a file: no client folder can be made under it.
+        const QString fichero = origen("soy-un-fichero");
+        Almacen::yo().guardarLocal(QStringLiteral("carpetaBase"), fichero);
+        DocumentosCliente* d = panel();
+        emit Escritorio::yo().soltados({origen("a.pdf")});
+        QVERIFY(!d->ocupado());
+        QCOMPARE(avisoMostrado(d),
+                 QStringLiteral("No se han podido guardar: No se puede crear la carpeta del cliente en ") +
+                     fichero);
+        m_abiertos.clear();
+        d->abrirCarpeta();
+        QVERIFY(m_abiertos.isEmpty());
+        QCOMPARE(avisoMostrado(d), QStringLiteral("No se puede crear la carpeta en ") + fichero +
+                                       QStringLiteral(". Revisa Configuración."));
+    }
+
+    void elPanelSeVaAntesDeQueTermine() {
+        DocumentosCliente* d = panel();
+        QPointer<DocumentosCliente> vigia(d);
+        emit Escritorio::yo().soltados({origen("grande.pdf", QByteArray(4 << 20, 'x'))});
+        QVERIFY(d->ocupado());
+        delete d;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(!vigia);
+        QCOMPARE(avisoMostrado(m_ventana.get()), QString());
+        // The copy itself was finished.
+        QVERIFY(QFile::exists(rutaCarpeta(*Almacen::yo().porId(m_cliente->id)) + QDir::separator() +
+                              "grande.pdf"));
+    }
+
+    void abrirLaCarpetaLaCreaYLaGuarda() {
+        DocumentosCliente* d = panel();
+        QVERIFY(Almacen::yo().porId(m_cliente->id)->s("carpeta").isEmpty());
+        d->findChild<QToolButton*>(QStringLiteral("abrirCarpeta"))->click();
+        const RegistroPtr c = Almacen::yo().porId(m_cliente->id);
+        QVERIFY(!c->s("carpeta").isEmpty());
+        QVERIFY(QDir(rutaCarpeta(*c)).exists());
+        QCOMPARE(m_abiertos, QStringList{rutaCarpeta(*c)});
+    }
+
+    void clicEnUnDocumentoLoAbre() {
+        const QString ruta = asegurarCarpeta(*m_cliente);
+        escribir(ruta + QDir::separator() + "POLIZA.PDF", "1");
+        DocumentosCliente* d = panel();
+        ListaDocumentos* l = d->lista();
+        QCOMPARE(tipoDocumento(l->documentos()[0].nombre), TipoDocumento::pdf);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->rectFila(0).topLeft() + QPoint(60, 15));
+        QCOMPARE(m_abiertos, QStringList{QDir::toNativeSeparators(ruta + QDir::separator() + "POLIZA.PDF")});
+    }
+
+    void quitarDosVecesElMismoNombre() {
+        const QString ruta = asegurarCarpeta(*m_cliente);
+        escribir(ruta + QDir::separator() + "recibo.pdf", "uno");
+        DocumentosCliente* d = panel();
+        QStringList vistas;
+        // Through the line's menu, as a user would.
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QStringList entradas;
+            for (QAction* a : menu->actions())
+                entradas << a->text();
+            QCOMPARE(entradas, (QStringList{"Abrir", "Mostrar en la carpeta", "Quitar"}));
+            menu->setActiveAction(menu->actions().last());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        responder({"si"}, &vistas);
+        ListaDocumentos* l = d->lista();
+        const QRect fila = l->rectFila(0);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                          fila.topLeft() + ListaDocumentos::rectMenu(fila.width()).center());
+        QCOMPARE(vistas.size(), 1);
+        QVERIFY(vistas[0].contains(
+            QStringLiteral("¿Quitar «recibo.pdf»?\nSe mueve a la subcarpeta «Eliminados» de este cliente.")));
+        QCOMPARE(d->lista()->documentos().size(), 0);
+
+        escribir(ruta + QDir::separator() + "recibo.pdf", "dos");
+        d->refrescar();
+        m_entorno->reloj().fijar(1741335330777LL);
+        responder({"si"}, &vistas);
+        d->quitar(d->lista()->documentos()[0]);
+        QCOMPARE(d->lista()->documentos().size(), 0);
+        const QString eliminados = ruta + QDir::separator() + QStringLiteral("Eliminados");
+        QStringList dentro = QDir(eliminados).entryList(QDir::Files);
+        dentro.sort();
+        QCOMPARE(dentro, (QStringList{"1741335330777_recibo.pdf", "recibo.pdf"}));
+        // "Eliminados" is a folder, not a document.
+        QCOMPARE(d->cabecera()->text(), QStringLiteral("DOCUMENTOS Y PÓLIZAS (0)"));
+    }
+
+    void decirNoAQuitarNoMueveNada() {
+        const QString ruta = asegurarCarpeta(*m_cliente);
+        escribir(ruta + QDir::separator() + "a.pdf", "1");
+        DocumentosCliente* d = panel();
+        QStringList vistas;
+        responder({"no"}, &vistas);
+        d->quitar(d->lista()->documentos()[0]);
+        QCOMPARE(vistas.size(), 1);
+        QVERIFY(QFile::exists(ruta + QDir::separator() + "a.pdf"));
+        QVERIFY(!QDir(ruta + QDir::separator() + "Eliminados").exists());
+    }
+};
+
+QTEST_MAIN(TestDocumentosCliente)
+#include "test_documentos_cliente.moc"

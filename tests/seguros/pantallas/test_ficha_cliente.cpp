@@ -1,0 +1,288 @@
+#include "clientes_prueba.h"
+#include "comun/pantallas/filas_formulario.h"
+#include "comun/pantallas/formulario.h"
+#include "comun/pantallas/pagina.h"
+#include "comun/pantallas/recursos.h"
+#include "comun/pantallas/renglon.h"
+#include "comun/pantallas/vacio.h"
+#include "entorno_prueba.h"
+#include "main/nav.h"
+#include "seguros/grupos_ramo.h"
+#include "seguros/pantallas/documentos_cliente.h"
+#include "seguros/pantallas/ficha_cliente.h"
+#include "seguros/pantallas/seccion_clientes.h"
+#include "seguros/pantallas/seguros_cliente.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QToolButton>
+
+// Today is Friday 7 March 2025; warnings 30 days ahead.
+namespace {
+
+QString texto(const json::object& o, const char* clave) {
+    const json::value* v = o.if_contains(clave);
+    return v ? textoDe(*v) : QString();
+}
+
+} // namespace
+
+class TestFichaCliente : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoPrueba> m_entorno;
+    std::unique_ptr<MesaClientes> m_mesa;
+    RegistroPtr m_cliente;
+
+    FichaCliente* ficha() const {
+        auto* s = qobject_cast<SeccionClientes*>(m_mesa->carpeta->pantalla());
+        return s ? s->ficha() : nullptr;
+    }
+    void abrir(int ancho = 1300, int alto = 820) {
+        Nav::yo().abrirCliente(m_cliente->id);
+        m_mesa = std::make_unique<MesaClientes>(ancho, alto);
+        QVERIFY(ficha());
+    }
+
+private slots:
+    void initTestCase() { instalarTraducciones(); }
+    void init() {
+        m_entorno = std::make_unique<EntornoPrueba>();
+        m_cliente = nuevoCliente("Ana", "Gil", {{"dni", "12345678Z"}, {"movil", "600111222"}});
+    }
+    void cleanup() {
+        m_mesa.reset();
+        m_entorno.reset();
+    }
+
+    void dosPaginas() {
+        abrir();
+        FichaCliente* f = ficha();
+        QCOMPARE(f->paginaDatos()->titulo(), QStringLiteral("Gil, Ana"));
+        QCOMPARE(f->paginaSeguros()->titulo(), QStringLiteral("Seguros"));
+        QStringList izquierda, derecha;
+        for (QWidget* w : f->paginaDatos()->acciones())
+            izquierda << w->toolTip();
+        for (QWidget* w : f->paginaSeguros()->acciones())
+            derecha << w->toolTip();
+        QCOMPARE(izquierda, (QStringList{"Volver al listado", "Eliminar el cliente", "Modificar los datos"}));
+        QCOMPARE(derecha, (QStringList{"Nueva cita con este cliente", "Nuevo seguro"}));
+        QVERIFY(f->documentos()->isVisible());
+        QCOMPARE(f->seguros()->sinSeguros()->text(),
+                 QStringLiteral("Este cliente todavía no tiene seguros. Pulsa + para añadir uno."));
+        QVERIFY(!f->seguros()->total());
+    }
+
+    void unaPagina() {
+        abrir(560, 700);
+        FichaCliente* f = ficha();
+        QVERIFY(!f->ancho());
+        QVERIFY(!f->paginaSeguros());
+        QStringList acciones;
+        for (QWidget* w : f->paginaDatos()->acciones())
+            acciones << w->toolTip();
+        QCOMPARE(acciones, (QStringList{"Volver", "Nuevo seguro", "Modificar", "Eliminar"}));
+        QVERIFY(!f->accion(QStringLiteral("Nueva cita con este cliente")));
+        QCOMPARE(f->seguros()->height(), 400);
+        // Data, policies and documents one under the other.
+        const auto y = [f](QWidget* w) { return w->mapTo(f, QPoint(0, 0)).y(); };
+        QVERIFY(y(f->datos()) < y(f->seguros()));
+        QVERIFY(y(f->seguros()) < y(f->documentos()));
+    }
+
+    void tarjetasYTotal() {
+        const RegistroPtr anulada = nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"},
+                                                                {"compania", "AXA"},
+                                                                {"estado", "Anulada"},
+                                                                {"prima", "300"},
+                                                                {"vencimiento", "2024-05-01"},
+                                                                {"renovacion", "Anual"}});
+        const RegistroPtr autom = nuevaPoliza(m_cliente->id, {{"ramo", "Automóvil"},
+                                                              {"compania", "Mapfre"},
+                                                              {"estado", "Vigente"},
+                                                              {"prima", "450,50"},
+                                                              {"formaPago", "Anual"},
+                                                              {"vencimiento", "2024-03-17"},
+                                                              {"renovacion", "Anual"},
+                                                              {"matricula", "1234ABC"}});
+        const RegistroPtr vida = nuevaPoliza(m_cliente->id, {{"ramo", "Vida"},
+                                                             {"compania", "Ocaso"},
+                                                             {"estado", "En trámite"},
+                                                             {"prima", "100"},
+                                                             {"vencimiento", "2024-04-21"},
+                                                             {"renovacion", "Anual"}});
+        abrir();
+        const QList<Tarjeta*> t = ficha()->seguros()->tarjetas();
+        QCOMPARE(t.size(), 3);
+        QCOMPARE(t[0]->poliza()->id, autom->id);
+        QCOMPARE(t[1]->poliza()->id, vida->id);
+        QCOMPARE(t[2]->poliza()->id, anulada->id);
+        QVERIFY(t[2]->anulada());
+        QVERIFY(!t[0]->anulada());
+        QCOMPARE(t[0]->colorBorde(), QColor(grupoPorId(QStringLiteral("autos")).color));
+        QVERIFY(t[2]->colorBorde() != QColor(grupoPorId(QStringLiteral("hogar")).color));
+        QVERIFY(t[2]->texto()->text().contains(QStringLiteral("line-through")));
+        QVERIFY(t[2]->texto()->text().contains(QStringLiteral("ANULADA")));
+        QVERIFY(t[1]->texto()->text().contains(QStringLiteral("EN TRÁMITE")));
+        // Due in 10 days: orange and bold; in 45: grey.
+        QVERIFY(t[0]->texto()->text().contains(QStringLiteral("#e07b1f")));
+        QVERIFY(
+            t[0]->texto()->text().contains(QStringLiteral("Renueva el 17/03/2025   ·   450,50 € (anual)")));
+        QVERIFY(!t[1]->texto()->text().contains(QStringLiteral("#e07b1f")));
+        QCOMPARE(ficha()->seguros()->total()->text(), QStringLiteral("Total primas en vigor: 550,50 €"));
+        QCOMPARE(t[0]->boton(QStringLiteral("Abrir la web de Mapfre")) != nullptr, true);
+    }
+
+    void unaSolaPolizaSinTotal() {
+        nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"prima", "300"}, {"estado", "Vigente"}});
+        abrir();
+        QCOMPARE(ficha()->seguros()->tarjetas().size(), 1);
+        QVERIFY(!ficha()->seguros()->total());
+    }
+
+    void textoConMarcasNoSeInterpreta() {
+        nuevaPoliza(m_cliente->id,
+                    {{"ramo", "<b>Hogar</b>"}, {"compania", "<img src=x>"}, {"estado", "Vigente"}});
+        abrir();
+        const QString h = ficha()->seguros()->tarjetas()[0]->texto()->text();
+        QVERIFY(h.contains(QStringLiteral("&lt;img src=x&gt;")));
+        QVERIFY(!h.contains(QStringLiteral("<img")));
+    }
+
+    void nuevoSeguroYEditarDesdeLaTarjeta() {
+        abrir();
+        QString titulo;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            f->fijar(QStringLiteral("ramo"), json::value("Hogar"));
+            f->aceptar();
+        });
+        ficha()->accion(QStringLiteral("Nuevo seguro"))->click();
+        m_mesa->asentar();
+        QCOMPARE(titulo, QStringLiteral("Nuevo seguro"));
+        QCOMPARE(ficha()->seguros()->tarjetas().size(), 1);
+        // A tap on the card's text opens the editor of that policy.
+        Tarjeta* t = ficha()->seguros()->tarjetas()[0];
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            auto* numero = qobject_cast<QLineEdit*>(
+                static_cast<FilaTexto*>(f->fila(QStringLiteral("numero")))->control());
+            QVERIFY(numero);
+            numero->setText(QStringLiteral("H-1"));
+            f->aceptar();
+        });
+        QTest::mouseClick(t->texto(), Qt::LeftButton, {}, QPoint(10, 8));
+        m_mesa->asentar();
+        QCOMPARE(titulo, QStringLiteral("Seguro"));
+        QCOMPARE(Almacen::yo().polizasDe(m_cliente->id)[0]->s("numero"), QStringLiteral("H-1"));
+        QVERIFY(ficha()->seguros()->tarjetas()[0]->texto()->text().contains(QStringLiteral("Póliza H-1")));
+    }
+
+    void eliminarDesdeLaTarjeta_data() {
+        QTest::addColumn<QString>("respuesta");
+        QTest::newRow("sí") << "si";
+        QTest::newRow("no") << "no";
+    }
+    void eliminarDesdeLaTarjeta() {
+        QFETCH(QString, respuesta);
+        const RegistroPtr p =
+            nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"compania", "AXA"}, {"numero", "H-9"}});
+        abrir();
+        QStringList vistas;
+        responder({respuesta}, &vistas);
+        ficha()->seguros()->tarjetas()[0]->boton(QStringLiteral("Eliminar el seguro"))->click();
+        m_mesa->asentar();
+        QCOMPARE(vistas.size(), 1);
+        QVERIFY(vistas[0].contains(QStringLiteral("¿Eliminar el seguro Hogar de AXA (H-9)?")));
+        const bool si = respuesta == QLatin1String("si");
+        QCOMPARE(Almacen::yo().porId(p->id)->borrado, si);
+        QCOMPARE(ficha()->seguros()->tarjetas().size(), si ? 0 : 1);
+    }
+
+    void copiarUnDato() {
+        abrir();
+        const QList<Renglon*> r = ficha()->datos()->renglones();
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(ficha()->datos()->lineas()[0].etiqueta, QStringLiteral("DNI"));
+        QApplication::clipboard()->clear();
+        // A tap on the margin, and one on the value itself (no text selected).
+        QTest::mouseClick(r[0], Qt::LeftButton, {}, QPoint(20, r[0]->height() / 2));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("12345678Z"));
+        QCOMPARE(avisoMostrado(ficha()), QStringLiteral("DNI copiado"));
+        QWidget* valor = r[1]->contenido();
+        QTest::mouseClick(valor, Qt::LeftButton, {}, QPoint(5, valor->height() / 2));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("600111222"));
+        QCOMPARE(avisoMostrado(ficha()), QStringLiteral("Móvil copiado"));
+    }
+
+    void sinDatos() {
+        m_cliente = nuevoCliente("Solo nombre");
+        abrir();
+        QVERIFY(ficha()->datos()->renglones().isEmpty());
+        QVERIFY(ficha()->datos()->vacio());
+        QCOMPARE(ficha()->datos()->vacio()->mensaje(),
+                 QStringLiteral("Sin datos. Pulsa el lápiz para completarlos."));
+    }
+
+    void nuevaCitaConElCliente() {
+        abrir();
+        json::object valores;
+        QString titulo;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            valores = f->valores();
+            f->aceptar();
+        });
+        ficha()->accion(QStringLiteral("Nueva cita con este cliente"))->click();
+        m_mesa->asentar();
+        QCOMPARE(titulo, QStringLiteral("Nueva cita"));
+        QCOMPARE(texto(valores, "clienteId"), m_cliente->id);
+        QCOMPARE(texto(valores, "titulo"), QStringLiteral("Gil, Ana"));
+        const QList<QWidget*> citas = ficha()->seguros()->lineasCitas();
+        QCOMPARE(citas.size(), 1);
+        QCOMPARE(static_cast<QLabel*>(citas[0])->text(), QStringLiteral("07/03/2025   Gil, Ana"));
+    }
+
+    void quinceCitasLaUltimaPrimero() {
+        for (int i = 1; i <= 17; ++i)
+            Almacen::yo().guardar(QStringLiteral("cita"),
+                                  {{"clienteId", aJ(m_cliente->id)},
+                                   {"titulo", aJ(QStringLiteral("C%1").arg(i))},
+                                   {"fecha", aJ(QDate(2025, 1, 1).addMonths(i).toString(Qt::ISODate))},
+                                   {"hora", "09:30"}});
+        abrir();
+        const QList<QWidget*> citas = ficha()->seguros()->lineasCitas();
+        QCOMPARE(citas.size(), 15);
+        QCOMPARE(static_cast<QLabel*>(citas[0])->text(), QStringLiteral("01/06/2026 09:30  C17"));
+        // A tap opens that appointment.
+        QString titulo;
+        json::object valores;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            valores = f->valores();
+            f->reject();
+        });
+        QTest::mouseClick(citas[1], Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(titulo, QStringLiteral("Cita"));
+        QCOMPARE(texto(valores, "titulo"), QStringLiteral("C16"));
+    }
+
+    void otroClienteEsOtraFicha() {
+        const RegistroPtr otro = nuevoCliente("Luis", "Paz");
+        abrir();
+        QPointer<FichaCliente> primera = ficha();
+        Nav::yo().abrirCliente(otro->id);
+        m_mesa->asentar();
+        QVERIFY(ficha() != primera.data());
+        QCOMPARE(ficha()->paginaDatos()->titulo(), QStringLiteral("Paz, Luis"));
+        // A change of the client shows at once in its open file.
+        json::object d = otro->datos;
+        d["apellidos"] = "Paz Ruiz";
+        Almacen::yo().guardar(QStringLiteral("cliente"), d, otro->id);
+        m_mesa->asentar();
+        QCOMPARE(ficha()->paginaDatos()->titulo(), QStringLiteral("Paz Ruiz, Luis"));
+    }
+};
+
+QTEST_MAIN(TestFichaCliente)
+#include "test_ficha_cliente.moc"
