@@ -336,7 +336,12 @@ void Formulario::ajustarAlto() {
         m_desplazable->setFixedWidth(ancho + barra);
     }
     m_capaColumna->activate();
-    const int contenido = m_columna->sizeHint().height();
+    // The height the column needs at the width it has: rows that wrap (long labels, the error
+    // line, multi-line texts) need more than their plain size hint says, and a few pixels short
+    // would show a scroll bar and cut the last field.
+    int contenido = std::max(m_columna->sizeHint().height(), m_columna->minimumSizeHint().height());
+    if (m_capaColumna->hasHeightForWidth())
+        contenido = std::max(contenido, m_capaColumna->totalHeightForWidth(ancho));
     const int resto = m_banda->height() + m_pie->sizeHint().height();
     const int maximo = std::max(120, espacioMaximo().height() - resto);
     m_desplazable->setFixedHeight(std::min(contenido, maximo));
