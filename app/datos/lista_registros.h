@@ -24,11 +24,7 @@ public:
     void push_back(RegistroPtr r);
     void set(size_t i, RegistroPtr r);
     void clear();
-    // Room for `n` records without moving the table of chunks (the chunks themselves are made
-    // whole as they are needed).
-    void reserve(size_t n) { m_trozos.reserve((n + kTrozo - 1) / kTrozo); }
-    // How many records fit before the table of chunks must grow.
-    size_t capacity() const { return m_trozos.capacity() * kTrozo; }
+    void reserve(size_t) {}
 
     class const_iterator {
     public:

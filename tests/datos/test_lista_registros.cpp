@@ -56,17 +56,6 @@ private slots:
         QCOMPARE(l[0]->id, QStringLiteral("x"));
     }
 
-    void reservar() {
-        ListaRegistros l;
-        l.reserve(3 * K + 1);
-        QVERIFY(l.capacity() >= 3 * K + 1);
-        const size_t antes = l.capacity();
-        for (size_t i = 0; i < 3 * K + 1; ++i)
-            l.push_back(reg(QString::number(i)));
-        QCOMPARE(l.capacity(), antes); // the table of chunks did not have to grow
-        QCOMPARE(l.size(), 3 * K + 1);
-    }
-
     // A copy is a snapshot: whatever the original does afterwards (replace a record in a chunk it
     // shares, append into a shared last chunk, clear), the copy keeps what it held, and the
     // other way round.

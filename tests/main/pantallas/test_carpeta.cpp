@@ -550,7 +550,8 @@ private slots:
         c.barra()->campoBusqueda()->setFocus();
         QStringList recorridas;
         for (qsizetype k = 0; k < ids.size(); ++k) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+            QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : &c;
+            QTest::keyClick(foco, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
             asentar();
             recorridas << Nav::yo().pestana();
         }

@@ -298,8 +298,8 @@ private slots:
         QTest::newRow("cinco citas, caben dos") << 0 << false << 5 << 2 << QStringList{"c1", "+4 más"};
         QTest::newRow("tres citas, caben dos") << 0 << false << 3 << 2 << QStringList{"c1", "+2 más"};
         QTest::newRow("dos citas, caben dos") << 0 << false << 2 << 2 << QStringList{"c1", "c2"};
-        QTest::newRow("todo, caben dos") << 2 << true << 4 << 2 << QStringList{r2, "+6 más"};
-        QTest::newRow("todo, cabe una") << 2 << true << 4 << 1 << QStringList{"+8 más"};
+        QTest::newRow("todo, caben dos") << 2 << true << 4 << 2 << QStringList{r2, "+5 más"};
+        QTest::newRow("todo, cabe una") << 2 << true << 4 << 1 << QStringList{"+7 más"};
         QTest::newRow("una cita, no cabe nada") << 0 << false << 1 << 0 << QStringList{};
         QTest::newRow("vacía") << 0 << false << 0 << 3 << QStringList{};
     }

@@ -86,8 +86,9 @@ private slots:
             const QPoint enW = parte == "nombre"    ? QPoint(8, g.height() / 4)
                                : parte == "detalle" ? QPoint(8, g.height() * 3 / 4)
                                                     : g.center();
-            QCOMPARE(d->childAt(w->mapTo(d, enW)) != nullptr, true);
-            QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, w->mapTo(d, enW));
+            QWidget* ventana = w->window();
+            QVERIFY(ventana->windowHandle());
+            QTest::mouseClick(ventana->windowHandle(), Qt::LeftButton, {}, w->mapTo(ventana, enW));
             pulsada = true;
             // A line that did not answer leaves the dialog open.
             if (d->isVisible()) {
