@@ -74,7 +74,10 @@ void ServidorFalso::conexion() {
                 emit enviada();
             }
             for (qsizetype k = m_retenidas.size() - 1; k >= 0; --k)
-                if (m_retenidas[k].first == s) m_retenidas.removeAt(k);
+                if (m_retenidas[k].first == s) {
+                    m_retenidas.removeAt(k);
+                    emit enviada();
+                }
             if (s->property("pedida").toBool()) emit cerrada();
             s->deleteLater();
         });

@@ -105,7 +105,7 @@ private slots:
                 l.set(i, v[i]);
             } else if (que < 999) {
                 fotos.emplace_back(l, v);
-            } else {
+            } else if (rng.bounded(8) == 0) {
                 l.clear();
                 v.clear();
             }

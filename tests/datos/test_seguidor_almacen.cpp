@@ -109,14 +109,29 @@ private slots:
     }
 
     void agendaCargadaDeNuevoReconstruye() {
-        SeguidorAlmacen s;
-        mirar(s);
-        // Another agenda with as many records, in other places: not a list of edits.
-        a().cargarDe(m_entorno->raiz() + QStringLiteral("/otra.json"));
+        // Another agenda file with as many records: x, y, z.
+        const QString otra = m_entorno->raiz() + QStringLiteral("/otra/agenda.json");
+        Almacen::reiniciar();
+        a().cargarDe(otra);
         nota("x", "1");
         nota("y", "2");
         nota("z", "3");
+        a().guardarYa();
+        QVERIFY(a().esperarGuardado());
+        Almacen::reiniciar();
+        a().cargar();
+        nota("a", "uno");
+        nota("b", "dos");
+        nota("c", "tres");
+        SeguidorAlmacen s;
+        mirar(s);
+        QCOMPARE(mirar(s), QStringList{});
+        // The same store loads the other file: the places hold other records, not edits of theirs.
+        a().cargarDe(otra);
+        QCOMPARE(a().registros().size(), size_t(3));
+        QCOMPARE(a().registros()[0]->id, QStringLiteral("x"));
         QCOMPARE(mirar(s), QStringList{"reconstruir"});
+        QCOMPARE(mirar(s), QStringList{});
     }
 
     void muchosCambiosReconstruye_data() {

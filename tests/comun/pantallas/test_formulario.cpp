@@ -393,10 +393,9 @@ private slots:
                 QTest::mouseClick(dlg->findChild<QToolButton*>("minuto-00"), Qt::LeftButton);
                 QTest::mouseClick(dlg->findChild<QToolButton*>("hora-00"), Qt::LeftButton);
             } else {
-                QVERIFY(t->hasFocus());
-                QTest::keyClicks(t, "18");
-                t->setCurrentSection(QDateTimeEdit::MinuteSection);
-                QTest::keyClicks(t, "47");
+                QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(t)); // typing goes to the time
+                // Two figures fill the hours and the typing goes on into the minutes.
+                QTest::keyClicks(t, "1847");
             }
             for (auto* b : dlg->findChildren<QToolButton*>())
                 if (b->isChecked()) marcadas << b->objectName();

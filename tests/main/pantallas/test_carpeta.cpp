@@ -64,10 +64,19 @@ class TestCarpeta : public QObject {
         if (m_carpeta) m_carpeta->pestanas()->terminarAnimacion();
     }
     PantallaEspia* espia() const { return dynamic_cast<PantallaEspia*>(m_carpeta->pantalla()); }
+    // A click on a tab as a user makes it: first the strip's arrows until the tab is in view.
     void clic(const QString& id) {
-        const QRect r = m_carpeta->pestanas()->rectDe(id);
-        QVERIFY2(!r.isEmpty(), qPrintable(id));
-        QTest::mouseClick(m_carpeta->pestanas(), Qt::LeftButton, {}, r.center());
+        Pestanas* tira = m_carpeta->pestanas();
+        QVERIFY2(!tira->rectDe(id).isEmpty(), qPrintable(id));
+        for (int k = 0; k < 20 && !tira->zonaPestanas().contains(tira->rectDe(id)); ++k) {
+            const bool aLaDerecha = tira->rectDe(id).right() > tira->zonaPestanas().right();
+            QToolButton* flecha = aLaDerecha ? tira->flechaDerecha() : tira->flechaIzquierda();
+            QVERIFY2(flecha->isVisible() && flecha->isEnabled(), qPrintable(id));
+            QTest::mouseClick(flecha, Qt::LeftButton);
+        }
+        const QRect r = tira->rectDe(id);
+        QVERIFY2(tira->zonaPestanas().contains(r), qPrintable(id));
+        QTest::mouseClick(tira, Qt::LeftButton, {}, r.center());
         asentar();
     }
     // A client whose yearly policy renews in two days (today is 2025-03-07).
@@ -402,7 +411,8 @@ private slots:
         Pestanas* tira = c.pestanas();
         QTest::mouseMove(tira, tira->rectDe("hogar").center());
         QTRY_COMPARE(tira->cursor().shape(), Qt::PointingHandCursor);
-        QTest::mouseMove(tira, QPoint(tira->width() - 2, 1));
+        // Above a lowered tab there is no tab.
+        QTest::mouseMove(tira, QPoint(tira->zonaPestanas().right() - 4, 1));
         QTRY_COMPARE(tira->cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -593,8 +603,12 @@ private slots:
             QTest::mouseClick(tira->flechaIzquierda(), Qt::LeftButton);
         QVERIFY(zona.contains(tira->rectDe("agenda")));
 
+        // A row that fits: no arrows, the whole strip for the tabs.
         fijarExtra({});
-        QVERIFY(!tira->desborda());
+        c.resize(1900, 860);
+        asentar();
+        QVERIFY2(!tira->desborda(),
+                 qPrintable(QStringLiteral("%1 en %2").arg(tira->sizeHint().width()).arg(tira->width())));
         QVERIFY(!tira->flechaIzquierda()->isVisible());
         QVERIFY(!tira->flechaDerecha()->isVisible());
         QCOMPARE(tira->zonaPestanas(), tira->rect());

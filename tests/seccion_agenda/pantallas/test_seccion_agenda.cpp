@@ -4,6 +4,7 @@
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
+#include "comun/pantallas/rayado.h"
 #include "comun/pantallas/recursos.h"
 #include "entorno_prueba.h"
 #include "main/nav.h"
