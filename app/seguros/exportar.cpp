@@ -49,7 +49,8 @@ QString primaCsv(const QString& prima) {
     // The amount that the program reads, with a decimal comma and no thousands mark: a Spanish
     // spreadsheet takes "1200" and "1234,5" as numbers, where "1,200" or "1,234,50" would be
     // other numbers or text.
-    return QString::number(*x, 'f', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QString::number(*x, 'f', QLocale::FloatingPointShortest)
+        .replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString campoCsv(const QString& valor) {

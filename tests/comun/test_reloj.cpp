@@ -12,8 +12,9 @@ class TestReloj : public QObject {
 
     // Notes "name@now" each time `t` fires.
     static void anotar(Temporizador* t, const RelojManual& r, const QString& nombre, QStringList* log) {
-        QObject::connect(t, &Temporizador::disparado, t,
-                         [&r, nombre, log] { *log << QStringLiteral("%1@%2").arg(nombre).arg(r.ahoraMs() - kInicio); });
+        QObject::connect(t, &Temporizador::disparado, t, [&r, nombre, log] {
+            *log << QStringLiteral("%1@%2").arg(nombre).arg(r.ahoraMs() - kInicio);
+        });
     }
 
 private slots:

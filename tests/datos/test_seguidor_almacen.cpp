@@ -29,8 +29,10 @@ class TestSeguidorAlmacen : public QObject {
             if (k > 0 && c.pos <= anterior) return {QStringLiteral("desordenado")};
             anterior = c.pos;
             const RegistroPtr ahora = a().registros()[c.pos];
-            if (c.antes && c.antes.get() == ahora.get()) return {QStringLiteral("sin cambio en %1").arg(c.pos)};
-            res << QStringLiteral("%1:%2%3").arg(c.pos).arg(c.antes ? QString() : QStringLiteral("+"), ahora->id);
+            if (c.antes && c.antes.get() == ahora.get())
+                return {QStringLiteral("sin cambio en %1").arg(c.pos)};
+            res << QStringLiteral("%1:%2%3").arg(c.pos).arg(c.antes ? QString() : QStringLiteral("+"),
+                                                            ahora->id);
         }
         return res;
     }

@@ -7,11 +7,11 @@
 
 #include <QCalendarWidget>
 #include <QGridLayout>
-#include <QToolButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {

@@ -96,8 +96,7 @@ void Pagina::pintarHoja(QPainter& p, const QRect& h, const QRect& zona, bool izq
     const QRect lado =
         espejo(QRect(hoja.left() - s, esqSup.bottom() + 1, s, esqInf.top() - esqSup.bottom() - 1));
     const QRect abajo = espejo(QRect(esqInf.right() + 1, hoja.bottom() + 1, w - esqInf.right() - 1, s));
-    if (lado.intersects(zona))
-        p.drawTiledPixmap(lado, tiraSombra(izquierda ? Qt::LeftEdge : Qt::RightEdge));
+    if (lado.intersects(zona)) p.drawTiledPixmap(lado, tiraSombra(izquierda ? Qt::LeftEdge : Qt::RightEdge));
     if (abajo.intersects(zona)) p.drawTiledPixmap(abajo, tiraSombra(Qt::BottomEdge));
     const QRegion cuerpo = QRegion(h) - espejo(esqSup) - espejo(esqInf);
     for (const QRect& q : cuerpo)
@@ -227,7 +226,8 @@ void Pagina::paintEvent(QPaintEvent* e) {
         // as a right page's.
         const int mitad = width() / 2;
         for (const bool izquierda : {true, false}) {
-            const QRect parte = izquierda ? QRect(0, 0, mitad, height()) : QRect(mitad, 0, width() - mitad, height());
+            const QRect parte =
+                izquierda ? QRect(0, 0, mitad, height()) : QRect(mitad, 0, width() - mitad, height());
             const QRect zona = e->rect().intersected(parte);
             if (zona.isEmpty()) continue;
             p.save();

@@ -57,7 +57,8 @@ Pestanas::Pestanas(QWidget* padre)
         b->hide();
         connect(b, &QToolButton::clicked, this, [this, sentido] { desplazarUna(sentido); });
     };
-    preparar(m_flechaIzquierda, "flechaIzquierda", glifo::anterior, QStringLiteral("Pestañas anteriores"), -1);
+    preparar(m_flechaIzquierda, "flechaIzquierda", glifo::anterior, QStringLiteral("Pestañas anteriores"),
+             -1);
     preparar(m_flechaDerecha, "flechaDerecha", glifo::siguiente, QStringLiteral("Más pestañas"), 1);
 }
 

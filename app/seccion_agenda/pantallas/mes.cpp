@@ -58,7 +58,8 @@ void Mes::actualizar() {
 
 QRect Mes::rectCelda(int i) const {
     if (i < 0 || i >= 42) return {};
-    const int ancho = width() - kMargenIzquierdo - kMargen, alto = height() - 2 * kMargen - estilo::altoIniciales;
+    const int ancho = width() - kMargenIzquierdo - kMargen,
+              alto = height() - 2 * kMargen - estilo::altoIniciales;
     const int col = i % 7, fila = i / 7;
     const int x0 = kMargenIzquierdo + col * ancho / 7, x1 = kMargenIzquierdo + (col + 1) * ancho / 7;
     const int y0 = kMargen + estilo::altoIniciales + fila * alto / 6;

@@ -247,7 +247,7 @@ void PaginaDia::actualizar(bool conservar) {
     // Where the long date does not fit (two pages at 980): "Mié 23 dic 2026", then without the year.
     const QString hoyTexto = m_dia == hoy ? QStringLiteral(" · hoy") : QString();
     const QString corto = mayus(fDiaCorto(m_dia));
-    setTitulo(tituloDia(m_dia, hoy), {corto + QLatin1Char(' ') + QString::number(m_dia.year()) + hoyTexto,
-                                      corto + hoyTexto});
+    setTitulo(tituloDia(m_dia, hoy),
+              {corto + QLatin1Char(' ') + QString::number(m_dia.year()) + hoyTexto, corto + hoyTexto});
     m_lista->fijar(filasDia(m_dia, hoy, false), conservar);
 }

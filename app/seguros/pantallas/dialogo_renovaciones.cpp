@@ -62,8 +62,8 @@ DialogoRenovaciones::DialogoRenovaciones(QWidget* contexto, int dias, const QLis
             },
             fecha, lista);
         // The rich-text label would take the press for itself: the whole line is the target.
-        for (QWidget* parte : {static_cast<QWidget*>(dibujo), static_cast<QWidget*>(texto),
-                               static_cast<QWidget*>(fecha)})
+        for (QWidget* parte :
+             {static_cast<QWidget*>(dibujo), static_cast<QWidget*>(texto), static_cast<QWidget*>(fecha)})
             parte->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->setObjectName(QStringLiteral("linea-%1").arg(i));
         r->setFixedHeight(estilo::altoLineaRenovacion);

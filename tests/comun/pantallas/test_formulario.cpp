@@ -15,9 +15,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -628,14 +628,16 @@ private slots:
         QTest::addColumn<QList<int>>("tipos");
         QTest::addColumn<int>("alto");
         QTest::addColumn<bool>("cabe");
-        const QList<int> todos = {int(TipoCampo::seccion), int(TipoCampo::texto),    int(TipoCampo::fecha),
-                                  int(TipoCampo::hora),    int(TipoCampo::opciones), int(TipoCampo::check),
-                                  int(TipoCampo::numero),  int(TipoCampo::multiple), int(TipoCampo::multilinea)};
+        const QList<int> todos = {
+            int(TipoCampo::seccion), int(TipoCampo::texto),    int(TipoCampo::fecha),
+            int(TipoCampo::hora),    int(TipoCampo::opciones), int(TipoCampo::check),
+            int(TipoCampo::numero),  int(TipoCampo::multiple), int(TipoCampo::multilinea)};
         QTest::newRow("de cada tipo") << todos << 900 << true;
-        QTest::newRow("lista al final") << QList<int>{int(TipoCampo::texto), int(TipoCampo::opciones)} << 900
-                                        << true;
-        QTest::newRow("cita") << QList<int>{int(TipoCampo::texto), int(TipoCampo::fecha), int(TipoCampo::hora),
-                                            int(TipoCampo::opciones), int(TipoCampo::multilinea)}
+        QTest::newRow("lista al final")
+            << QList<int>{int(TipoCampo::texto), int(TipoCampo::opciones)} << 900 << true;
+        QTest::newRow("cita") << QList<int>{int(TipoCampo::texto), int(TipoCampo::fecha),
+                                            int(TipoCampo::hora), int(TipoCampo::opciones),
+                                            int(TipoCampo::multilinea)}
                               << 700 << true;
         QTest::newRow("de cada tipo, ventana baja") << todos << 420 << false;
     }
@@ -661,8 +663,9 @@ private slots:
         FilaCampo* ultima = f.fila(campos.last().clave);
         QVERIFY(ultima);
         const QRect r(ultima->mapTo(area->viewport(), QPoint(0, 0)), ultima->size());
-        QVERIFY2(area->viewport()->rect().contains(r),
-                 qPrintable(QStringLiteral("%1 fuera de %2").arg(r.bottom()).arg(area->viewport()->height())));
+        QVERIFY2(
+            area->viewport()->rect().contains(r),
+            qPrintable(QStringLiteral("%1 fuera de %2").arg(r.bottom()).arg(area->viewport()->height())));
     }
 
     void filasPorClave() {

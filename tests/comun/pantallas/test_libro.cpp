@@ -231,14 +231,16 @@ private slots:
     void tituloCorto() {
         QFETCH(int, forma);
         const QStringList formas = {QStringLiteral("Miércoles, 23 dic 2026 · hoy"),
-                                    QStringLiteral("Mié 23 dic 2026 · hoy"), QStringLiteral("Mié 23 dic · hoy")};
+                                    QStringLiteral("Mié 23 dic 2026 · hoy"),
+                                    QStringLiteral("Mié 23 dic · hoy")};
         Pagina p(QString(), Qt::blue, new QWidget);
         p.setTitulo(formas[0], formas.mid(1));
         const QFontMetrics fm(fuenteSerif(estilo::tituloPagina, true));
         // The room for the title is the sheet less the header's padding on both sides (and the
         // sheet's last column).
         const int extra = estilo::sombraPagina + 2 * estilo::paddingCabecera + 1;
-        const int ancho = forma < 3 ? fm.horizontalAdvance(formas[forma]) : fm.horizontalAdvance(formas[2]) - 10;
+        const int ancho =
+            forma < 3 ? fm.horizontalAdvance(formas[forma]) : fm.horizontalAdvance(formas[2]) - 10;
         p.resize(ancho + extra, 300);
         // The room is just what this form needs: the longer one does not fit.
         if (forma > 0 && forma < 3) QVERIFY(fm.horizontalAdvance(formas[forma - 1]) > ancho);

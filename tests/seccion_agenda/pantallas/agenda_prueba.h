@@ -54,6 +54,7 @@ inline void alAbrirseMenu(const QString& entrada, QStringList* vistas = nullptr,
         }
         menu->close();
         if (!entrada.isEmpty())
-            QTest::qFail(qPrintable(QStringLiteral("el menú no tiene «%1»").arg(entrada)), __FILE__, __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("el menú no tiene «%1»").arg(entrada)), __FILE__,
+                         __LINE__);
     });
 }

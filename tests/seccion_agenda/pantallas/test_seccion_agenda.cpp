@@ -295,7 +295,8 @@ private slots:
         QTest::newRow("todo cabe") << 2 << true << 2 << 4 << QStringList{r2, an, "c1", "c2"};
         QTest::newRow("cinco citas, sitio de sobra")
             << 0 << false << 5 << 6 << QStringList{"c1", "c2", "c3", "+2 más"};
-        QTest::newRow("cinco citas, caben justas") << 0 << false << 5 << 4 << QStringList{"c1", "c2", "c3", "+2 más"};
+        QTest::newRow("cinco citas, caben justas")
+            << 0 << false << 5 << 4 << QStringList{"c1", "c2", "c3", "+2 más"};
         QTest::newRow("cinco citas, caben dos") << 0 << false << 5 << 2 << QStringList{"c1", "+4 más"};
         QTest::newRow("tres citas, caben dos") << 0 << false << 3 << 2 << QStringList{"c1", "+2 más"};
         QTest::newRow("dos citas, caben dos") << 0 << false << 2 << 2 << QStringList{"c1", "c2"};
