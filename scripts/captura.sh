@@ -9,10 +9,11 @@ fi
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$raiz/build}"
 destino="$(mkdir -p "$1" && cd "$1" && pwd)"
-if [ ! -x "$BUILD_DIR/bin/agenda_captura" ] || [ ! -x "$BUILD_DIR/bin/agenda_util" ]; then
+# Always brought up to date: a capture of a stale program shows what is no longer there.
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
     cmake -S "$raiz" -B "$BUILD_DIR" -G Ninja >/dev/null
-    cmake --build "$BUILD_DIR" --target agenda_captura agenda_util app
 fi
+cmake --build "$BUILD_DIR" --target agenda_captura agenda_util app >&2
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/AgendaZizirivQuelmar" "$tmp/perfil"

@@ -5,7 +5,4 @@ raiz="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$raiz/build}"
 "$raiz/scripts/dependencias.sh"
 "$raiz/scripts/compilar.sh"
-if [ -x "$BUILD_DIR/bin/agenda_quelmar" ]; then
-    exec "$BUILD_DIR/bin/agenda_quelmar" "$@"
-fi
-exec "$BUILD_DIR/bin/agenda_util" comprobar "$@"
+exec "$BUILD_DIR/bin/agenda_quelmar" "$@"

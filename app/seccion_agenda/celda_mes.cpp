@@ -36,6 +36,7 @@ CeldaMes celda(const QDate& dia, const QDate& mes, const QDate& elegido, const Q
         const QString titulo = citas[i]->s("titulo");
         c.citas << (hora.isEmpty() ? titulo : hora + QLatin1Char(' ') + titulo);
     }
+    c.citasTotal = total;
     if (total > kCitasPorCelda) c.mas = QStringLiteral("+%1 más").arg(total - kCitasPorCelda);
     return c;
 }

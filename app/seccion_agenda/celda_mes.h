@@ -16,6 +16,7 @@ struct CeldaMes {
     QString aniversario;       // "🎂 " + the first anniversary's name; empty without any
     QStringList citas;         // the first three appointments, "09:00 Asunto"
     QString mas;               // "+2 más" beyond three appointments; empty otherwise
+    int citasTotal = 0;        // every appointment of the day, listed or not
 };
 
 // The weekday initials over the grid, Monday first.

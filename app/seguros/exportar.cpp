@@ -4,12 +4,15 @@
 #include "datos/almacen.h"
 #include "seguros/clientes.h"
 #include "seguros/detalle_poliza.h"
+#include "seguros/importes.h"
 #include "seguros/renovaciones.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cmath>
 
 namespace {
 
@@ -38,6 +41,17 @@ QString escribir(const QString& ruta, const QByteArray& contenido) {
 }
 
 } // namespace
+
+QString primaCsv(const QString& prima) {
+    const std::optional<double> x = leerNumero(prima);
+    // What cannot be read as an amount goes out as it was typed, but with the decimal comma.
+    if (!x || !std::isfinite(*x)) return QString(prima).replace(QLatin1Char('.'), QLatin1Char(','));
+    // The amount that the program reads, with a decimal comma and no thousands mark: a Spanish
+    // spreadsheet takes "1200" and "1234,5" as numbers, where "1,200" or "1,234,50" would be
+    // other numbers or text.
+    return QString::number(*x, 'f', QLocale::FloatingPointShortest)
+        .replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 QString campoCsv(const QString& valor) {
     QString v = valor;
@@ -87,7 +101,7 @@ QByteArray csvSeguros(const QDate& hoy) {
         f += datos(*p, {"ramo", "compania", "numero", "estado", "efecto", "vencimiento"});
         f << campoCsv(fIso(proximoVencimientoDesde(*p, hoy)));
         f += datos(*p, {"renovacion"});
-        f << campoCsv(p->s("prima").replace(QLatin1Char('.'), QLatin1Char(',')));
+        f << campoCsv(primaCsv(p->s("prima")));
         f += datos(*p, {"formaPago", "matricula", "vehiculo", "conductor", "riesgo"});
         f << campoCsv(detalleGrupo(*p).join(QStringLiteral(" · ")));
         f += datos(*p, {"enlace", "notas"});

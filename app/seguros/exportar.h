@@ -20,5 +20,8 @@ QString carpetaDocumentos();
 // The whole contents of each file, as written.
 QByteArray csvClientes();
 QByteArray csvSeguros(const QDate& hoy);
+// The policy's premium as the policies file writes it: "1.200" gives "1200", "1.234,50" gives
+// "1234,5", 350.5 gives "350,5"; a text that is not an amount keeps its characters, "." as ",".
+QString primaCsv(const QString& prima);
 // One quoted data field.
 QString campoCsv(const QString& valor);

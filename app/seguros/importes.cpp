@@ -5,6 +5,10 @@
 #include <cmath>
 
 double numero(const QString& texto) {
+    return leerNumero(texto).value_or(0);
+}
+
+std::optional<double> leerNumero(const QString& texto) {
     QString t = texto;
     t.remove(QChar(u'€')).remove(QChar(u' '));
     t = t.trimmed();
@@ -19,7 +23,7 @@ double numero(const QString& texto) {
     // the words NaN and Infinity are numbers of that notation as well.
     static const QRegularExpression decimal(
         QStringLiteral("^[+-]?(([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?|Infinity)$|^NaN$"));
-    if (!decimal.match(t).hasMatch()) return 0;
+    if (!decimal.match(t).hasMatch()) return std::nullopt;
     if (t == QLatin1String("NaN")) return std::nan("");
     if (t.endsWith(QLatin1String("Infinity"))) return t.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL;
     // from_chars ignores the C locale (which Qt sets from the environment) and takes no "+".

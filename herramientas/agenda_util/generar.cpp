@@ -8,6 +8,7 @@
 #include "datos/escritor_agenda.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <random>
 
@@ -373,6 +374,12 @@ int generar(const QStringList& args) {
         }
     }
     QString fallo;
+    // A fresh machine has no data folder yet: make it, as the program does on its first save.
+    const QString carpeta = QFileInfo(a.fichero).absolutePath();
+    if (!QDir().mkpath(carpeta)) {
+        error(QStringLiteral("No se puede crear la carpeta: ") + carpeta);
+        return 1;
+    }
     if (!escribirAgendaAtomica(a.fichero, serializarAgenda(a), &fallo)) {
         error(QStringLiteral("No se ha podido escribir: ") + fallo);
         return 1;

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <QTcpSocket>
+#include <utility>
 
 QByteArray ServidorFalso::Peticion::cabecera(const QByteArray& nombre) const {
     for (const auto& [n, v] : cabeceras)
@@ -48,6 +49,16 @@ void ServidorFalso::callar() {
     m_guion.append({{}, true});
 }
 
+void ServidorFalso::retener() {
+    m_retenerSiguiente = true;
+}
+
+void ServidorFalso::soltar() {
+    const auto retenidas = std::exchange(m_retenidas, {});
+    for (const auto& [s, crudo] : retenidas)
+        enviar(s, crudo);
+}
+
 void ServidorFalso::porDefecto(int estado, const QByteArray& cuerpo) {
     m_defecto.crudo = respuesta(estado, cuerpo);
 }
@@ -56,7 +67,20 @@ void ServidorFalso::conexion() {
     while (QTcpSocket* s = m_servidor.nextPendingConnection()) {
         s->setParent(this);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { leer(s); });
-        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            // An answer that could not go out is over as well.
+            if (s->property("enviando").toBool()) {
+                s->setProperty("enviando", false);
+                emit enviada();
+            }
+            for (qsizetype k = m_retenidas.size() - 1; k >= 0; --k)
+                if (m_retenidas[k].first == s) {
+                    m_retenidas.removeAt(k);
+                    emit enviada();
+                }
+            if (s->property("pedida").toBool()) emit cerrada();
+            s->deleteLater();
+        });
     }
 }
 
@@ -83,10 +107,34 @@ void ServidorFalso::leer(QTcpSocket* s) {
     p.cuerpo = datos.mid(fin + 4, largo);
     s->setProperty("datos", QByteArray());
     m_peticiones.append(p);
+    s->setProperty("pedida", true);
     const Guion g = m_guion.isEmpty() ? m_defecto : m_guion.takeFirst();
+    const bool retenida = std::exchange(m_retenerSiguiente, false);
     emit recibida();
     if (g.callar) return;
-    s->write(g.crudo);
+    if (retenida)
+        m_retenidas.append({s, g.crudo});
+    else
+        enviar(s, g.crudo);
+}
+
+void ServidorFalso::enviar(QTcpSocket* s, const QByteArray& crudo) {
+    if (s->state() != QAbstractSocket::ConnectedState) {
+        emit enviada();
+        return;
+    }
+    if (crudo.isEmpty()) {
+        s->disconnectFromHost();
+        emit enviada();
+        return;
+    }
+    s->setProperty("enviando", true);
+    connect(s, &QTcpSocket::bytesWritten, this, [this, s] {
+        if (s->bytesToWrite() > 0 || !s->property("enviando").toBool()) return;
+        s->setProperty("enviando", false);
+        emit enviada();
+    });
+    s->write(crudo);
     s->flush();
     s->disconnectFromHost();
 }

@@ -35,6 +35,10 @@ public:
     void responder(int estado, const QByteArray& cuerpo);
     // The next request gets no answer at all; the connection stays open.
     void callar();
+    // The answer to the next request waits until soltar(): a late answer, sent when the test says.
+    void retener();
+    // Sends the answers held so far (to connections that are still open).
+    void soltar();
     // Drops what is left of the script.
     void olvidarGuion() { m_guion.clear(); }
     void porDefecto(int estado, const QByteArray& cuerpo);
@@ -44,19 +48,29 @@ public:
 
 signals:
     void recibida();
+    // The server is done with one answer: all of its bytes went out to the peer, or the peer
+    // closed the connection before they could. A test that must show that nothing came of an
+    // answer waits on this instead of waiting some time.
+    void enviada();
+    // A connection that carried a request has ended (closed by either side).
+    void cerrada();
 
 private:
     struct Guion {
         QByteArray crudo;
         bool callar = false;
+        bool retener = false;
     };
     void conexion();
     void leer(QTcpSocket* s);
+    void enviar(QTcpSocket* s, const QByteArray& crudo);
 
     QTcpServer m_servidor;
     QList<Guion> m_guion;
     Guion m_defecto;
     QList<Peticion> m_peticiones;
+    bool m_retenerSiguiente = false;
+    QList<QPair<QTcpSocket*, QByteArray>> m_retenidas;
 };
 
 // Collects the lines written to the debug log while it lives (they still reach the previous

@@ -75,8 +75,12 @@ private slots:
         QCOMPARE(a().estadoSync(),
                  QStringLiteral("No hay servidor configurado: la agenda solo se guarda en este equipo"));
         QCOMPARE(cambio.count(), 1);
-        QTest::qWait(50);
-        QVERIFY(m_falso->peticiones().isEmpty());
+        // The service hears first from the pass that follows its configuration.
+        QSignalSpy fin(&a(), &Almacen::sincronizado);
+        a().cambiarServidor(m_falso->url(), QStringLiteral("clave-1"));
+        QVERIFY(esperarFin(fin));
+        QCOMPARE(int(m_falso->peticiones().size()), 1);
+        QCOMPARE(cuerpo(0).at("clave").as_string(), "clave-1");
     }
 
     void laPeticionLlevaLoQueDebe() {
@@ -285,7 +289,7 @@ private slots:
         a().sincronizar();
         QVERIFY(recibida.wait(5000));
         m_entorno->reloj().avanzar(39999);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QVERIFY(a().sincronizando());
         m_entorno->reloj().avanzar(1);
         QVERIFY(esperarFin(fin));
@@ -342,10 +346,16 @@ private slots:
         QVERIFY(recibida.wait(5000));
         a().sincronizar();
         QVERIFY(fin.wait(5000));
-        QTest::qWait(100);
         QCOMPARE(a().pasosPedidos(), pedidos + 3);
         QCOMPARE(fin.count(), 1);
+        QVERIFY(!a().sincronizando()); // nothing was kept for later
         QCOMPARE(int(m_falso->peticiones().size()), peticiones + 1);
+        // The next pass is the next request the service gets.
+        QSignalSpy enviada(m_falso.get(), &ServidorFalso::enviada);
+        QVERIFY(pasar());
+        QCOMPARE(enviada.count(), 1);
+        QCOMPARE(fin.count(), 2);
+        QCOMPARE(int(m_falso->peticiones().size()), peticiones + 2);
     }
 
     void unCambioDuranteElPasoSigueSucioYVaEnElSiguiente() {
@@ -454,13 +464,20 @@ private slots:
         m_falso->responder(
             200,
             "{\"ok\":true,\"registros\":[{\"id\":\"viejo\",\"mod\":1,\"tipo\":\"nota\"}],\"cursor\":999}");
+        // It answers only once the store has moved to the new service.
+        m_falso->retener();
         ServidorFalso nuevo;
         nuevo.callar();
+        QSignalSpy recibidaVieja(m_falso.get(), &ServidorFalso::recibida);
+        QSignalSpy enviadaVieja(m_falso.get(), &ServidorFalso::enviada);
         QSignalSpy recibida(&nuevo, &ServidorFalso::recibida);
         a().sincronizar();
+        QVERIFY(recibidaVieja.wait(5000));
         a().cambiarServidor(nuevo.url(), QStringLiteral("clave-nueva"));
         QVERIFY(recibida.wait(5000));
-        QTest::qWait(100); // whatever the old service answered has arrived by now
+        m_falso->soltar();
+        QVERIFY(!enviadaVieja.isEmpty() || enviadaVieja.wait(5000));
+        QCoreApplication::processEvents();
         QVERIFY(a().sincronizando());
         QVERIFY(!a().porId("viejo"));
         QCOMPARE(a().cursor(), 0);
@@ -499,13 +516,20 @@ private slots:
 
     void elAlmacenSeDescartaConUnPasoEnCurso() {
         conectar();
-        m_falso->callar();
+        m_falso->responder(
+            200, "{\"ok\":true,\"registros\":[{\"id\":\"tarde\",\"mod\":1,\"tipo\":\"nota\"}],\"cursor\":7}");
+        m_falso->retener();
         QSignalSpy recibida(m_falso.get(), &ServidorFalso::recibida);
+        QSignalSpy enviada(m_falso.get(), &ServidorFalso::enviada);
         a().sincronizar();
         QVERIFY(recibida.wait(5000));
         Almacen::reiniciar();
-        QTest::qWait(50); // nothing may reach the store that is gone
+        // The answer goes out after the store is gone: nothing of it may reach the new one.
+        m_falso->soltar();
+        QVERIFY(!enviada.isEmpty() || enviada.wait(5000));
+        QCoreApplication::processEvents();
         QVERIFY(!Almacen::yo().sincronizando());
+        QVERIFY(!Almacen::yo().porId(QStringLiteral("tarde")));
     }
 };
 

@@ -69,7 +69,10 @@ private slots:
         });
         QCOMPARE(llamadas, 0); // never before the frame
         QTRY_COMPARE(llamadas, 1);
-        QTest::qWait(50);
+        // A later frame comes after any repeat of the first one's call.
+        bool despues = false;
+        motor.trasSiguienteFotograma([&] { despues = true; });
+        QTRY_VERIFY(despues);
         QCOMPARE(llamadas, 1);
         QVERIFY(!motor.vista()->isVisible());
         // The frame was laid out at the view's size, although nothing was shown: at 1360 the

@@ -129,8 +129,42 @@ private slots:
                 "\"2024-03-20\";\"2025-03-20\";\"Anual\";\"350,5\";\"Anual\";\"1234ABC\";\"Seat\";\"\";\"\";"
                 "\"1234ABC · Seat · Terceros, Lunas\";\"https://x\";\"\"\r\n"
                 "\"Bar "
-                "Sol\";\"\";\"Hogar\";\"\";\"\";\"\";\"\";\"2027-01-01\";\"\";\"\";\"1,234,50\";\"\";\"\";"
+                "Sol\";\"\";\"Hogar\";\"\";\"\";\"\";\"\";\"2027-01-01\";\"\";\"\";\"1234,5\";\"\";\"\";"
                 "\"\";\"\";\"Local 2\";\"Local 2 · Continente 150.000,00 €\";\"\";\"\"\r\n");
+    }
+
+    void prima_data() {
+        QTest::addColumn<QString>("escrita");
+        QTest::addColumn<QString>("enCsv");
+        QTest::newRow("miles con punto") << "1.200"
+                                         << "1200";
+        QTest::newRow("miles y decimales") << "1.234,50"
+                                           << "1234,5";
+        QTest::newRow("punto decimal") << "350.5"
+                                       << "350,5";
+        QTest::newRow("coma decimal") << "99,95"
+                                      << "99,95";
+        QTest::newRow("entero") << "600"
+                                << "600";
+        QTest::newRow("con euros y blancos") << " 1.500,00 € "
+                                             << "1500";
+        QTest::newRow("negativa") << "-12,5"
+                                  << "-12,5";
+        QTest::newRow("millones") << "2.000.000"
+                                  << "2000000";
+        QTest::newRow("vacia") << ""
+                               << "";
+        QTest::newRow("texto") << "a consultar"
+                               << "a consultar";
+        QTest::newRow("texto con punto") << "aprox. 300"
+                                         << "aprox, 300";
+        QTest::newRow("no es un número") << "NaN"
+                                         << "NaN";
+    }
+    void prima() {
+        QFETCH(QString, escrita);
+        QFETCH(QString, enCsv);
+        QCOMPARE(primaCsv(escrita), enCsv);
     }
 
     void segundaExportacionReemplaza() {

@@ -17,10 +17,15 @@ Caja::Caja(const QString& etiqueta, const QColor& color, QWidget* padre)
     const int medio = QFontMetrics(fuentePx(estilo::textoEtiqueta)).height() / 2;
     m_capa->setContentsMargins(12, medio + 5, 8, 5);
     m_capa->setSpacing(2);
-    connect(qApp, &QApplication::focusChanged, this, &Caja::focoCambiado);
+    m_foco = connect(qApp, &QApplication::focusChanged, this, &Caja::focoCambiado);
 }
 
-Caja::~Caja() = default;
+// The connection goes before the box is only a QWidget: ~QWidget deletes the editors inside, and
+// clearing the focus of one of them emits focusChanged, which would call focoCambiado on an
+// object that is no longer a Caja.
+Caja::~Caja() {
+    disconnect(m_foco);
+}
 
 void Caja::setEtiqueta(const QString& etiqueta) {
     if (etiqueta == m_etiqueta) return;

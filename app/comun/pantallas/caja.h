@@ -26,6 +26,7 @@ private:
 
     QString m_etiqueta;
     QColor m_color;
+    QMetaObject::Connection m_foco;
     QVBoxLayout* m_capa;
     bool m_activa = false;
 };

@@ -147,8 +147,30 @@ void FilaCheck::actualizar() {
 
 // ---- opciones
 
+namespace {
+// The drop-down inside a field's box: the box is its outline, so it draws only its text and the
+// arrow (the style would draw a button's frame of its own inside the box).
+class ListaSinMarco : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const int flecha = 20;
+        const QRect texto = rect().adjusted(0, 0, -flecha - 2, 0);
+        p.setPen(isEnabled() ? QColor(estilo::tinta) : QColor(estilo::gris));
+        p.setFont(font());
+        p.drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(currentText(), Qt::ElideRight, texto.width()));
+        const QRect r(width() - flecha, (height() - flecha) / 2, flecha, flecha);
+        p.drawPixmap(r, pixmapIcono(glifo::desplegar, QColor(estilo::gris), flecha));
+    }
+};
+} // namespace
+
 FilaOpciones::FilaOpciones(Formulario* form, const Campo& campo)
-    : FilaCampo(form, campo), m_lista(new QComboBox(this)) {
+    : FilaCampo(form, campo), m_lista(new ListaSinMarco(this)) {
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     auto* caja = new Caja(campo.etiqueta, form->color(), this);

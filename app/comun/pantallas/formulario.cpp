@@ -23,6 +23,21 @@
 
 namespace {
 
+// Runs `alCambiar` whenever the watched widget's layout asks to be redone: the column's rows
+// settle their sizes only once polished and shown, after the form has measured them.
+class VigiaDisposicion : public QObject {
+public:
+    VigiaDisposicion(QObject* padre, std::function<void()> alCambiar)
+        : QObject(padre), m_alCambiar(std::move(alCambiar)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) m_alCambiar();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_alCambiar;
+};
+
 constexpr int kRellenoColumna = 20;
 constexpr int kEntreCampos = 12;
 
@@ -167,6 +182,7 @@ void Formulario::construir() {
     m_etiquetaError->setPalette(pal);
     m_etiquetaError->hide();
     m_desplazable->setWidget(m_columna);
+    m_columna->installEventFilter(new VigiaDisposicion(this, [this] { ajustarAlto(); }));
     capa->addWidget(m_desplazable);
 
     m_deposito = new QWidget(this);
@@ -335,8 +351,14 @@ void Formulario::ajustarAlto() {
         m_columna->setFixedWidth(ancho);
         m_desplazable->setFixedWidth(ancho + barra);
     }
+    m_columna->ensurePolished();
     m_capaColumna->activate();
-    const int contenido = m_columna->sizeHint().height();
+    // The height the column needs at the width it has: rows that wrap (long labels, the error
+    // line, multi-line texts) need more than their plain size hint says, and a few pixels short
+    // would show a scroll bar and cut the last field.
+    int contenido = std::max(m_columna->sizeHint().height(), m_columna->minimumSizeHint().height());
+    if (m_capaColumna->hasHeightForWidth())
+        contenido = std::max(contenido, m_capaColumna->totalHeightForWidth(ancho));
     const int resto = m_banda->height() + m_pie->sizeHint().height();
     const int maximo = std::max(120, espacioMaximo().height() - resto);
     m_desplazable->setFixedHeight(std::min(contenido, maximo));

@@ -14,6 +14,7 @@ Libro::Libro(bool dosPaginas, Pagina* izquierda, Pagina* derecha, QWidget* padre
         m_anillas = new Anillas(this);
     else if (m_derecha)
         m_derecha->hide();
+    if (m_izquierda) m_izquierda->setSola(!m_dosPaginas);
 }
 
 void Libro::resizeEvent(QResizeEvent*) {

@@ -72,12 +72,12 @@ const QPixmap& tiraSombra(Qt::Edge lado) {
 
 } // namespace
 
-void Pagina::pintarHoja(QPainter& p, const QRect& h, const QRect& zona) const {
+void Pagina::pintarHoja(QPainter& p, const QRect& h, const QRect& zona, bool izquierda) const {
     const int s = estilo::sombraPagina, r = estilo::radioPagina;
     const int w = width();
     // Laid out for a left page; a right page is its mirror image.
     const auto espejo = [&](QRect q) {
-        return m_izquierda ? q : QRect(w - q.x() - q.width(), q.y(), q.width(), q.height());
+        return izquierda ? q : QRect(w - q.x() - q.width(), q.y(), q.width(), q.height());
     };
     const QRect hoja = espejo(h); // in left-page coordinates
     const QRect esqSup(0, 0, s + r + 1, r + 3);
@@ -88,7 +88,7 @@ void Pagina::pintarHoja(QPainter& p, const QRect& h, const QRect& zona) const {
         p.save();
         p.setClipRect(real.intersected(zona));
         const int margen = 3 * r + 2 * s;
-        pintarHojaExacta(p, h, m_izquierda, real.adjusted(-margen, -margen, margen, margen));
+        pintarHojaExacta(p, h, izquierda, real.adjusted(-margen, -margen, margen, margen));
         p.restore();
     }
     // Straight shadow edges, tiled from small prepared strips (a column of 1-pixel spans
@@ -96,8 +96,7 @@ void Pagina::pintarHoja(QPainter& p, const QRect& h, const QRect& zona) const {
     const QRect lado =
         espejo(QRect(hoja.left() - s, esqSup.bottom() + 1, s, esqInf.top() - esqSup.bottom() - 1));
     const QRect abajo = espejo(QRect(esqInf.right() + 1, hoja.bottom() + 1, w - esqInf.right() - 1, s));
-    if (lado.intersects(zona))
-        p.drawTiledPixmap(lado, tiraSombra(m_izquierda ? Qt::LeftEdge : Qt::RightEdge));
+    if (lado.intersects(zona)) p.drawTiledPixmap(lado, tiraSombra(izquierda ? Qt::LeftEdge : Qt::RightEdge));
     if (abajo.intersects(zona)) p.drawTiledPixmap(abajo, tiraSombra(Qt::BottomEdge));
     const QRegion cuerpo = QRegion(h) - espejo(esqSup) - espejo(esqInf);
     for (const QRect& q : cuerpo)
@@ -116,9 +115,29 @@ Pagina::Pagina(const QString& titulo, const QColor& color, QWidget* cuerpo, cons
     setMinimumSize(160, estilo::cabeceraDoble + estilo::renglon);
 }
 
-void Pagina::setTitulo(const QString& titulo) {
+void Pagina::setSola(bool sola) {
+    if (sola == m_sola) return;
+    m_sola = sola;
+    recolocar();
+    update();
+}
+
+void Pagina::setTitulo(const QString& titulo, const QStringList& cortos) {
     m_titulo = titulo;
+    m_cortos = cortos;
     update(zonaTitulo());
+}
+
+QString Pagina::tituloVisible() const {
+    const int ancho = zonaTitulo().width();
+    if (ancho <= 0) return {};
+    const QFontMetrics fm(fuenteSerif(estilo::tituloPagina, true));
+    QString ultimo = m_titulo;
+    for (const QString& t : QStringList{m_titulo} + m_cortos) {
+        if (fm.horizontalAdvance(t) <= ancho) return t;
+        ultimo = t;
+    }
+    return fm.elidedText(ultimo, Qt::ElideRight, ancho);
 }
 
 void Pagina::setAcciones(const QList<QWidget*>& acciones) {
@@ -140,6 +159,7 @@ int Pagina::altoCabecera(int ancho, int acciones) {
 
 QRect Pagina::papel() const {
     const int s = estilo::sombraPagina;
+    if (m_sola) return rect().adjusted(s, 0, -s, -s);
     return m_izquierda ? rect().adjusted(s, 0, 0, -s) : rect().adjusted(0, 0, -s, -s);
 }
 
@@ -186,7 +206,8 @@ void Pagina::recolocar() {
         const int dentro = int(std::lround(r - std::sqrt(double(r * r) - dy * dy)));
         if (dentro <= 0) continue;
         const int y = cuerpo.height() - 1 - k;
-        mascara -= QRect(m_izquierda ? 0 : cuerpo.width() - dentro, y, dentro, 1);
+        if (m_izquierda || m_sola) mascara -= QRect(0, y, dentro, 1);
+        if (!m_izquierda || m_sola) mascara -= QRect(cuerpo.width() - dentro, y, dentro, 1);
     }
     m_rayado->setMask(mascara);
 }
@@ -200,7 +221,23 @@ void Pagina::paintEvent(QPaintEvent* e) {
     p.setClipRect(e->rect());
     p.setPen(Qt::NoPen);
     const QRect h = papel();
-    pintarHoja(p, h, e->rect());
+    if (m_sola) {
+        // Each half as the outer side of a page: the left half as a left page's, the right half
+        // as a right page's.
+        const int mitad = width() / 2;
+        for (const bool izquierda : {true, false}) {
+            const QRect parte =
+                izquierda ? QRect(0, 0, mitad, height()) : QRect(mitad, 0, width() - mitad, height());
+            const QRect zona = e->rect().intersected(parte);
+            if (zona.isEmpty()) continue;
+            p.save();
+            p.setClipRect(zona);
+            pintarHoja(p, h, zona, izquierda);
+            p.restore();
+        }
+    } else {
+        pintarHoja(p, h, e->rect(), m_izquierda);
+    }
     p.setRenderHint(QPainter::Antialiasing, false);
 
     const int alto = altoCabecera();
@@ -209,10 +246,8 @@ void Pagina::paintEvent(QPaintEvent* e) {
 
     const QRect t = zonaTitulo();
     if (t.intersects(e->rect()) && t.width() > 0) {
-        const QFont f = fuenteSerif(estilo::tituloPagina, true);
-        p.setFont(f);
+        p.setFont(fuenteSerif(estilo::tituloPagina, true));
         p.setPen(m_color);
-        const QString visible = QFontMetrics(f).elidedText(m_titulo, Qt::ElideRight, t.width());
-        p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, visible);
+        p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tituloVisible());
     }
 }

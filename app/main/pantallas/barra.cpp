@@ -17,6 +17,11 @@
 namespace {
 
 constexpr int kAlto = 64, kAltoEstrecho = 50;
+// Below this the search field would show only a few letters of what is typed: the title gives
+// way first.
+constexpr int kMinBusqueda = 220;
+// What is left of the title at the least: the start of the name and the ellipsis.
+constexpr int kMinTitulo = 60;
 
 char32_t iconoDe(EstadoIndicador::Icono i) {
     switch (i) {
@@ -41,7 +46,8 @@ public:
 
     void fijarEstrecho(bool estrecho) {
         setFont(fuenteSerif(estrecho ? estilo::tituloBarraEstrecho : estilo::tituloBarra));
-        setSizePolicy(estrecho ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Preferred);
+        // It never grows past its text, and shrinks (cut with an ellipsis) before the search does.
+        setSizePolicy(estrecho ? QSizePolicy::Preferred : QSizePolicy::Maximum, QSizePolicy::Preferred);
         m_estrecho = estrecho;
         updateGeometry();
         update();
@@ -52,7 +58,8 @@ public:
         return {fm.horizontalAdvance(m_texto) + 2, fm.height()};
     }
     QSize minimumSizeHint() const override {
-        return m_estrecho ? QSize(0, fontMetrics().height()) : sizeHint();
+        return m_estrecho ? QSize(0, fontMetrics().height())
+                          : QSize(std::min(kMinTitulo, sizeHint().width()), fontMetrics().height());
     }
 
 protected:
@@ -85,7 +92,7 @@ Barra::Barra(QWidget* padre)
     m_busqueda->setPlaceholderText(
         QStringLiteral("Buscar cliente: nombre, DNI, matrícula, póliza, teléfono…"));
     m_busqueda->setMaximumWidth(estilo::anchoMaxBusqueda);
-    m_busqueda->setMinimumWidth(120);
+    m_busqueda->setMinimumWidth(kMinBusqueda);
     m_busqueda->setFixedHeight(38);
     m_busqueda->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_busqueda->setStyleSheet(
@@ -114,6 +121,10 @@ Barra::Barra(QWidget* padre)
     connect(m_indicador, &QToolButton::clicked, this, [] { Nav::yo().ir(QStringLiteral("configuracion")); });
 
     aplicarEstrecho();
+}
+
+QWidget* Barra::titulo() const {
+    return m_titulo;
 }
 
 int Barra::alto() const {

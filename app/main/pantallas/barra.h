@@ -28,6 +28,8 @@ public:
     QLineEdit* campoBusqueda() const { return m_busqueda; }
     QAction* accionBorrar() const { return m_borrar; }
     QToolButton* indicador() const { return m_indicador; }
+    // The title's widget (its text is cut to the room it gets).
+    QWidget* titulo() const;
     QColor colorIndicador() const { return m_colorIndicador; }
 
 protected:

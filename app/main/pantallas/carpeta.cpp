@@ -199,4 +199,24 @@ void Carpeta::crearAtajos() {
             if (k <= visibles.size()) Nav::yo().ir(visibles[k - 1].id);
         });
     }
+    // The usual ways through tabs, round from the last to the first and back.
+    const auto vecina = [this](const QList<QKeySequence>& teclas, int paso) {
+        for (const QKeySequence& t : teclas) {
+            auto* atajo = new QShortcut(t, this);
+            connect(atajo, &QShortcut::activated, this, [paso] {
+                const QList<Pestana> visibles = pestanasVisibles();
+                if (visibles.isEmpty()) return;
+                const QString actual = pestanaMostrada(visibles, Nav::yo().pestana()).id;
+                qsizetype k = 0;
+                while (k < visibles.size() && visibles[k].id != actual)
+                    ++k;
+                const qsizetype n = visibles.size();
+                Nav::yo().ir(visibles[((k + paso) % n + n) % n].id);
+            });
+        }
+    };
+    vecina({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    vecina({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+           -1);
 }

@@ -1,22 +1,24 @@
 #include "main/pantallas/pestanas.h"
 
 #include "comun/estilo.h"
+#include "comun/glifos.h"
 #include "comun/pantallas/recursos.h"
 #include "main/nav.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
 namespace {
 
 struct Medidas {
-    int relleno, icono, separacion, letra, hueco, huecoConfiguracion, radio;
+    int relleno, icono, separacion, letra, hueco, huecoConfiguracion, radio, flecha;
 };
-constexpr Medidas kNormal{14, 18, 6, 13, 4, 18, 8};
-constexpr Medidas kEstrecha{9, 15, 4, 11, 3, 12, 6};
+constexpr Medidas kNormal{14, 18, 6, 13, 4, 18, 8, 26};
+constexpr Medidas kEstrecha{9, 15, 4, 11, 3, 12, 6, 22};
 
 const Medidas& medidas(bool estrecho) {
     return estrecho ? kEstrecha : kNormal;
@@ -27,7 +29,9 @@ const QString kClientes = QStringLiteral("clientes");
 
 } // namespace
 
-Pestanas::Pestanas(QWidget* padre) : QWidget(padre), m_animacion(new QVariantAnimation(this)) {
+Pestanas::Pestanas(QWidget* padre)
+    : QWidget(padre), m_animacion(new QVariantAnimation(this)), m_flechaIzquierda(new QToolButton(this)),
+      m_flechaDerecha(new QToolButton(this)) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -37,6 +41,63 @@ Pestanas::Pestanas(QWidget* padre) : QWidget(padre), m_animacion(new QVariantAni
     m_animacion->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animacion, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { avanzarAnimacion(v.toReal()); });
+    const auto preparar = [this](QToolButton* b, const char* nombre, char32_t glifo, const QString& ayuda,
+                                 int sentido) {
+        b->setObjectName(QString::fromLatin1(nombre));
+        b->setAutoRaise(true);
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setToolTip(ayuda);
+        QIcon icono;
+        icono.addPixmap(pixmapIcono(glifo, Qt::white, 22), QIcon::Normal);
+        icono.addPixmap(pixmapIcono(glifo, QColor(255, 255, 255, 70), 22), QIcon::Disabled);
+        b->setIcon(icono);
+        b->setIconSize(QSize(22, 22));
+        b->hide();
+        connect(b, &QToolButton::clicked, this, [this, sentido] { desplazarUna(sentido); });
+    };
+    preparar(m_flechaIzquierda, "flechaIzquierda", glifo::anterior, QStringLiteral("Pestañas anteriores"),
+             -1);
+    preparar(m_flechaDerecha, "flechaDerecha", glifo::siguiente, QStringLiteral("Más pestañas"), 1);
+}
+
+QRect Pestanas::zonaPestanas() const {
+    if (!desborda()) return rect();
+    const int f = medidas(m_estrecho).flecha;
+    return rect().adjusted(f, 0, -f, 0);
+}
+
+void Pestanas::colocarFlechas() {
+    const bool mostrar = desborda();
+    const int f = medidas(m_estrecho).flecha;
+    m_flechaIzquierda->setGeometry(0, 0, f, height());
+    m_flechaDerecha->setGeometry(width() - f, 0, f, height());
+    m_flechaIzquierda->setVisible(mostrar);
+    m_flechaDerecha->setVisible(mostrar);
+    m_flechaIzquierda->setEnabled(mostrar && m_desplazamiento > 0);
+    m_flechaDerecha->setEnabled(mostrar && m_desplazamiento < m_anchoFila - zonaPestanas().width());
+}
+
+void Pestanas::desplazarUna(int sentido) {
+    const int visible = zonaPestanas().width();
+    if (sentido > 0) {
+        for (const Elemento& e : m_elementos) {
+            if (e.x + e.ancho > m_desplazamiento + visible) {
+                m_desplazamiento = e.x + e.ancho - visible;
+                break;
+            }
+        }
+    } else {
+        for (qsizetype k = m_elementos.size() - 1; k >= 0; --k) {
+            if (m_elementos[k].x < m_desplazamiento) {
+                m_desplazamiento = m_elementos[k].x;
+                break;
+            }
+        }
+    }
+    acotarDesplazamiento();
+    update();
 }
 
 int Pestanas::alto() const {
@@ -111,14 +172,16 @@ void Pestanas::distribuir() {
 }
 
 void Pestanas::acotarDesplazamiento() {
-    m_desplazamiento = std::clamp(m_desplazamiento, 0, std::max(0, m_anchoFila - width()));
+    m_desplazamiento = std::clamp(m_desplazamiento, 0, std::max(0, m_anchoFila - zonaPestanas().width()));
+    colocarFlechas();
 }
 
 void Pestanas::mostrarEntera(const QString& id) {
+    const int visible = zonaPestanas().width();
     for (const Elemento& e : m_elementos) {
         if (e.pestana.id != id) continue;
         if (e.x < m_desplazamiento) m_desplazamiento = e.x;
-        if (e.x + e.ancho > m_desplazamiento + width()) m_desplazamiento = e.x + e.ancho - width();
+        if (e.x + e.ancho > m_desplazamiento + visible) m_desplazamiento = e.x + e.ancho - visible;
     }
     acotarDesplazamiento();
 }
@@ -142,12 +205,14 @@ QRect Pestanas::rectDe(const QString& id) const {
     for (const Elemento& e : m_elementos) {
         if (e.pestana.id != id) continue;
         const int h = qRound(alto() - estilo::bajadaPestanaInactiva * (1 - e.ahora));
-        return {e.x - m_desplazamiento, height() - h, e.ancho, h};
+        return {zonaPestanas().left() + e.x - m_desplazamiento, height() - h, e.ancho, h};
     }
     return {};
 }
 
 QString Pestanas::pestanaEn(const QPoint& punto) const {
+    // Under an arrow there is no tab, although a tab may run on beneath it.
+    if (!zonaPestanas().contains(punto)) return {};
     for (const Elemento& e : m_elementos)
         if (rectDe(e.pestana.id).contains(punto)) return e.pestana.id;
     return {};
@@ -157,9 +222,11 @@ void Pestanas::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Medidas& m = medidas(m_estrecho);
+    const QRect zona = zonaPestanas();
+    p.setClipRect(zona);
     for (const Elemento& e : m_elementos) {
         const QRect r = rectDe(e.pestana.id);
-        if (r.right() < 0 || r.left() > width()) continue;
+        if (r.right() < zona.left() || r.left() > zona.right()) continue;
         const bool activa = e.pestana.id == m_mostrada;
         p.setOpacity(activa ? 1.0 : estilo::alfaPestanaInactiva / 255.0);
 
@@ -223,7 +290,7 @@ void Pestanas::pulsar(const QString& id) {
 }
 
 void Pestanas::wheelEvent(QWheelEvent* e) {
-    if (m_anchoFila <= width()) return e->ignore();
+    if (!desborda()) return e->ignore();
     const QPoint d = e->angleDelta();
     const int paso = (d.x() != 0 ? d.x() : d.y()) / 2;
     m_desplazamiento -= paso;

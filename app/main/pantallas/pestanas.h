@@ -5,11 +5,13 @@
 #include <QList>
 #include <QWidget>
 
+class QToolButton;
 class QVariantAnimation;
 
 // The strip of tabs along the top of the book: one row in the order of the visible tabs, aligned
 // to the bottom left and scrolled sideways when it does not fit. The tab shown stands at the full
-// height of the strip; the others sit lower and are slightly transparent.
+// height of the strip; the others sit lower and are slightly transparent. When the row does not
+// fit, an arrow at each end says so and scrolls it a tab at a time (the wheel scrolls as well).
 class Pestanas : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,11 @@ public:
     // Ends a running animation at once.
     void terminarAnimacion();
     bool animando() const;
+    // The part of the strip where tabs are drawn: all of it unless the arrows are shown.
+    QRect zonaPestanas() const;
+    bool desborda() const { return m_anchoFila > width(); }
+    QToolButton* flechaIzquierda() const { return m_flechaIzquierda; }
+    QToolButton* flechaDerecha() const { return m_flechaDerecha; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -59,6 +66,9 @@ private:
     void avanzarAnimacion(qreal t);
     QFont fuenteEtiqueta(bool negrita) const;
     void pulsar(const QString& id);
+    // Brings the next tab hidden past the left (-1) or right (+1) end into view.
+    void desplazarUna(int sentido);
+    void colocarFlechas();
 
     QList<Elemento> m_elementos;
     QString m_mostrada;
@@ -67,4 +77,6 @@ private:
     int m_desplazamiento = 0;
     QString m_pulsada;
     QVariantAnimation* m_animacion;
+    QToolButton* m_flechaIzquierda;
+    QToolButton* m_flechaDerecha;
 };

@@ -14,7 +14,13 @@
 
 namespace {
 constexpr int kMargen = 8;
+// The grid starts after the page's red margin line, which would otherwise cut the Monday cells.
+constexpr int kMargenIzquierdo = estilo::margen + 6;
 constexpr int kPad = 4;
+
+QRect interiorCelda(const QRect& r) {
+    return r.adjusted(kPad + 1, 1, -kPad, -2);
+}
 } // namespace
 
 Mes::Mes(const QDate& mes, const QDate& elegido, std::function<void(const QDate&)> alTocar, QWidget* padre)
@@ -52,9 +58,10 @@ void Mes::actualizar() {
 
 QRect Mes::rectCelda(int i) const {
     if (i < 0 || i >= 42) return {};
-    const int ancho = width() - 2 * kMargen, alto = height() - 2 * kMargen - estilo::altoIniciales;
+    const int ancho = width() - kMargenIzquierdo - kMargen,
+              alto = height() - 2 * kMargen - estilo::altoIniciales;
     const int col = i % 7, fila = i / 7;
-    const int x0 = kMargen + col * ancho / 7, x1 = kMargen + (col + 1) * ancho / 7;
+    const int x0 = kMargenIzquierdo + col * ancho / 7, x1 = kMargenIzquierdo + (col + 1) * ancho / 7;
     const int y0 = kMargen + estilo::altoIniciales + fila * alto / 6;
     const int y1 = kMargen + estilo::altoIniciales + (fila + 1) * alto / 6;
     const int h = estilo::huecoCeldas / 2;
@@ -93,10 +100,48 @@ QPixmap Mes::fondo(const CeldaMes& c, const QSize& tam, qreal escala) const {
     return pm;
 }
 
-void Mes::pintarCelda(QPainter& p, const CeldaMes& c, const QRect& r) const {
+QList<LineaCelda> Mes::lineasVisibles(const CeldaMes& c, int caben) {
+    struct Entrada {
+        LineaCelda linea;
+        int cuenta; // how many things the line stands for
+    };
+    QList<Entrada> todas;
+    if (!c.textoRenovaciones.isEmpty())
+        todas.append({{LineaCelda::Tipo::renovaciones, c.textoRenovaciones}, std::max(1, c.renovaciones)});
+    if (!c.aniversario.isEmpty()) todas.append({{LineaCelda::Tipo::aniversario, c.aniversario}, 1});
+    for (const QString& t : c.citas)
+        todas.append({{LineaCelda::Tipo::cita, t}, 1});
+    const int sinLista = std::max(0, c.citasTotal - int(c.citas.size()));
+    QList<LineaCelda> res;
+    if (caben <= 0) return res;
+    if (todas.size() + (sinLista > 0 ? 1 : 0) <= caben) {
+        for (const Entrada& e : todas)
+            res << e.linea;
+        if (sinLista > 0) res << LineaCelda{LineaCelda::Tipo::mas, QStringLiteral("+%1 más").arg(sinLista)};
+        return res;
+    }
+    int ocultas = sinLista;
+    for (qsizetype k = 0; k < todas.size(); ++k) {
+        if (k < caben - 1)
+            res << todas[k].linea;
+        else
+            ocultas += todas[k].cuenta;
+    }
+    res << LineaCelda{LineaCelda::Tipo::mas, QStringLiteral("+%1 más").arg(ocultas)};
+    return res;
+}
+
+int Mes::lineasQueCaben(int i) const {
+    const QRect dentro = interiorCelda(rectCelda(i));
+    const int paso = estilo::altoLineaCelda;
+    // Under the number's line (one higher than the others).
+    return std::max(0, (dentro.height() - (paso + 1)) / paso);
+}
+
+void Mes::pintarCelda(QPainter& p, const CeldaMes& c, const QRect& r, int caben) const {
     p.drawPixmap(r.topLeft(), fondo(c, r.size(), p.device()->devicePixelRatioF()));
     const FuentesAgenda& f = fuentesAgenda();
-    const QRect dentro = r.adjusted(kPad + 1, 1, -kPad, -2);
+    const QRect dentro = interiorCelda(r);
     const int paso = estilo::altoLineaCelda;
     int y = dentro.top();
     QColor numero(c.delMes ? estilo::tinta : estilo::gris);
@@ -104,32 +149,30 @@ void Mes::pintarCelda(QPainter& p, const CeldaMes& c, const QRect& r) const {
     pintarLinea(p, QRect(dentro.left(), y, dentro.width(), paso + 1), QString::number(c.dia.day()), f.numero,
                 numero);
     y += paso + 1;
-    // Only whole lines: what does not fit in the cell is left out.
-    const auto linea = [&](const QString& texto, const QFont& fuente, quint32 color) {
-        if (y + paso > dentro.bottom() + 1) return;
-        pintarLinea(p, QRect(dentro.left(), y, dentro.width(), paso), texto, fuente, QColor(color));
+    for (const LineaCelda& l : lineasVisibles(c, caben)) {
+        const QFont& fuente = l.tipo == LineaCelda::Tipo::renovaciones ? f.celdaNegrita : f.celda;
+        const quint32 color = l.tipo == LineaCelda::Tipo::renovaciones  ? estilo::naranja
+                              : l.tipo == LineaCelda::Tipo::aniversario ? estilo::morado
+                              : l.tipo == LineaCelda::Tipo::cita        ? estilo::colorAgenda
+                                                                        : estilo::gris;
+        pintarLinea(p, QRect(dentro.left(), y, dentro.width(), paso), l.texto, fuente, QColor(color));
         y += paso;
-    };
-    if (!c.textoRenovaciones.isEmpty()) linea(c.textoRenovaciones, f.celdaNegrita, estilo::naranja);
-    if (!c.aniversario.isEmpty()) linea(c.aniversario, f.celda, estilo::morado);
-    for (const QString& t : c.citas)
-        linea(t, f.celda, estilo::colorAgenda);
-    if (!c.mas.isEmpty()) linea(c.mas, f.celda, estilo::gris);
+    }
 }
 
 void Mes::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setClipRect(e->rect());
-    const int ancho = width() - 2 * kMargen;
+    const int ancho = width() - kMargenIzquierdo - kMargen;
     p.setFont(fuentesAgenda().inicial);
     for (int col = 0; col < 7; ++col) {
-        const QRect r(kMargen + col * ancho / 7, kMargen, ancho / 7, estilo::altoIniciales);
+        const QRect r(kMargenIzquierdo + col * ancho / 7, kMargen, ancho / 7, estilo::altoIniciales);
         p.setPen(QColor(estilo::gris));
         p.drawText(r, Qt::AlignCenter, inicialesSemana()[col]);
     }
     for (int i = 0; i < m_celdas.size(); ++i) {
         const QRect r = rectCelda(i);
-        if (r.intersects(e->rect())) pintarCelda(p, m_celdas[i], r);
+        if (r.intersects(e->rect())) pintarCelda(p, m_celdas[i], r, lineasQueCaben(i));
     }
 }
 

@@ -11,6 +11,13 @@
 
 class Temporizador;
 
+// One line of a cell under the day's number.
+struct LineaCelda {
+    enum class Tipo { renovaciones, aniversario, cita, mas };
+    Tipo tipo;
+    QString texto;
+};
+
 // The month grid: the weekday initials and six weeks of cells from the Monday on or before the
 // 1st. A click on a cell runs the given action (once it is sure that no second click follows);
 // a double click opens a new appointment on that day.
@@ -29,6 +36,12 @@ public:
     const QList<CeldaMes>& celdas() const { return m_celdas; }
     QRect rectCelda(int i) const;
     int celdaEn(const QPoint& p) const;
+    // The lines that a cell with room for `caben` lines under its number shows: all of them when
+    // they fit; otherwise the last line that fits says "+N más", N counting all that is left out
+    // (each renewal and each appointment), so that a full cell never hides that it is full.
+    static QList<LineaCelda> lineasVisibles(const CeldaMes& c, int caben);
+    // How many lines fit under the number in cell i as laid out now.
+    int lineasQueCaben(int i) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -40,7 +53,7 @@ protected:
 private:
     void actualizar();
     void clicSimple();
-    void pintarCelda(QPainter& p, const CeldaMes& c, const QRect& r) const;
+    void pintarCelda(QPainter& p, const CeldaMes& c, const QRect& r, int caben) const;
     QPixmap fondo(const CeldaMes& c, const QSize& tam, qreal escala) const;
 
     QDate m_mes;

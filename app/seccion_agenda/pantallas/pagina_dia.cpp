@@ -1,5 +1,7 @@
 #include "seccion_agenda/pantallas/pagina_dia.h"
 
+#include "comun/formatos.h"
+
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/boton_pagina.h"
@@ -242,6 +244,10 @@ void PaginaDia::refrescar() {
 
 void PaginaDia::actualizar(bool conservar) {
     const QDate hoy = Reloj::actual().hoy();
-    setTitulo(tituloDia(m_dia, hoy));
+    // Where the long date does not fit (two pages at 980): "Mié 23 dic 2026", then without the year.
+    const QString hoyTexto = m_dia == hoy ? QStringLiteral(" · hoy") : QString();
+    const QString corto = mayus(fDiaCorto(m_dia));
+    setTitulo(tituloDia(m_dia, hoy),
+              {corto + QLatin1Char(' ') + QString::number(m_dia.year()) + hoyTexto, corto + hoyTexto});
     m_lista->fijar(filasDia(m_dia, hoy, false), conservar);
 }

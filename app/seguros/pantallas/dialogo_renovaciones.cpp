@@ -61,6 +61,10 @@ DialogoRenovaciones::DialogoRenovaciones(QWidget* contexto, int dias, const QLis
                 accept();
             },
             fecha, lista);
+        // The rich-text label would take the press for itself: the whole line is the target.
+        for (QWidget* parte :
+             {static_cast<QWidget*>(dibujo), static_cast<QWidget*>(texto), static_cast<QWidget*>(fecha)})
+            parte->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->setObjectName(QStringLiteral("linea-%1").arg(i));
         r->setFixedHeight(estilo::altoLineaRenovacion);
         capaLista->addWidget(r);

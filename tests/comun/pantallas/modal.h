@@ -9,7 +9,8 @@
 #include <memory>
 
 // Modal dialogs run their own event loop: a test hands the next one to `accion` from inside that
-// loop. It waits (a little) for a dialog of class T to be the active modal widget.
+// loop. It gives the event loop a number of turns (no wall time) for a dialog of class T to be the
+// active modal widget; when none comes, the test fails.
 template <class T> void alAbrirse(std::function<void(T*)> accion, int intentos = 200) {
     QTimer::singleShot(0, [accion, intentos] {
         if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
@@ -23,7 +24,7 @@ template <class T> void alAbrirse(std::function<void(T*)> accion, int intentos =
         if (intentos > 0)
             alAbrirse<T>(accion, intentos - 1);
         else
-            qWarning("no se abrió el diálogo esperado");
+            QTest::qFail("no se abrió el diálogo esperado", __FILE__, __LINE__);
     });
 }
 

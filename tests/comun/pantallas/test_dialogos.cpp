@@ -4,6 +4,7 @@
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/dialogo_papel.h"
 #include "comun/pantallas/recursos.h"
+#include "comun/pantallas/renglon.h"
 #include "entorno_prueba.h"
 #include "modal.h"
 #include "seguros/pantallas/dialogo_renovaciones.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextDocument>
 
 class TestDialogos : public QObject {
     Q_OBJECT
@@ -106,7 +108,14 @@ private slots:
         QCOMPARE(ventana->findChildren<Aviso*>().first()->geometry().bottom(), 400 - 16 - 1);
     }
 
-    void avisoSinVentana() { aviso(nullptr, QStringLiteral("Nadie lo ve")); }
+    void avisoSinVentana() {
+        // Nothing to lie over: no snack is made, not even as a window of its own.
+        const int antes = int(QApplication::topLevelWidgets().size());
+        aviso(nullptr, QStringLiteral("Nadie lo ve"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<Aviso*>(w));
+        QCOMPARE(int(QApplication::topLevelWidgets().size()), antes);
+    }
 
     void recordatorio_data() {
         QTest::addColumn<int>("lineas");
@@ -131,13 +140,34 @@ private slots:
         auto* lista = d.findChild<QScrollArea*>();
         QCOMPARE(lista->height(), alto);
         QCOMPARE(lista->width(), estilo::anchoListaRenovaciones);
-        auto* primera = d.findChild<QWidget*>("linea-0");
-        QVERIFY(primera);
-        QVERIFY(!primera->findChildren<QLabel*>().isEmpty());
-        bool hayFecha = false;
-        for (auto* lab : primera->findChildren<QLabel*>())
-            hayFecha |= lab->text() == QStringLiteral("08/03/2025");
-        QVERIFY(hayFecha);
+        // Every line shows its icon, the client, the policy's detail and the date, in date order.
+        for (int i = 0; i < lineas; ++i) {
+            auto* r = d.findChild<Renglon*>(QStringLiteral("linea-%1").arg(i));
+            QVERIFY(r);
+            auto* dibujo = qobject_cast<QLabel*>(r->margen());
+            QVERIFY(dibujo && !dibujo->pixmap().isNull());
+            auto* texto = qobject_cast<QLabel*>(r->contenido());
+            QVERIFY(texto);
+            QTextDocument doc;
+            doc.setHtml(texto->text());
+            QCOMPARE(doc.toPlainText(), l[i].cliente + QLatin1Char('\n') + l[i].detalle);
+            auto* fecha = qobject_cast<QLabel*>(r->extremo());
+            QVERIFY(fecha);
+            QCOMPARE(fecha->text(), l[i].fecha.toString(QStringLiteral("dd/MM/yyyy")));
+        }
+        QVERIFY(!d.findChild<Renglon*>(QStringLiteral("linea-%1").arg(lineas)));
+    }
+
+    void recordatorioEscapaLosTextos() {
+        // A client's name is text, never markup.
+        auto ventana = ventanaDePrueba(1200, 900);
+        const QList<LineaRenovacion> l = {
+            {0, "Pérez & Hijos <b>SL</b>", "Hogar · <i>Allianz</i>", QDate(2025, 3, 8)}};
+        DialogoRenovaciones d(ventana.get(), 7, l);
+        auto* texto = qobject_cast<QLabel*>(d.findChild<Renglon*>("linea-0")->contenido());
+        QTextDocument doc;
+        doc.setHtml(texto->text());
+        QCOMPARE(doc.toPlainText(), l[0].cliente + QLatin1Char('\n') + l[0].detalle);
     }
 
     void recordatorioRespuestas_data() {

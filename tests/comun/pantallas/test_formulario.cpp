@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -360,6 +361,54 @@ private slots:
         QCOMPARE(js(f->valores().at("h")), QStringLiteral(R"("07:05")"));
     }
 
+    // The time picker: hours and minutes to click, and the time still typed.
+    void selectorDeHoraConClics_data() {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<QString>("resultado");
+        QTest::newRow("clics") << "clics"
+                               << "14:35";
+        QTest::newRow("tecleada") << "teclas"
+                                  << "18:47";
+        QTest::newRow("medianoche") << "cero"
+                                    << "00:00";
+    }
+    void selectorDeHoraConClics() {
+        QFETCH(QString, como);
+        QFETCH(QString, resultado);
+        json::object d;
+        d["h"] = "09:10";
+        auto f = abrir({{campo("h", TipoCampo::hora)}, {}, d, false});
+        QStringList marcadas;
+        alAbrirse<DialogoPapel>([&](DialogoPapel* dlg) {
+            QCOMPARE(dlg->findChildren<QToolButton*>(QRegularExpression("^hora-\\d\\d$")).size(), 24);
+            QCOMPARE(dlg->findChildren<QToolButton*>(QRegularExpression("^minuto-\\d\\d$")).size(), 12);
+            // The time it opens at is marked.
+            QVERIFY(dlg->findChild<QToolButton*>("hora-09")->isChecked());
+            QVERIFY(dlg->findChild<QToolButton*>("minuto-10")->isChecked());
+            auto* t = dlg->findChild<QTimeEdit*>();
+            if (como == "clics") {
+                QTest::mouseClick(dlg->findChild<QToolButton*>("hora-14"), Qt::LeftButton);
+                QTest::mouseClick(dlg->findChild<QToolButton*>("minuto-35"), Qt::LeftButton);
+            } else if (como == "cero") {
+                QTest::mouseClick(dlg->findChild<QToolButton*>("minuto-00"), Qt::LeftButton);
+                QTest::mouseClick(dlg->findChild<QToolButton*>("hora-00"), Qt::LeftButton);
+            } else {
+                QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(t)); // typing goes to the time
+                // Two figures fill the hours and the typing goes on into the minutes.
+                QTest::keyClicks(t, "1847");
+            }
+            for (auto* b : dlg->findChildren<QToolButton*>())
+                if (b->isChecked()) marcadas << b->objectName();
+            QTest::keyClick(t, Qt::Key_Return);
+        });
+        QTest::mouseClick(f->fila("h")->findChild<Caja*>(), Qt::LeftButton);
+        QCOMPARE(js(f->valores().at("h")), QStringLiteral("\"%1\"").arg(resultado));
+        // One hour and (on a step of five) one minute marked: those of the time taken.
+        QStringList esperadas{QStringLiteral("hora-") + resultado.left(2)};
+        if (resultado.right(2).toInt() % 5 == 0) esperadas << QStringLiteral("minuto-") + resultado.right(2);
+        QCOMPARE(marcadas, esperadas);
+    }
+
     void check() {
         auto f = abrir({{campo("a", TipoCampo::check), campo("b", TipoCampo::check)},
                         {},
@@ -571,6 +620,52 @@ private slots:
         QTRY_VERIFY(f.tarjeta()->height() <= 500 - 2 * 24);
         QTRY_VERIFY(f.tarjeta()->width() <= 560 - 2 * 24);
         QVERIFY(f.tarjeta()->width() >= 560 - 2 * 24 - 4);
+    }
+
+    // A form that fits shows all of it, with no scroll bar; one that does not fit scrolls down to
+    // its last field whole.
+    void columnaEntera_data() {
+        QTest::addColumn<QList<int>>("tipos");
+        QTest::addColumn<int>("alto");
+        QTest::addColumn<bool>("cabe");
+        const QList<int> todos = {
+            int(TipoCampo::seccion), int(TipoCampo::texto),    int(TipoCampo::fecha),
+            int(TipoCampo::hora),    int(TipoCampo::opciones), int(TipoCampo::check),
+            int(TipoCampo::numero),  int(TipoCampo::multiple), int(TipoCampo::multilinea)};
+        QTest::newRow("de cada tipo") << todos << 900 << true;
+        QTest::newRow("lista al final")
+            << QList<int>{int(TipoCampo::texto), int(TipoCampo::opciones)} << 900 << true;
+        QTest::newRow("cita") << QList<int>{int(TipoCampo::texto), int(TipoCampo::fecha),
+                                            int(TipoCampo::hora), int(TipoCampo::opciones),
+                                            int(TipoCampo::multilinea)}
+                              << 700 << true;
+        QTest::newRow("de cada tipo, ventana baja") << todos << 420 << false;
+    }
+    void columnaEntera() {
+        QFETCH(QList<int>, tipos);
+        QFETCH(int, alto);
+        QFETCH(bool, cabe);
+        auto ventana = ventanaDePrueba(1100, alto);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QList<Campo> campos;
+        for (int k = 0; k < tipos.size(); ++k)
+            campos << campo(QStringLiteral("c%1").arg(k), TipoCampo(tipos[k]), false,
+                            {QStringLiteral("Uno"), QStringLiteral("Dos")});
+        Formulario f(ventana.get(), kColor, "T", {campos, {}, {}, false});
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCoreApplication::processEvents();
+        auto* area = f.findChild<QScrollArea*>();
+        QScrollBar* barra = area->verticalScrollBar();
+        QCOMPARE(barra->maximum() == 0, cabe);
+        QCOMPARE(barra->isVisible(), !cabe);
+        if (!cabe) barra->setValue(barra->maximum());
+        FilaCampo* ultima = f.fila(campos.last().clave);
+        QVERIFY(ultima);
+        const QRect r(ultima->mapTo(area->viewport(), QPoint(0, 0)), ultima->size());
+        QVERIFY2(
+            area->viewport()->rect().contains(r),
+            qPrintable(QStringLiteral("%1 fuera de %2").arg(r.bottom()).arg(area->viewport()->height())));
     }
 
     void filasPorClave() {

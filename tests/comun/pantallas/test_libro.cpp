@@ -202,6 +202,56 @@ private slots:
         QVERIFY(izq->isVisible());
         QVERIFY(!der->isVisible());
         QCOMPARE(izq->geometry(), l.rect());
+        // A page alone has two outer sides: both top corners rounded, a shadow on both sides.
+        QVERIFY(izq->sola());
+        const QImage img = izq->grab().toImage();
+        const QRect h = izq->papel();
+        QCOMPARE(h.left(), estilo::sombraPagina);
+        QCOMPARE(h.right(), izq->width() - 1 - estilo::sombraPagina);
+        const QRgb papel = QColor(estilo::papel).rgb();
+        QVERIFY(QColor(img.pixel(h.left(), h.top())).rgb() != papel);
+        QVERIFY(QColor(img.pixel(h.right(), h.top())).rgb() != papel);
+        QVERIFY(QColor(img.pixel(h.left(), h.bottom())).rgb() != papel);
+        QVERIFY(QColor(img.pixel(h.right(), h.bottom())).rgb() != papel);
+        QCOMPARE(QColor(img.pixel(h.left() + 20, h.top() + 1)).rgb(), papel);
+        QCOMPARE(QColor(img.pixel(h.right() - 20, h.top() + 1)).rgb(), papel);
+        // Symmetric: the shadow beside the right edge is the one beside the left edge.
+        const int y = h.center().y();
+        for (int d = 1; d <= estilo::sombraPagina; ++d)
+            QCOMPARE(QColor(img.pixel(h.right() + d, y)).rgba(), QColor(img.pixel(h.left() - d, y)).rgba());
+    }
+
+    void tituloCorto_data() {
+        QTest::addColumn<int>("forma"); // 0 the title, 1 and 2 the shorter forms, 3 none fits
+        QTest::newRow("cabe el largo") << 0;
+        QTest::newRow("cabe el primero corto") << 1;
+        QTest::newRow("cabe el más corto") << 2;
+        QTest::newRow("no cabe ninguno") << 3;
+    }
+    void tituloCorto() {
+        QFETCH(int, forma);
+        const QStringList formas = {QStringLiteral("Miércoles, 23 dic 2026 · hoy"),
+                                    QStringLiteral("Mié 23 dic 2026 · hoy"),
+                                    QStringLiteral("Mié 23 dic · hoy")};
+        Pagina p(QString(), Qt::blue, new QWidget);
+        p.setTitulo(formas[0], formas.mid(1));
+        const QFontMetrics fm(fuenteSerif(estilo::tituloPagina, true));
+        // The room for the title is the sheet less the header's padding on both sides (and the
+        // sheet's last column).
+        const int extra = estilo::sombraPagina + 2 * estilo::paddingCabecera + 1;
+        const int ancho =
+            forma < 3 ? fm.horizontalAdvance(formas[forma]) : fm.horizontalAdvance(formas[2]) - 10;
+        p.resize(ancho + extra, 300);
+        // The room is just what this form needs: the longer one does not fit.
+        if (forma > 0 && forma < 3) QVERIFY(fm.horizontalAdvance(formas[forma - 1]) > ancho);
+        const QString visto = p.tituloVisible();
+        if (forma < 3) {
+            QCOMPARE(visto, formas[forma]);
+        } else {
+            QVERIFY(visto.endsWith(QChar(u'…')));
+            QVERIFY(formas[2].startsWith(visto.chopped(1)));
+        }
+        QCOMPARE(p.titulo(), formas[0]);
     }
 
     void renglon() {

@@ -5,6 +5,7 @@
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "escritorio/escritorio.h"
+#include "main/catalogo_pestanas.h"
 #include "main/nav.h"
 #include "main/pantallas/barra.h"
 #include "main/pantallas/carpeta.h"
@@ -54,7 +55,8 @@ class TestCarpeta : public QObject {
         m_carpeta = std::make_unique<Carpeta>();
         m_carpeta->resize(ancho, alto);
         m_carpeta->show();
-        if (!QTest::qWaitForWindowExposed(m_carpeta.get())) qWarning() << "la mesa no se ha mostrado";
+        if (!QTest::qWaitForWindowExposed(m_carpeta.get()))
+            QTest::qFail("la mesa no se ha mostrado", __FILE__, __LINE__);
         return *m_carpeta;
     }
     void asentar() {
@@ -62,10 +64,19 @@ class TestCarpeta : public QObject {
         if (m_carpeta) m_carpeta->pestanas()->terminarAnimacion();
     }
     PantallaEspia* espia() const { return dynamic_cast<PantallaEspia*>(m_carpeta->pantalla()); }
+    // A click on a tab as a user makes it: first the strip's arrows until the tab is in view.
     void clic(const QString& id) {
-        const QRect r = m_carpeta->pestanas()->rectDe(id);
-        QVERIFY2(!r.isEmpty(), qPrintable(id));
-        QTest::mouseClick(m_carpeta->pestanas(), Qt::LeftButton, {}, r.center());
+        Pestanas* tira = m_carpeta->pestanas();
+        QVERIFY2(!tira->rectDe(id).isEmpty(), qPrintable(id));
+        for (int k = 0; k < 20 && !tira->zonaPestanas().contains(tira->rectDe(id)); ++k) {
+            const bool aLaDerecha = tira->rectDe(id).right() > tira->zonaPestanas().right();
+            QToolButton* flecha = aLaDerecha ? tira->flechaDerecha() : tira->flechaIzquierda();
+            QVERIFY2(flecha->isVisible() && flecha->isEnabled(), qPrintable(id));
+            QTest::mouseClick(flecha, Qt::LeftButton);
+        }
+        const QRect r = tira->rectDe(id);
+        QVERIFY2(tira->zonaPestanas().contains(r), qPrintable(id));
+        QTest::mouseClick(tira, Qt::LeftButton, {}, r.center());
         asentar();
     }
     // A client whose yearly policy renews in two days (today is 2025-03-07).
@@ -127,6 +138,33 @@ private slots:
         QCOMPARE(c.width() - r.right() - 1, compacta ? 6 : 18);
         QCOMPARE(c.height() - r.bottom() - 1, compacta ? 6 : 16);
         QCOMPARE(r.top(), c.pestanas()->geometry().bottom() + 1);
+    }
+
+    // Where the bar is short of room the title gives way; the search field keeps a usable width
+    // and nothing overlaps.
+    void barraConPocoSitio_data() {
+        QTest::addColumn<int>("anchura");
+        QTest::addColumn<bool>("tituloEntero");
+        QTest::newRow("600") << 600 << false;
+        QTest::newRow("700") << 700 << false;
+        QTest::newRow("1360") << 1360 << true;
+    }
+    void barraConPocoSitio() {
+        QFETCH(int, anchura);
+        QFETCH(bool, tituloEntero);
+        Carpeta& c = mesa(anchura, 700);
+        asentar();
+        Barra* b = c.barra();
+        QWidget* titulo = b->titulo();
+        QLineEdit* campo = b->campoBusqueda();
+        QVERIFY(campo->isVisible());
+        QVERIFY2(campo->width() >= 220, qPrintable(QString::number(campo->width())));
+        QVERIFY(titulo->width() >= 60);
+        QCOMPARE(titulo->width() >= titulo->sizeHint().width(), tituloEntero);
+        QVERIFY(titulo->geometry().right() < campo->geometry().left());
+        QVERIFY(campo->geometry().right() < b->indicador()->geometry().left());
+        QVERIFY(b->indicador()->geometry().right() < b->width());
+        QVERIFY(b->indicador()->width() >= b->indicador()->sizeHint().width());
     }
 
     void laPantallaSeRehaceSoloAlCambiarAncho() {
@@ -373,7 +411,8 @@ private slots:
         Pestanas* tira = c.pestanas();
         QTest::mouseMove(tira, tira->rectDe("hogar").center());
         QTRY_COMPARE(tira->cursor().shape(), Qt::PointingHandCursor);
-        QTest::mouseMove(tira, QPoint(tira->width() - 2, 1));
+        // Above a lowered tab there is no tab.
+        QTest::mouseMove(tira, QPoint(tira->zonaPestanas().right() - 4, 1));
         QTRY_COMPARE(tira->cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -489,6 +528,90 @@ private slots:
         QVERIFY(!c.barra()->campoBusqueda()->hasFocus());
         QTest::keyClick(&c, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(c.barra()->campoBusqueda()->hasFocus());
+    }
+
+    void atajosEntrePestanas_data() {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("modificadores");
+        QTest::addColumn<int>("paso");
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+AvPág") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Mayús+Tab")
+            << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
+        QTest::newRow("Ctrl+RePág") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << -1;
+    }
+    void atajosEntrePestanas() {
+        QFETCH(int, tecla);
+        QFETCH(int, modificadores);
+        QFETCH(int, paso);
+        fijarExtra({"notas"});
+        Carpeta& c = mesa();
+        c.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&c));
+        c.setFocus();
+        asentar();
+        QStringList ids;
+        for (const Pestana& p : pestanasVisibles())
+            ids << p.id;
+        QCOMPARE(ids.first(), QStringLiteral("agenda"));
+        QCOMPARE(ids.last(), QStringLiteral("configuracion"));
+        // Once round the whole strip, in its order (backwards for the previous tab), wrapping at
+        // the ends, with the search field keeping the keys from nobody.
+        c.barra()->campoBusqueda()->setFocus();
+        QStringList recorridas;
+        for (qsizetype k = 0; k < ids.size(); ++k) {
+            QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : &c;
+            QTest::keyClick(foco, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+            asentar();
+            recorridas << Nav::yo().pestana();
+        }
+        QStringList esperadas;
+        for (qsizetype k = 1; k <= ids.size(); ++k)
+            esperadas << ids[((k * paso) % ids.size() + ids.size()) % ids.size()];
+        QCOMPARE(recorridas, esperadas);
+    }
+
+    // With every optional tab at 1360 the row is longer than the strip: arrows say so and reach the
+    // last tab; a row that fits has none.
+    void tiraQueNoCabe() {
+        fijarExtra({"tareas", "llamadas", "aniversarios", "notas", "direcciones"});
+        Carpeta& c = mesa(1360, 860);
+        asentar();
+        Pestanas* tira = c.pestanas();
+        QVERIFY(tira->desborda());
+        QVERIFY(tira->flechaIzquierda()->isVisible());
+        QVERIFY(tira->flechaDerecha()->isVisible());
+        QVERIFY(!tira->flechaIzquierda()->isEnabled()); // at the start
+        QVERIFY(tira->flechaDerecha()->isEnabled());
+        const QRect zona = tira->zonaPestanas();
+        QVERIFY(!zona.contains(tira->rectDe("configuracion")));
+        // Nothing of a tab answers under an arrow.
+        QVERIFY(tira->pestanaEn(tira->flechaDerecha()->geometry().center()).isEmpty());
+        int clics = 0;
+        while (tira->flechaDerecha()->isEnabled() && clics < 20) {
+            QTest::mouseClick(tira->flechaDerecha(), Qt::LeftButton);
+            ++clics;
+        }
+        QVERIFY(!tira->flechaDerecha()->isEnabled());
+        QVERIFY(tira->flechaIzquierda()->isEnabled());
+        QVERIFY2(zona.contains(tira->rectDe("configuracion")), "Configuración no queda a la vista");
+        QVERIFY(!zona.contains(tira->rectDe("agenda")));
+        clic("configuracion");
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("configuracion"));
+        // Back to the start, a tab at a time.
+        while (tira->flechaIzquierda()->isEnabled() && clics-- > -20)
+            QTest::mouseClick(tira->flechaIzquierda(), Qt::LeftButton);
+        QVERIFY(zona.contains(tira->rectDe("agenda")));
+
+        // A row that fits: no arrows, the whole strip for the tabs.
+        fijarExtra({});
+        c.resize(1900, 860);
+        asentar();
+        QVERIFY2(!tira->desborda(),
+                 qPrintable(QStringLiteral("%1 en %2").arg(tira->sizeHint().width()).arg(tira->width())));
+        QVERIFY(!tira->flechaIzquierda()->isVisible());
+        QVERIFY(!tira->flechaDerecha()->isVisible());
+        QCOMPARE(tira->zonaPestanas(), tira->rect());
     }
 };
 

@@ -28,7 +28,8 @@ inline void clicEn(ListaPintada* lista, const QPoint& p) {
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, p);
 }
 
-// Chooses an entry of the next popup menu, as a user would with the keyboard.
+// Chooses an entry of the next popup menu, as a user would with the keyboard. The test fails when
+// no menu opens or the menu has no such entry; an empty `entrada` closes the menu without a choice.
 inline void alAbrirseMenu(const QString& entrada, QStringList* vistas = nullptr, QString* marcada = nullptr,
                           int intentos = 200) {
     QTimer::singleShot(0, [=] {
@@ -37,7 +38,7 @@ inline void alAbrirseMenu(const QString& entrada, QStringList* vistas = nullptr,
             if (intentos > 0)
                 alAbrirseMenu(entrada, vistas, marcada, intentos - 1);
             else
-                qWarning("no se abrió el menú");
+                QTest::qFail("no se abrió el menú", __FILE__, __LINE__);
             return;
         }
         for (QAction* a : menu->actions()) {
@@ -52,5 +53,8 @@ inline void alAbrirseMenu(const QString& entrada, QStringList* vistas = nullptr,
             }
         }
         menu->close();
+        if (!entrada.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("el menú no tiene «%1»").arg(entrada)), __FILE__,
+                         __LINE__);
     });
 }

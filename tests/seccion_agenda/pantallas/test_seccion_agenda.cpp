@@ -1,7 +1,10 @@
 #include "agenda_prueba.h"
+#include "comun/estilo.h"
 #include "comun/pantallas/dialogo_papel.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/libro.h"
+#include "comun/pantallas/pagina.h"
+#include "comun/pantallas/rayado.h"
 #include "comun/pantallas/recursos.h"
 #include "entorno_prueba.h"
 #include "main/nav.h"
@@ -264,6 +267,96 @@ private slots:
         } else {
             QCOMPARE(s->paginaDia(0)->dia(), celda);
         }
+    }
+
+    // At 980 the desk has two facing pages, each too narrow for the long date beside the day's
+    // buttons: the title takes a short form rather than a cut one.
+    void tituloDelDiaA980() {
+        m_entorno->reloj().fijar(QDateTime(QDate(2026, 12, 23), QTime(10, 0)));
+        SeccionAgenda s(true);
+        s.resize(980 - 2 * 18, 600);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        Pagina* izquierda = s.libro()->izquierda();
+        QCOMPARE(izquierda->titulo(), QStringLiteral("Miércoles, 23 dic 2026 · hoy"));
+        const QString visto = izquierda->tituloVisible();
+        QVERIFY2(!visto.contains(QChar(u'…')), qPrintable(visto));
+        QVERIFY2(visto.startsWith(QStringLiteral("Mié 23 dic")), qPrintable(visto));
+        QVERIFY(visto.endsWith(QStringLiteral(" · hoy")));
+    }
+
+    void lineasDeCelda_data() {
+        QTest::addColumn<int>("renovaciones");
+        QTest::addColumn<bool>("aniversario");
+        QTest::addColumn<int>("citas");
+        QTest::addColumn<int>("caben");
+        QTest::addColumn<QStringList>("lineas");
+        const QString r2 = QStringLiteral("🛡 2 renovaciónes"), an = QStringLiteral("🎂 Eva");
+        QTest::newRow("todo cabe") << 2 << true << 2 << 4 << QStringList{r2, an, "c1", "c2"};
+        QTest::newRow("cinco citas, sitio de sobra")
+            << 0 << false << 5 << 6 << QStringList{"c1", "c2", "c3", "+2 más"};
+        QTest::newRow("cinco citas, caben justas")
+            << 0 << false << 5 << 4 << QStringList{"c1", "c2", "c3", "+2 más"};
+        QTest::newRow("cinco citas, caben dos") << 0 << false << 5 << 2 << QStringList{"c1", "+4 más"};
+        QTest::newRow("tres citas, caben dos") << 0 << false << 3 << 2 << QStringList{"c1", "+2 más"};
+        QTest::newRow("dos citas, caben dos") << 0 << false << 2 << 2 << QStringList{"c1", "c2"};
+        QTest::newRow("todo, caben dos") << 2 << true << 4 << 2 << QStringList{r2, "+5 más"};
+        QTest::newRow("todo, cabe una") << 2 << true << 4 << 1 << QStringList{"+7 más"};
+        QTest::newRow("una cita, no cabe nada") << 0 << false << 1 << 0 << QStringList{};
+        QTest::newRow("vacía") << 0 << false << 0 << 3 << QStringList{};
+    }
+    void lineasDeCelda() {
+        QFETCH(int, renovaciones);
+        QFETCH(bool, aniversario);
+        QFETCH(int, citas);
+        QFETCH(int, caben);
+        QFETCH(QStringList, lineas);
+        CeldaMes c;
+        c.renovaciones = renovaciones;
+        if (renovaciones > 0) c.textoRenovaciones = QStringLiteral("🛡 %1 renovaciónes").arg(renovaciones);
+        if (aniversario) c.aniversario = QStringLiteral("🎂 Eva");
+        for (int k = 1; k <= std::min(citas, 3); ++k)
+            c.citas << QStringLiteral("c%1").arg(k);
+        c.citasTotal = citas;
+        QStringList vistas;
+        for (const LineaCelda& l : Mes::lineasVisibles(c, caben))
+            vistas << l.texto;
+        QCOMPARE(vistas, lineas);
+        QVERIFY(vistas.size() <= caben);
+    }
+
+    // The month grid as the desk gives it at 1360 and at 900 wide (one page).
+    void rejillaDelMes_data() {
+        QTest::addColumn<bool>("ancho");
+        QTest::addColumn<QSize>("tam");
+        QTest::newRow("1360") << true << QSize(1324, 700);
+        QTest::newRow("900") << false << QSize(864, 580);
+    }
+    void rejillaDelMes() {
+        QFETCH(bool, ancho);
+        QFETCH(QSize, tam);
+        for (int k = 0; k < 6; ++k)
+            nuevaCita(QStringLiteral("Cita %1").arg(k), "2025-03-12", QStringLiteral("%1:00").arg(9 + k));
+        SeccionAgenda s(ancho);
+        s.resize(tam);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        s.fijarVista(Vista::mes);
+        Mes* grid = s.mes();
+        QVERIFY(grid);
+        QCoreApplication::processEvents();
+        // The Monday column lies right of the page's red margin line.
+        QWidget* cuerpo = s.libro()->izquierda()->rayado();
+        QVERIFY(grid->mapTo(cuerpo, grid->rectCelda(0).topLeft()).x() > estilo::margen + 1);
+        QVERIFY(grid->mapTo(cuerpo, grid->rectCelda(35).topLeft()).x() > estilo::margen + 1);
+        // However little room the cell has, its last line says that more exists.
+        const int i = int(QDate(2025, 2, 24).daysTo(QDate(2025, 3, 12)));
+        const CeldaMes& c = grid->celdas()[i];
+        QCOMPARE(c.citasTotal, 6);
+        const QList<LineaCelda> lineas = Mes::lineasVisibles(c, grid->lineasQueCaben(i));
+        QVERIFY(!lineas.isEmpty());
+        QCOMPARE(lineas.last().tipo, LineaCelda::Tipo::mas);
+        QCOMPARE(lineas.last().texto, QStringLiteral("+%1 más").arg(6 - (lineas.size() - 1)));
     }
 
     void dobleClicEnCelda_data() {

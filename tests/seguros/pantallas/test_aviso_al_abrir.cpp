@@ -1,4 +1,5 @@
 #include "comun/pantallas/modal.h"
+#include "comun/pantallas/renglon.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "main/nav.h"
@@ -61,6 +62,43 @@ private slots:
         QCOMPARE(Nav::yo().pestana(), QStringLiteral("clientes"));
         QCOMPARE(Nav::yo().clienteAbierto(), std::optional<QString>(ana));
         QCOMPARE(ultimoAviso(), QStringLiteral("2025-03-07"));
+    }
+
+    // The press goes through the window, as a user's does, so a part of the line that keeps the
+    // press for itself shows.
+    void todaLaLineaResponde_data() {
+        QTest::addColumn<QString>("parte");
+        QTest::newRow("icono") << "icono";
+        QTest::newRow("nombre del cliente") << "nombre";
+        QTest::newRow("detalle") << "detalle";
+        QTest::newRow("fecha") << "fecha";
+    }
+    void todaLaLineaResponde() {
+        QFETCH(QString, parte);
+        const QString ana = clienteConRenovacion("Ana", 9);
+        bool pulsada = false;
+        alAbrirse<DialogoRenovaciones>([&](DialogoRenovaciones* d) {
+            auto* r = d->findChild<Renglon*>("linea-0");
+            QVERIFY(r);
+            QWidget* w = parte == "icono" ? r->margen() : parte == "fecha" ? r->extremo() : r->contenido();
+            QVERIFY(w && w->isVisible());
+            const QRect g = w->rect();
+            const QPoint enW = parte == "nombre"    ? QPoint(8, g.height() / 4)
+                               : parte == "detalle" ? QPoint(8, g.height() * 3 / 4)
+                                                    : g.center();
+            QWidget* ventana = w->window();
+            QVERIFY(ventana->windowHandle());
+            QTest::mouseClick(ventana->windowHandle(), Qt::LeftButton, {}, w->mapTo(ventana, enW));
+            pulsada = true;
+            // A line that did not answer leaves the dialog open.
+            if (d->isVisible()) {
+                d->reject();
+                QFAIL("la línea no responde ahí");
+            }
+        });
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QVERIFY(pulsada);
+        QCOMPARE(Nav::yo().clienteAbierto(), std::optional<QString>(ana));
     }
 
     void verEnRenovaciones() {
