@@ -134,17 +134,21 @@ OpcionesFormulario ejemplo() {
     OpcionesFormulario o;
     const QStringList ramos = {"Automóvil", "Hogar", "Salud", "Vida"};
     o.campos = {
-        {"_s", "DATOS DEL SEGURO", TipoCampo::seccion},
+        {"_s", "DATOS DEL SEGURO", TipoCampo::seccion, {}, false},
         {"numero", "Número de póliza", TipoCampo::texto, {}, true},
-        {"ramo", "Ramo", TipoCampo::opciones, ramos},
-        {"prima", "Prima anual (€)", TipoCampo::numero},
+        {"ramo", "Ramo", TipoCampo::opciones, ramos, false},
+        {"prima", "Prima anual (€)", TipoCampo::numero, {}, false},
         {"vencimiento", "Vencimiento", TipoCampo::fecha, {}, true},
-        {"hora", "Hora de la cita", TipoCampo::hora},
-        {"domiciliada", "Recibo domiciliado", TipoCampo::check},
-        {"coberturas", "Coberturas", TipoCampo::multiple, {"Lunas", "Robo", "Asistencia", "Todo riesgo"}},
-        {"_s2", "ASEGURADOS", TipoCampo::seccion},
-        {"asegurados", "Asegurados", TipoCampo::personas},
-        {"notas", "Notas", TipoCampo::multilinea},
+        {"hora", "Hora de la cita", TipoCampo::hora, {}, false},
+        {"domiciliada", "Recibo domiciliado", TipoCampo::check, {}, false},
+        {"coberturas",
+         "Coberturas",
+         TipoCampo::multiple,
+         {"Lunas", "Robo", "Asistencia", "Todo riesgo"},
+         false},
+        {"_s2", "ASEGURADOS", TipoCampo::seccion, {}, false},
+        {"asegurados", "Asegurados", TipoCampo::personas, {}, false},
+        {"notas", "Notas", TipoCampo::multilinea, {}, false},
     };
     json::object d;
     d["numero"] = "";
