@@ -307,7 +307,7 @@ public:
             return fallo(ec, "\"mod\" fuera de rango");
         // A number past the double range reads as an infinity, which no file can hold: it is kept
         // as null, as the writer would write it, rather than refusing the whole agenda.
-        if (!numeroAdmisible(v)) {
+        if (!numeroAdmisible(v) && m_captura.activa() && m_sitio == Sitio::valorRegistro) {
             ++ajustados;
             return escalar(
                 ec, [&] { return m_captura.nulo(); }, 0, 0, true);

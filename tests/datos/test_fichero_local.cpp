@@ -1,4 +1,5 @@
 #include "datos/almacen.h"
+#include "datos/carpeta_privada.h"
 #include "datos/proteccion_clave.h"
 #include "entorno_prueba.h"
 #include "servidor_falso.h"
@@ -375,15 +376,20 @@ private slots:
 
     void carpetasSoloDelUsuario() {
         EntornoPrueba e;
-        Almacen& a = Almacen::yo();
-        a.cargar();
-        a.cambiarServidor("", "una-clave");
-        a.guardarYa();
-        QVERIFY(a.esperarGuardado());
+        Almacen::yo().cargar();
         const auto soloDueno = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
                                QFile::WriteUser | QFile::ExeUser;
         QCOMPARE(QFileInfo(Almacen::carpetaDatos()).permissions(), soloDueno);
-        QCOMPARE(QFileInfo(e.raiz() + "/.config/AgendaZizirivQuelmar").permissions(), soloDueno);
+        // The helper the key file's folder is made with: missing parents made too, ordinary.
+        const QString hondo = e.raiz() + "/otra/.config/AgendaZizirivQuelmar";
+        QVERIFY(crearCarpetaPrivada(hondo));
+        QCOMPARE(QFileInfo(hondo).permissions(), soloDueno);
+        QVERIFY(QFileInfo(e.raiz() + "/otra/.config").isDir());
+        // An existing folder is left as it is.
+        QVERIFY(crearCarpetaPrivada(e.raiz() + "/otra"));
+        QVERIFY(QFileInfo(e.raiz() + "/otra").permissions() != soloDueno);
+        escribir(e.raiz() + "/fichero", "x");
+        QVERIFY(!crearCarpetaPrivada(e.raiz() + "/fichero"));
     }
 };
 

@@ -74,8 +74,10 @@ private slots:
     }
 
     void respuestas_data() {
-        const QByteArray cuerpo =
-            R"({"ok":true,"registros":[{"id":"r1","mod":5,"tipo":"nota","datos":"{\"t\":\"hola\"}","borrado":0}],"cursor":9})";
+        json::object registro{
+            {"id", "r1"}, {"mod", 5}, {"tipo", "nota"}, {"datos", "{\"t\":\"hola\"}"}, {"borrado", 0}};
+        const QByteArray cuerpo = QByteArray::fromStdString(
+            json::serialize(json::object{{"ok", true}, {"registros", json::array{registro}}, {"cursor", 9}}));
         // The gzip trailer and the end of the stream never arrive; the length says so.
         const QByteArray entera = ServidorFalso::respuestaGzip(200, cuerpo);
         const qsizetype finCabeceras = entera.indexOf("\r\n\r\n") + 4;

@@ -30,9 +30,9 @@ private slots:
         QTest::addColumn<QByteArray>("agenda");
         QTest::addColumn<QString>("sigue");
         QTest::newRow("con servidor")
-            << QByteArray(R"({"servidor":"https://s/agenda_quelmar/api.php","registros":[{"id":1}]})")
+            << QByteArray("{\"servidor\":\"https://s/agenda_quelmar/api.php\",\"registros\":[{\"id\":1}]}")
             << "volverán los registros que tenga el servidor";
-        QTest::newRow("sin servidor") << QByteArray(R"({"servidor":"","registros":5})") << "pida ayuda";
+        QTest::newRow("sin servidor") << QByteArray("{\"servidor\":\"\",\"registros\":5}") << "pida ayuda";
     }
     void seAvisaConLosNombres() {
         QFETCH(QByteArray, agenda);
