@@ -26,11 +26,10 @@ bool Inflador::anadir(const char* datos, qint64 n, QString* error) {
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(datos));
     z.avail_in = uInt(n);
     constexpr qint64 kTrozo = 1 << 16;
-    while (z.avail_in > 0 && !m_fin) {
+    while (!m_fin) {
         // The room given to zlib never goes past the limit: one byte more than the limit is
         // enough to know that it would be passed.
         const qint64 hueco = std::min<qint64>(kTrozo, m_limite + 1 - m_destino.size());
-        if (hueco <= 0) break;
         const qsizetype antes = m_destino.size();
         m_destino.resize(antes + hueco);
         z.next_out = reinterpret_cast<Bytef*>(m_destino.data() + antes);
@@ -47,7 +46,9 @@ bool Inflador::anadir(const char* datos, qint64 n, QString* error) {
             *error = QStringLiteral("la respuesta descomprimida supera %1 bytes").arg(m_limite);
             return false;
         }
-        if (rc == Z_BUF_ERROR && z.avail_out > 0) break; // needs more input
+        // Everything given was read and zlib still had room: nothing is left inside it. A full
+        // room means more may be pending, so it goes round again even without new input.
+        if (z.avail_in == 0 && z.avail_out > 0) break;
     }
     if (m_destino.size() > m_limite) {
         *error = QStringLiteral("la respuesta descomprimida supera %1 bytes").arg(m_limite);

@@ -3,6 +3,7 @@
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/servidor_falso.h"
 #include "datos/almacen.h"
+#include "datos/inflador.h"
 #include "datos/sincronizacion.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,42 @@ private slots:
         } else {
             QVERIFY(!Almacen::yo().porId("r1"));
             QVERIFY2(!log.con("sync:").filter(motivo).isEmpty(), qPrintable(log.con("sync:").join('\n')));
+        }
+    }
+
+    // The inflater itself: every size around its piece of 64 KiB, fed whole or in small pieces,
+    // comes out whole; the limit holds at exactly the inflated size and fails one byte below.
+    void inflador_data() {
+        QTest::addColumn<int>("tam");
+        QTest::addColumn<int>("pieza");
+        for (int tam : {0, 1, 65535, 65536, 65537, 3 * 65536})
+            for (int pieza : {1 << 30, 7, 1})
+                QTest::addRow("%d bytes, piezas de %d", tam, pieza) << tam << pieza;
+    }
+    void inflador() {
+        QFETCH(int, tam);
+        QFETCH(int, pieza);
+        QByteArray original(tam, Qt::Uninitialized);
+        for (int k = 0; k < tam; ++k)
+            original[k] = char((k * 7919) % 251); // little repetition: the stream is not tiny
+        const QByteArray entera = ServidorFalso::respuestaGzip(200, original);
+        const QByteArray gz = entera.mid(entera.indexOf("\r\n\r\n") + 4);
+        for (qint64 limite : {qint64(tam), qint64(tam) - 1}) {
+            QByteArray salida;
+            Inflador inf(salida, limite);
+            QString error;
+            bool ok = true;
+            for (qsizetype k = 0; ok && k < gz.size(); k += pieza)
+                ok = inf.anadir(gz.constData() + k, std::min<qsizetype>(pieza, gz.size() - k), &error);
+            if (limite < tam) {
+                QVERIFY(!ok);
+                QVERIFY(error.contains("supera"));
+                continue;
+            }
+            QVERIFY2(ok, qPrintable(error));
+            QVERIFY2(inf.terminar(&error), qPrintable(error));
+            QCOMPARE(salida.size(), original.size());
+            QVERIFY(salida == original);
         }
     }
 
