@@ -5,6 +5,7 @@
 // - peak resident memory of a process that loads the agenda vs the file size.
 #include "datos/almacen.h"
 #include "datos/escritor_agenda.h"
+#include "medianas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,10 +36,13 @@ QByteArray leer(const QString& ruta) {
     return f.readAll();
 }
 
+// The reference of loading: Boost.JSON's own parse of the same bytes into a bump allocator, as
+// the loader's values go into one arena.
 void BM_ParseoCrudo(benchmark::State& st) {
     const QByteArray bytes = leer(agendaDe(int(st.range(0))));
     for (auto _ : st) {
-        json::value v = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())));
+        json::monotonic_resource mr;
+        json::value v = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), &mr);
         benchmark::DoNotOptimize(v);
     }
     st.SetBytesProcessed(int64_t(st.iterations()) * bytes.size());
@@ -98,17 +102,22 @@ void BM_GuardarCompleto(benchmark::State& st) {
     a.registros = Almacen::yo().registros();
     for (auto _ : st) {
         QString error;
-        if (!escribirAgendaAtomica(a.fichero, serializarAgenda(a), &error))
-            st.SkipWithError("escritura fallida");
+        if (!guardarInstantanea(a, &error)) st.SkipWithError("escritura fallida");
     }
     Almacen::reiniciar();
 }
 
-BENCHMARK(BM_ParseoCrudo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cargar)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Instantanea)->Arg(10000)->Arg(100000)->Iterations(30)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EscrituraCruda)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GuardarCompleto)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Several repetitions of several iterations each, so that every ratio is one of medians.
+BENCHMARK(BM_ParseoCrudo)->Arg(10000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cargar)->Arg(10000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Instantanea)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(30)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EscrituraCruda)->Arg(10000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuardarCompleto)->Arg(10000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // Peak memory must be measured in a process that does nothing else: a child loads the file.
 int memoriaHijo(const char* ruta) {
@@ -124,22 +133,6 @@ int memoriaHijo(const char* ruta) {
     std::_Exit(0);
 }
 
-class Informe : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            m_t[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    double t(const std::string& n) const {
-        auto it = m_t.find(n);
-        return it == m_t.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_t;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,17 +142,18 @@ int main(int argc, char** argv) {
     g_dir = &dir;
     qputenv("HOME", QFile::encodeName(dir.path()));
     benchmark::Initialize(&argc, argv);
-    Informe informe;
+    Medianas informe;
     benchmark::RunSpecifiedBenchmarks(&informe);
+    auto t = [&](const std::string& n) { return informe.mediana(n).value_or(0); };
     for (const char* n : {"10000", "100000"}) {
         const std::string s(n);
-        std::printf("\n== %s registros ==\n", n);
+        std::printf("\n== %s registros (medianas) ==\n", n);
         std::printf("cargar / parseo crudo          = %.2f  (objetivo <= 2.5)\n",
-                    informe.t("BM_Cargar/" + s) / informe.t("BM_ParseoCrudo/" + s));
+                    t("BM_Cargar/" + s) / t("BM_ParseoCrudo/" + s));
         std::printf("instantánea (hilo de la UI)    = %.3f ms  (objetivo <= 2 ms a 100k)\n",
-                    informe.t("BM_Instantanea/" + s + "/iterations:30") / 1000.0);
+                    t("BM_Instantanea/" + s + "/iterations:30") / 1000.0);
         std::printf("guardar / escritura cruda      = %.2f  (objetivo <= 3)\n",
-                    informe.t("BM_GuardarCompleto/" + s) / informe.t("BM_EscrituraCruda/" + s));
+                    t("BM_GuardarCompleto/" + s) / t("BM_EscrituraCruda/" + s));
     }
     const QString ruta = agendaDe(100000);
     QProcess p;

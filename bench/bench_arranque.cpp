@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -38,6 +39,11 @@ Fixture& fixture() {
         QDir(f.dir.path()).mkpath(QStringLiteral("AgendaZizirivQuelmar"));
         f.original = f.dir.filePath(QStringLiteral("original.json"));
         f.agenda = f.dir.filePath(QStringLiteral("AgendaZizirivQuelmar/agenda.json"));
+        // The peak-memory child takes the agenda its parent made: no other child may run in it.
+        if (qEnvironmentVariableIsSet("AGENDA_BENCH_FIXTURE")) {
+            f.ok = QFile::copy(qEnvironmentVariable("AGENDA_BENCH_FIXTURE"), f.original);
+            return f;
+        }
         QProcess g;
         g.start(kBin + QStringLiteral("/agenda_util"),
                 {QStringLiteral("generar"), QString::number(n), f.original, QStringLiteral("--semilla"),
@@ -107,6 +113,25 @@ void BM_ArranqueHastaPrimerFotograma(benchmark::State& state) {
     }
 }
 
+// Peak memory of the whole program (start, first frame, close with its save) against the file:
+// measured in a child of this benchmark whose only child is the program, so that its peak is
+// the program's own.
+int picoDelPrograma() {
+    reponer();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APPDATA"), fixture().dir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("AGENDA_CERRAR_TRAS_MS"), QStringLiteral("0"));
+    p.setProcessEnvironment(env);
+    p.start(kBin + QStringLiteral("/agenda_quelmar"), {});
+    if (!p.waitForFinished(180000) || p.exitCode() != 0) return 1;
+    rusage uso{};
+    getrusage(RUSAGE_CHILDREN, &uso);
+    std::printf("%ld\n", uso.ru_maxrss);
+    return 0;
+}
+
 BENCHMARK(BM_CargaSola)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArranqueHastaPrimerFotograma)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -114,6 +139,10 @@ BENCHMARK(BM_ArranqueHastaPrimerFotograma)->UseManualTime()->Iterations(5)->Unit
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--pico") {
+        qputenv("AGENDA_BENCH_FIXTURE", argv[2]);
+        return picoDelPrograma();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (!g_carga.empty() && !g_arranque.empty()) {
@@ -121,6 +150,23 @@ int main(int argc, char** argv) {
         std::printf("mediana de la carga sola: %.1f ms; del arranque hasta el primer fotograma: %.1f ms; "
                     "arranque/carga = %.2f (objetivo <= 1.5)\n",
                     carga * 1e3, arranque * 1e3, arranque / carga);
+    }
+    if (fixture().ok) {
+        // Three runs; the median peak is reported.
+        std::vector<double> picos;
+        for (int k = 0; k < 3; ++k) {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--pico"), fixture().original});
+            p.waitForFinished(240000);
+            const double kb = p.readAllStandardOutput().trimmed().toDouble();
+            if (kb > 0) picos.push_back(kb);
+        }
+        const double ficheroKb = double(QFileInfo(fixture().original).size()) / 1024.0;
+        if (!picos.empty())
+            std::printf(
+                "memoria pico del programa entero (arranque, primer fotograma, cierre con guardado) = "
+                "%.0f MiB, fichero %.0f MiB, razón %.2f (objetivo <= 4)\n",
+                mediana(picos) / 1024, ficheroKb / 1024, mediana(picos) / ficheroKb);
     }
     benchmark::Shutdown();
     return 0;

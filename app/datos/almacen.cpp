@@ -2,8 +2,10 @@
 
 #include "datos/escritor_agenda.h"
 #include "datos/instalacion.h"
+#include "datos/limites.h"
 #include "datos/sincronizacion.h"
 
+#include <QDebug>
 #include <QRandomGenerator>
 
 namespace {
@@ -28,7 +30,10 @@ Almacen::Almacen()
     : m_servidor(Instalacion::servidorDeFabrica()), m_clave(Instalacion::claveDeFabrica()),
       m_estadoSync(QStringLiteral("Sin sincronizar todavía")),
       m_escritor(std::make_unique<EscritorAgenda>()) {
-    connect(m_escritor.get(), &EscritorAgenda::terminado, this, &Almacen::guardado);
+    connect(m_escritor.get(), &EscritorAgenda::terminado, this, [this](bool ok) {
+        if (ok) m_claveEnClaro = false;
+        emit guardado(ok);
+    });
 }
 
 Almacen::~Almacen() {
@@ -126,6 +131,10 @@ RegistroPtr Almacen::guardar(const QString& tipo, const json::object& datos, con
         r->mod = t;
     }
     r->datos = datos;
+    // Whatever the store holds must go to the file and come back whole.
+    if (const int n = ajustarValores(r->datos))
+        qWarning().noquote() << "guardar:" << n << "valores no admisibles de" << r->id
+                             << "guardados como null";
     r->mod = std::max(t, r->mod + 1);
     r->borrado = false;
     r->sucio = true;

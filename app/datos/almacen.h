@@ -53,6 +53,9 @@ public:
     void cargarDe(const QString& fichero);
     // The candidate that the last load used ("agenda.json" or its backup); empty when none.
     QString cargadoDe() const { return m_cargadoDe; }
+    // The files that the last load refused and moved aside when none could be used (their new
+    // names; the old name when moving failed). Empty after a good load or a first run.
+    QStringList apartados() const { return m_apartados; }
     // Hands a snapshot to the writer now. The returned number identifies this save.
     quint64 guardarYa();
     // Blocks until every save asked for so far has finished; true when the last one succeeded.
@@ -102,7 +105,8 @@ private:
     // Puts `r` in place of the record with its id (keeping its place) or at the end.
     void poner(RegistroPtr r);
     void vaciarRegistros();
-    bool cargarCandidato(const QString& ruta, QString* error);
+    bool cargarCandidato(const QString& ruta, QString* error, json::object* cabecera);
+    void rescatarAjustes(const std::vector<json::object>& cabeceras);
     void arrancarTemporizadores();
     void indexarTipo(size_t pos);
     friend class SincronizacionAlmacen;
@@ -122,6 +126,10 @@ private:
     json::object m_local;
     QString m_fichero;
     QString m_cargadoDe;
+    QStringList m_apartados;
+    // The file loaded held the key in clear: until a save succeeds, no save keeps that version
+    // as the backup.
+    bool m_claveEnClaro = false;
     QString m_estadoSync;
     bool m_sincronizando = false;
     bool m_sinConexion = false;

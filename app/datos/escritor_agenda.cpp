@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QSaveFile>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,44 +15,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
-
-// JSON text of `s`, appended without temporaries: this runs for every record of every save.
-void anadirBytes(std::string& out, const char* p, qsizetype n) {
-    static const char* hex = "0123456789abcdef";
-    out += '"';
-    for (qsizetype k = 0; k < n; ++k) {
-        const unsigned char c = static_cast<unsigned char>(p[k]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    out += '"';
-}
-
-void anadirTexto(std::string& out, const QString& s) {
-    const QByteArray u = s.toUtf8();
-    anadirBytes(out, u.constData(), u.size());
-}
-
-void anadirValores(std::string& out, json::serializer& sr, const json::object& o) {
-    char buf[16384];
-    sr.reset(&o);
-    while (!sr.done()) {
-        const json::string_view trozo = sr.read(buf, sizeof buf);
-        out.append(trozo.data(), trozo.size());
-    }
-}
 
 // "ultimaSync" is local time without a zone, with fractional seconds.
 QString isoLocal(const QDateTime& t) {
@@ -60,43 +28,51 @@ QString isoLocal(const QDateTime& t) {
 
 } // namespace
 
-std::string serializarAgenda(const InstantaneaAgenda& a) {
-    std::string out;
-    out.reserve(256 + a.registros.size() * 256);
-    out += "{\"version\":1,\"servidor\":";
-    anadirTexto(out, a.servidor);
-    out += ",\"clave\":";
-    anadirTexto(out, protegerClave(a.clave));
-    out += ",\"cursor\":";
-    out += std::to_string(a.cursor);
-    out += ",\"dispositivo\":";
-    anadirTexto(out, a.dispositivo);
-    out += ",\"ultimaSync\":";
+bool serializarAgenda(const InstantaneaAgenda& a, SalidaJson& out) {
+    out.crudo("{\"version\":1,\"servidor\":");
+    out.texto(a.servidor);
+    out.crudo(",\"clave\":");
+    out.texto(protegerClave(a.clave));
+    out.crudo(",\"cursor\":");
+    out.entero(a.cursor);
+    out.crudo(",\"dispositivo\":");
+    out.texto(a.dispositivo);
+    out.crudo(",\"ultimaSync\":");
     if (a.ultimaSync)
-        anadirTexto(out, isoLocal(*a.ultimaSync));
+        out.texto(isoLocal(*a.ultimaSync));
     else
-        out += "null";
-    json::serializer sr;
-    out += ",\"local\":";
-    anadirValores(out, sr, a.local);
-    out += ",\"registros\":[";
+        out.crudo("null");
+    out.crudo(",\"local\":");
+    out.valores(a.local);
+    out.crudo(",\"registros\":[");
     bool primero = true;
     for (const RegistroPtr& r : a.registros) {
-        if (!primero) out += ',';
+        if (!primero) out.caracter(',');
         primero = false;
-        out += "{\"id\":";
-        anadirTexto(out, r->id);
-        out += ",\"tipo\":";
-        anadirTexto(out, r->tipo);
-        out += ",\"datos\":";
-        anadirValores(out, sr, r->datos);
-        out += ",\"mod\":";
-        out += std::to_string(r->mod);
-        out += r->borrado ? ",\"borrado\":true" : ",\"borrado\":false";
-        out += r->sucio ? ",\"sucio\":true}" : ",\"sucio\":false}";
+        // The local form of Registro::aJson, written straight into the buffer.
+        out.crudo("{\"id\":");
+        out.texto(r->id);
+        out.crudo(",\"tipo\":");
+        out.texto(r->tipo);
+        out.crudo(",\"datos\":");
+        out.valores(r->datos);
+        out.crudo(",\"mod\":");
+        out.entero(r->mod);
+        out.crudo(r->borrado ? ",\"borrado\":true" : ",\"borrado\":false");
+        out.crudo(r->sucio ? ",\"sucio\":true}" : ",\"sucio\":false}");
+        if (!out.quizaVolcar()) return false;
     }
-    out += "]}";
-    return out;
+    out.crudo("]}");
+    if (out.ajustados() > 0)
+        qWarning().noquote() << "guardar:" << out.ajustados() << "valores no admisibles escritos como null";
+    return out.terminar();
+}
+
+std::string serializarAgenda(const InstantaneaAgenda& a) {
+    SalidaJson out;
+    out.texto().reserve(256 + a.registros.size() * 320);
+    serializarAgenda(a, out);
+    return std::move(out.texto());
 }
 
 #ifdef _WIN32
@@ -153,42 +129,66 @@ bool escribirTodo(int fd, const char* p, size_t n) {
     return true;
 }
 
-// Keeps the version being replaced as the backup. A hard link costs nothing and never leaves
-// a half-copied backup behind; where links are not possible (some shared folders) it copies.
+bool esFicheroNormal(const QByteArray& ruta) {
+    struct stat st;
+    return ::stat(ruta.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Keeps the version being replaced as the backup. The new backup is made beside the old one and
+// renamed over it, so there is never a moment without a good backup; a hard link costs nothing
+// and never leaves a half-copied file, and where links are not possible (some shared folders)
+// it copies. Anything that is not a regular file is not worth keeping: the old backup stays.
 void rotarCopia(const QByteArray& dest, const QByteArray& bak) {
-    if (::access(dest.constData(), F_OK) != 0) return;
-    ::unlink(bak.constData());
-    if (::link(dest.constData(), bak.constData()) == 0) return;
-    QFile::copy(QString::fromLocal8Bit(dest), QString::fromLocal8Bit(bak));
+    if (!esFicheroNormal(dest)) return;
+    const QByteArray nuevo = bak + ".nuevo";
+    ::unlink(nuevo.constData());
+    bool hecho = ::link(dest.constData(), nuevo.constData()) == 0;
+    if (!hecho) hecho = QFile::copy(QString::fromLocal8Bit(dest), QString::fromLocal8Bit(nuevo));
+    if (hecho && ::rename(nuevo.constData(), bak.constData()) != 0) ::unlink(nuevo.constData());
+}
+
+QString conRazon(const char* que, int err) {
+    return QString::fromUtf8(que) + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(err));
 }
 
 } // namespace
 
-bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido, QString* error) {
+bool escribirAgendaAtomica(const QString& fichero, const ProductorAgenda& producir, QString* error) {
     const QByteArray dest = QFile::encodeName(fichero);
     const QByteArray tmp = dest + ".tmp";
     const QByteArray bak = dest + ".bak";
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (error)
-            *error = QStringLiteral("no se puede crear el temporal: %1")
-                         .arg(QString::fromLocal8Bit(strerror(errno)));
+    // Something other than a file in the agenda's place (a folder, a pipe) cannot be replaced by
+    // a rename; trying would only disturb the backup. Both stay as they are.
+    struct stat st;
+    if (::lstat(dest.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !esFicheroNormal(dest)) {
+        if (error) *error = QStringLiteral("el fichero de la agenda no es un fichero normal");
         return false;
     }
-    const bool ok = escribirTodo(fd, contenido.data(), contenido.size()) && ::fsync(fd) == 0;
-    const int err = errno;
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (error) *error = conRazon("no se puede crear el temporal", errno);
+        return false;
+    }
+    int err = 0;
+    bool ok = producir([&](const char* p, size_t n) {
+        if (escribirTodo(fd, p, n)) return true;
+        err = errno;
+        return false;
+    });
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
     ::close(fd);
     if (!ok) {
         if (error)
-            *error = QStringLiteral("no se puede escribir el temporal: %1")
-                         .arg(QString::fromLocal8Bit(strerror(err)));
+            *error = err ? conRazon("no se puede escribir el temporal", err)
+                         : QStringLiteral("no se puede escribir el temporal");
         return false;
     }
     rotarCopia(dest, bak);
     if (::rename(tmp.constData(), dest.constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("no se puede renombrar el temporal: %1")
-                         .arg(QString::fromLocal8Bit(strerror(errno)));
+        if (error) *error = conRazon("no se puede renombrar el temporal", errno);
         return false;
     }
     // The rename is durable only once the folder entry itself is on disk.
@@ -201,7 +201,55 @@ bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido,
     return true;
 }
 
+bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido, QString* error) {
+    return escribirAgendaAtomica(
+        fichero, [&](const SalidaJson::Volcar& volcar) { return volcar(contenido.data(), contenido.size()); },
+        error);
+}
+
 #endif
+
+namespace {
+
+// Replaces the backup by a copy of the file just written, through a temporary file, so that the
+// backup is never missing or half written.
+void copiarSobreCopia(const QString& fichero) {
+    const QString bak = fichero + QStringLiteral(".bak");
+    if (!QFileInfo::exists(bak)) return;
+    QFile origen(fichero);
+    QSaveFile destino(bak);
+    bool ok = origen.open(QIODevice::ReadOnly) && destino.open(QIODevice::WriteOnly);
+    QByteArray trozo(1 << 20, Qt::Uninitialized);
+    while (ok) {
+        const qint64 n = origen.read(trozo.data(), trozo.size());
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = destino.write(trozo.constData(), n) == n;
+    }
+    if (!ok || !destino.commit()) qWarning() << "guardar: no se ha podido renovar la copia de seguridad";
+}
+
+} // namespace
+
+bool guardarInstantanea(const InstantaneaAgenda& a, QString* error) {
+#ifdef _WIN32
+    const bool ok = escribirAgendaAtomica(a.fichero, serializarAgenda(a), error);
+#else
+    // Serialised while it is written: the text of a large agenda is never whole in memory.
+    const bool ok = escribirAgendaAtomica(
+        a.fichero,
+        [&](const SalidaJson::Volcar& volcar) {
+            SalidaJson out(volcar);
+            return serializarAgenda(a, out);
+        },
+        error);
+#endif
+    // The version just replaced had the key in clear, and the rotation made it the backup.
+    if (ok && a.sinCopiaEnClaro) copiarSobreCopia(a.fichero);
+    return ok;
+}
 
 EscritorAgenda::EscritorAgenda() {
     m_hilo = std::thread([this] { bucle(); });
@@ -248,7 +296,7 @@ void EscritorAgenda::bucle() {
         QString error;
         bool ok = false;
         try {
-            ok = escribirAgendaAtomica(a.fichero, serializarAgenda(a), &error);
+            ok = guardarInstantanea(a, &error);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datos/escritura_json.h"
 #include "datos/lista_registros.h"
 
 #include <QDateTime>
@@ -21,15 +22,29 @@ struct InstantaneaAgenda {
     std::optional<QDateTime> ultimaSync;
     json::object local;
     ListaRegistros registros;
+    // The version being replaced holds the key in clear: the backup gets the new version instead.
+    bool sinCopiaEnClaro = false;
 };
 
-// Serialises the agenda document (keys in their fixed order, compact, UTF-8).
+// Serialises the agenda document (keys in their fixed order, compact, UTF-8) into `out`, handing
+// it over in pieces when `out` has somewhere to send them. False when a hand-over failed.
+bool serializarAgenda(const InstantaneaAgenda& a, SalidaJson& out);
+// The same, whole, as one text.
 std::string serializarAgenda(const InstantaneaAgenda& a);
 
 // Writes `contenido` to `fichero` durably: temporary file flushed to disk, previous version kept
 // as ".bak", rename over the file, folder flushed. Returns false (reason in `error`) when the
-// file was not replaced.
+// file was not replaced; "agenda.json" and its backup are then as they were.
 bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido, QString* error);
+#ifndef _WIN32
+// The same, with the content produced while it is written: `producir` hands it to the function
+// it is given, piece by piece, and gives false when it could not.
+using ProductorAgenda = std::function<bool(const SalidaJson::Volcar&)>;
+bool escribirAgendaAtomica(const QString& fichero, const ProductorAgenda& producir, QString* error);
+#endif
+
+// Serialises and writes a snapshot to its file, the way the writer does.
+bool guardarInstantanea(const InstantaneaAgenda& a, QString* error);
 
 // The single writer of the local file: one worker thread, so saves never interleave; a snapshot
 // handed in while another waits replaces it (only the newest state matters).

@@ -1,7 +1,9 @@
 // The local agenda file: loading with the backup fallback, and saving through the writer.
 #include "datos/almacen.h"
+#include "datos/carpeta_privada.h"
 #include "datos/escritor_agenda.h"
 #include "datos/lector_agenda.h"
+#include "datos/limites.h"
 #include "datos/proteccion_clave.h"
 
 #include <QDebug>
@@ -26,8 +28,8 @@ struct Cargado {
     std::vector<std::shared_ptr<const Registro>> registros;
 };
 
-std::optional<Cargado> leerCandidato(const QString& ruta, QString* error) {
-    auto leida = leerAgenda(ruta, error);
+std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::object* cabecera) {
+    auto leida = leerAgenda(ruta, error, cabecera);
     if (!leida) return std::nullopt;
     json::object* o = &leida->cabecera;
 
@@ -49,9 +51,8 @@ std::optional<Cargado> leerCandidato(const QString& ruta, QString* error) {
     }
     if (const json::value* v = o->if_contains("cursor")) {
         if (!v->is_number()) return tipoMal("cursor");
-        boost::system::error_code ec;
-        const double d = v->to_number<double>(ec);
-        c.cursor = v->is_int64() ? v->get_int64() : (v->is_uint64() ? qint64(v->get_uint64()) : qint64(d));
+        // A cursor out of range is no cursor: the next pass then fetches everything again.
+        c.cursor = enteroDeNumero(*v).value_or(0);
     }
     if (const json::value* v = o->if_contains("dispositivo")) {
         if (!v->is_string()) return tipoMal("dispositivo");
@@ -69,17 +70,20 @@ std::optional<Cargado> leerCandidato(const QString& ruta, QString* error) {
     return c;
 }
 
-// Moves a file that no candidate could use out of the way before anything overwrites it.
-void apartarDanado(const QString& ruta) {
-    if (!QFile::exists(ruta)) return;
+// Moves a file that no candidate could use out of the way before anything overwrites it. Gives
+// the name it now has (empty when it could not be moved).
+QString apartarDanado(const QString& ruta) {
+    if (!QFileInfo::exists(ruta)) return {};
     const QString sello = Reloj::actual().ahoraLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString destino = ruta + QStringLiteral(".danado-") + sello;
     for (int n = 2; QFile::exists(destino); ++n)
         destino = ruta + QStringLiteral(".danado-") + sello + QStringLiteral("-%1").arg(n);
-    if (QFile::rename(ruta, destino))
+    if (QFile::rename(ruta, destino)) {
         qWarning().noquote() << "cargar: fichero dañado apartado como" << destino;
-    else
-        qWarning().noquote() << "cargar: no se ha podido apartar el fichero dañado" << ruta;
+        return destino;
+    }
+    qWarning().noquote() << "cargar: no se ha podido apartar el fichero dañado" << ruta;
+    return {};
 }
 
 } // namespace
@@ -98,8 +102,8 @@ void Almacen::cargar() {
     cargarDe(carpetaDatos() + QDir::separator() + QStringLiteral("agenda.json"));
 }
 
-bool Almacen::cargarCandidato(const QString& ruta, QString* error) {
-    auto c = leerCandidato(ruta, error);
+bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object* cabecera) {
+    auto c = leerCandidato(ruta, error, cabecera);
     if (!c) return false;
     if (c->servidor) m_servidor = *c->servidor;
     if (c->clave) m_clave = *c->clave;
@@ -111,32 +115,72 @@ bool Almacen::cargarCandidato(const QString& ruta, QString* error) {
     m_registros.reserve(c->registros.size());
     for (auto& r : c->registros)
         poner(std::move(r));
-    if (c->claveEnClaro && !m_clave.isEmpty())
-        qDebug() << "cargar: la clave estaba sin proteger; se protegerá al guardar";
+    m_claveEnClaro = c->claveEnClaro && !m_clave.isEmpty();
+    if (m_claveEnClaro) qDebug() << "cargar: la clave estaba sin proteger; se protegerá al guardar";
     return true;
+}
+
+void Almacen::rescatarAjustes(const std::vector<json::object>& cabeceras) {
+    // What refused files still say about this computer: the service and its key (so that the next
+    // pass can bring the agenda back from it), the device and the local values. The cursor is not
+    // kept: the records it stood for are gone, and cursor 0 fetches them all again.
+    bool servidor = false, clave = false, dispositivo = false, local = false;
+    for (const json::object& o : cabeceras) {
+        if (const json::value* v = o.if_contains("servidor"); v && v->is_string() && !servidor) {
+            m_servidor = aQ(v->get_string());
+            servidor = true;
+        }
+        if (const json::value* v = o.if_contains("clave"); v && v->is_string() && !clave) {
+            const QString guardada = aQ(v->get_string());
+            const auto plana = desprotegerClave(guardada);
+            m_clave = plana.value_or(guardada);
+            m_claveEnClaro = !plana && !m_clave.isEmpty();
+            clave = true;
+        }
+        if (const json::value* v = o.if_contains("dispositivo"); v && v->is_string() && !dispositivo) {
+            m_dispositivo = aQ(v->get_string());
+            dispositivo = true;
+        }
+        if (const json::value* v = o.if_contains("local"); v && v->is_object() && !local) {
+            m_local = v->get_object();
+            local = true;
+        }
+    }
+    if (servidor || clave)
+        qWarning() << "cargar: se conservan el servidor y la clave de los ficheros apartados";
 }
 
 void Almacen::cargarDe(const QString& fichero) {
     const QString carpeta = QFileInfo(fichero).absolutePath();
-    if (!QDir().mkpath(carpeta)) qWarning().noquote() << "cargar: no se puede crear la carpeta" << carpeta;
+    if (!crearCarpetaPrivada(carpeta))
+        qWarning().noquote() << "cargar: no se puede crear la carpeta" << carpeta;
     m_fichero = QDir::toNativeSeparators(fichero);
+    m_apartados.clear();
     QStringList danados;
+    std::vector<json::object> cabeceras;
     bool cargado = false;
     for (const QString& ruta : {m_fichero, m_fichero + QStringLiteral(".bak")}) {
-        if (!QFile::exists(ruta)) continue;
+        // A dangling link or a missing file is a first run, not a damaged candidate.
+        if (!QFileInfo::exists(ruta)) continue;
         QString error;
-        if (cargarCandidato(ruta, &error)) {
+        json::object cabecera;
+        if (cargarCandidato(ruta, &error, &cabecera)) {
             cargado = true;
             m_cargadoDe = ruta;
             break;
         }
         qWarning().noquote() << "cargar: descartado" << ruta << "-" << error;
         danados << ruta;
+        cabeceras.push_back(std::move(cabecera));
         vaciarRegistros();
     }
-    if (!cargado)
-        for (const QString& ruta : danados)
-            apartarDanado(ruta);
+    if (!cargado) {
+        rescatarAjustes(cabeceras);
+        for (const QString& ruta : danados) {
+            const QString destino = apartarDanado(ruta);
+            m_apartados << (destino.isEmpty() ? ruta : destino);
+        }
+    }
     if (m_dispositivo.isEmpty()) m_dispositivo = aleatorio(6);
     arrancarTemporizadores();
     sincronizar();
@@ -162,6 +206,7 @@ quint64 Almacen::guardarYa() {
     a.ultimaSync = m_ultimaSync;
     a.local = m_local;
     a.registros = m_registros;
+    a.sinCopiaEnClaro = m_claveEnClaro;
     return m_escritor->encargar(std::move(a));
 }
 

@@ -1,6 +1,10 @@
 #include "datos/lector_agenda.h"
 
+#include "datos/limites.h"
+
+#include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <boost/json/basic_parser_impl.hpp>
 #include <cmath>
 #include <mutex>
@@ -135,6 +139,7 @@ public:
 
     AgendaLeida res;
     QString error;
+    int ajustados = 0;
 
     Manejador()
         : m_arenaPropia(new ArenaCarga),
@@ -297,12 +302,18 @@ public:
             ec, [&] { return m_captura.natural(v); }, double(v), int64_t(v));
     }
     bool on_double(double v, string_view, error_code& ec) {
-        const double t = std::trunc(v);
-        if (!m_captura.activa() && m_sitio == Sitio::valorRegistro && m_campo == "mod" &&
-            (!std::isfinite(t) || std::abs(t) >= 9.2e18))
+        const std::optional<int64_t> entero = enteroDeReal(v);
+        if (!entero && !m_captura.activa() && m_sitio == Sitio::valorRegistro && m_campo == "mod")
             return fallo(ec, "\"mod\" fuera de rango");
+        // A number past the double range reads as an infinity, which no file can hold: it is kept
+        // as null, as the writer would write it, rather than refusing the whole agenda.
+        if (!numeroAdmisible(v) && m_captura.activa() && m_sitio == Sitio::valorRegistro) {
+            ++ajustados;
+            return escalar(
+                ec, [&] { return m_captura.nulo(); }, 0, 0, true);
+        }
         return escalar(
-            ec, [&] { return m_captura.real(v); }, v, int64_t(std::isfinite(t) ? t : 0));
+            ec, [&] { return m_captura.real(v); }, v, entero.value_or(0));
     }
     bool on_bool(bool v, error_code& ec) {
         if (!m_captura.activa() && !m_saltar && m_sitio == Sitio::valorRegistro) {
@@ -434,14 +445,21 @@ private:
 
 } // namespace
 
-std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error) {
+std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json::object* cabeceraLeida) {
+    // Only a regular file is a candidate: opening a pipe would wait for ever, a folder cannot be
+    // read, a device could be endless.
+    const QFileInfo info(ruta);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("no es un fichero normal");
+        return std::nullopt;
+    }
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("no se puede leer: ") + f.errorString();
         return std::nullopt;
     }
     json::parse_options opciones;
-    opciones.max_depth = 64;
+    opciones.max_depth = kProfundidadFichero;
     json::basic_parser<Manejador> p(opciones);
     QByteArray trozo(1 << 20, Qt::Uninitialized);
     error_code ec;
@@ -455,6 +473,7 @@ std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error) {
         if (ec || n == 0) break;
     }
     if (!ec && !p.done()) ec = json::error::incomplete;
+    if (cabeceraLeida) *cabeceraLeida = p.handler().res.cabecera;
     if (ec) {
         *error = !p.handler().error.isEmpty()
                      ? p.handler().error
@@ -462,6 +481,9 @@ std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error) {
         return std::nullopt;
     }
     p.handler().sellar();
+    if (p.handler().ajustados > 0)
+        qWarning().noquote() << "cargar:" << p.handler().ajustados
+                             << "números no admisibles leídos como null";
     if (p.handler().res.cabecera.contains("registros")) {
         *error = QStringLiteral("\"registros\" tiene un tipo incorrecto");
         return std::nullopt;

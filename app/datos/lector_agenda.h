@@ -14,5 +14,8 @@ struct AgendaLeida {
 
 // Reads an agenda file as a stream: records are built while the text is parsed, their values go
 // into one arena shared by all of them, and nothing else of the document is kept. Fails (reason
-// in `error`) on unreadable or invalid JSON, or a record of the wrong shape.
-std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error);
+// in `error`) on unreadable or invalid JSON, or a record of the wrong shape; anything but a regular
+// file is refused without being opened. `cabeceraLeida`, when given, receives the top-level
+// values read before the end or the failure (what a refused file still tells).
+std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error,
+                                      json::object* cabeceraLeida = nullptr);

@@ -35,6 +35,8 @@ std::optional<QString> desprotegerClave(const QString& protegida) {
 }
 
 #else
+#include "datos/carpeta_privada.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -69,7 +71,7 @@ std::optional<QByteArray> claveUsuario(bool crear) {
     if (!crear) return std::nullopt;
     QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(k.data(), size_t(k.size()));
-    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    crearCarpetaPrivada(QFileInfo(ruta).absolutePath());
     QSaveFile sf(ruta);
     if (!sf.open(QIODevice::WriteOnly)) return std::nullopt;
     sf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -1,24 +1,43 @@
 // What a pass puts on the wire and what it does with the service's answer: acceptance of the
 // records sent, merge of the records that changed elsewhere, and the new cursor.
 #include "datos/almacen.h"
+#include "datos/limites.h"
 #include "datos/respuesta_sync.h"
 #include "datos/sincronizacion.h"
 
+#include <QDebug>
 #include <algorithm>
 
 namespace {
 
 // The values of a record from the JSON text of its "datos": none when the text is not that of an
-// object.
-json::object valoresDe(const std::string& texto, json::parser& lector) {
+// object, or holds what this computer could not store faithfully (a number past what the file
+// keeps, nesting past the values' limit); the reason then goes to `motivo`.
+json::object valoresDe(const std::string& texto, json::parser& lector, QString* motivo) {
     if (texto.empty()) return {};
     lector.reset();
     boost::system::error_code ec;
     lector.write(texto.data(), texto.size(), ec);
-    if (ec) return {};
+    if (ec) {
+        *motivo = ec == json::error::too_deep
+                      ? QStringLiteral("valores anidados a más de %1 niveles").arg(kProfundidadValores)
+                      : QStringLiteral("\"datos\" no es JSON válido");
+        return {};
+    }
     json::value v = lector.release();
-    return v.is_object() ? std::move(v.get_object()) : json::object();
+    if (!v.is_object()) {
+        *motivo = QStringLiteral("\"datos\" no es un objeto JSON");
+        return {};
+    }
+    if (auto no = motivoNoAdmisible(v.get_object())) {
+        *motivo = *no;
+        return {};
+    }
+    return std::move(v.get_object());
 }
+
+// Records whose values were dropped are named in the log; past a few, only counted.
+constexpr int kAvisosValores = 10;
 
 } // namespace
 
@@ -60,8 +79,9 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
     const std::vector<RegistroEntrante>& lista = respuesta.registros;
     if (!lista.empty()) {
         json::parse_options opciones;
-        opciones.max_depth = kProfundidadSync;
+        opciones.max_depth = kProfundidadValores;
         json::parser lector({}, opciones);
+        int descartados = 0;
         // Into an empty store (a first download) the only records an element can meet are earlier
         // elements of this reply, which are clean: replacing them is what the rules say, and the
         // store's own placing does that, so the look-up per element can be spared.
@@ -91,7 +111,10 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
             r->mod = e.mod;
             r->borrado = e.borrado;
             r->sucio = false;
-            r->datos = valoresDe(e.datos, lector);
+            QString motivo;
+            r->datos = valoresDe(e.datos, lector, &motivo);
+            if (!motivo.isEmpty() && ++descartados <= kAvisosValores)
+                qDebug().noquote() << "sync: registro" << r->id << "llega sin valores:" << motivo;
             // Same stamp as a clean local record: normally this computer's own record coming back.
             // Only when the content is the same too is it already known; two computers that
             // stamped different changes alike (a clock behind) must still end with the service's.
@@ -100,6 +123,8 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
                 continue;
             a.poner(std::move(r));
         }
+        if (descartados > kAvisosValores)
+            qDebug().noquote() << "sync:" << descartados << "registros en total han llegado sin valores";
     }
     if (respuesta.cursor) a.m_cursor = *respuesta.cursor;
     return true;

@@ -1,5 +1,8 @@
 #include "datos/registro.h"
 
+#include "datos/escritura_json.h"
+#include "datos/limites.h"
+
 #include <QDateTime>
 #include <charconv>
 #include <cmath>
@@ -40,30 +43,14 @@ json::object Registro::aServidor() const {
     o.reserve(5);
     o.emplace("id", aJ(id));
     o.emplace("tipo", aJ(tipo));
-    o.emplace("datos", json::serialize(datos));
+    // Written by the same writer as the file, so that both carry the values alike.
+    SalidaJson texto;
+    texto.valores(datos);
+    o.emplace("datos", std::string_view(texto.texto()));
     o.emplace("mod", mod);
     o.emplace("borrado", borrado);
     return o;
 }
-
-namespace {
-
-std::optional<qint64> enteroDeNumero(const json::value& v) {
-    if (v.is_int64()) return v.get_int64();
-    if (v.is_uint64()) {
-        const auto u = v.get_uint64();
-        if (u > uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
-        return qint64(u);
-    }
-    if (v.is_double()) {
-        const double d = std::trunc(v.get_double());
-        if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) return std::nullopt;
-        return qint64(d);
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 std::optional<Registro> Registro::deJson(const json::value& v, QString* error) {
     json::value copia = v;

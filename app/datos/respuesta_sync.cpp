@@ -1,6 +1,7 @@
 #include "datos/respuesta_sync.h"
 
 #include "datos/json.h"
+#include "datos/limites.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <cmath>
@@ -9,12 +10,6 @@
 namespace {
 
 enum class Clave { otra, ok, error, registros, cursor, id, mod, tipo, datos, borrado };
-
-std::optional<int64_t> enteroDeDoble(double d) {
-    d = std::trunc(d);
-    if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) return std::nullopt;
-    return int64_t(d);
-}
 
 // What the parser reports, turned into the reply's parts. Depth 1 is the reply object, 2 the
 // "registros" list, 3 one record; anything deeper (a "datos" given as an object, say) is passed
@@ -263,7 +258,7 @@ struct Lector {
         if (profundidad > 3) return true;
         texto.append(s.data(), s.size());
         esFraccion = true; // its text form is never "1", so it never deletes
-        escalar(false, enteroDeDoble(v), true, false, false);
+        escalar(false, enteroDeReal(v), true, false, false);
         esFraccion = false;
         return true;
     }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// Depth allowed in a reply and in the values inside it: the same bound as the local file, so
-// whatever this computer can store it can also receive back.
+// Depth allowed in a reply: the reply, "registros", one record, and whatever a record may carry
+// beside its values (which come as text and are read against the values' own limit).
 constexpr std::size_t kProfundidadSync = 64;
 
 // One element of "registros" as the service sent it; "datos" still as its JSON text.

@@ -4,6 +4,7 @@
 
 #include "comun/reloj.h"
 #include "datos/almacen.h"
+#include "datos/inflador.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -79,6 +80,7 @@ void SincronizacionAlmacen::soltarRespuesta() {
     disconnect(r, nullptr, this, nullptr);
     r->abort();
     r->deleteLater();
+    m_inflador.reset();
     m_cuerpo.clear();
 }
 
@@ -113,12 +115,14 @@ void SincronizacionAlmacen::iniciar() {
     // Qt's own timeout counts idle time on the wire; it is the guard when the clock in force does
     // not run (tests). The clock's timer below bounds the whole exchange.
     peticion.setTransferTimeout(limiteMs);
-    // Qt refuses a compressed reply that expands "too much"; a first download of a repetitive
-    // agenda can do that legitimately. The size limit below counts the expanded bytes instead.
-    peticion.setDecompressedSafetyCheckThreshold(-1);
+    // The reply is inflated here rather than by Qt, which would expand a whole compressed body
+    // before the size limit could look at it. Naming the encoding ourselves turns Qt's off.
+    peticion.setRawHeader("Accept-Encoding", "gzip");
 
     m_cuerpo.clear();
     m_motivoAborto.clear();
+    m_inflador.reset();
+    m_codificacionVista = false;
     m_respuesta = m_red->post(peticion, cuerpo);
     connect(m_respuesta, &QNetworkReply::readyRead, this, &SincronizacionAlmacen::leer);
     connect(m_respuesta, &QNetworkReply::metaDataChanged, this, [this] {
@@ -138,9 +142,30 @@ void SincronizacionAlmacen::iniciar() {
 
 void SincronizacionAlmacen::leer() {
     if (!m_respuesta) return;
-    m_cuerpo += m_respuesta->readAll();
-    if (m_cuerpo.size() > maxBytesRespuesta)
-        abortar(QStringLiteral("la respuesta supera %1 bytes").arg(maxBytesRespuesta));
+    if (!m_motivoAborto.isEmpty()) return;
+    QString error;
+    if (!anadirCuerpo(m_respuesta->readAll(), &error)) abortar(error);
+}
+
+bool SincronizacionAlmacen::anadirCuerpo(const QByteArray& trozo, QString* error) {
+    if (!m_codificacionVista) {
+        m_codificacionVista = true;
+        const QByteArray cod = m_respuesta->rawHeader("Content-Encoding").trimmed().toLower();
+        if (cod == "gzip" || cod == "x-gzip" || cod == "deflate") {
+            m_inflador = std::make_unique<Inflador>(m_cuerpo, maxBytesRespuesta);
+        } else if (!cod.isEmpty() && cod != "identity") {
+            *error = QStringLiteral("la respuesta viene en una codificación no admitida: ") +
+                     QString::fromLatin1(cod.left(40));
+            return false;
+        }
+    }
+    if (m_inflador) return m_inflador->anadir(trozo.constData(), trozo.size(), error);
+    m_cuerpo += trozo;
+    if (m_cuerpo.size() > maxBytesRespuesta) {
+        *error = QStringLiteral("la respuesta supera %1 bytes").arg(maxBytesRespuesta);
+        return false;
+    }
+    return true;
 }
 
 void SincronizacionAlmacen::abortar(const QString& motivo) {
@@ -160,8 +185,17 @@ void SincronizacionAlmacen::respuestaTerminada() {
     bool ok = false;
     QString error;
     try {
-        if (m_motivoAborto.isEmpty()) m_cuerpo += r->readAll();
         const QVariant estado = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (m_motivoAborto.isEmpty() && r->error() == QNetworkReply::NoError) {
+            // What is left of the body, and a compressed body must have come whole.
+            QString fallo;
+            m_respuesta = r;
+            const bool bien =
+                anadirCuerpo(r->readAll(), &fallo) && (!m_inflador || m_inflador->terminar(&fallo));
+            m_respuesta = nullptr;
+            if (!bien) m_motivoAborto = fallo;
+        }
+        m_inflador.reset();
         if (!m_motivoAborto.isEmpty())
             error = m_motivoAborto;
         else if (estado.isValid() && estado.toInt() != 200)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Almacen;
+class Inflador;
 class QNetworkAccessManager;
 class QNetworkReply;
 class Temporizador;
@@ -23,8 +24,8 @@ public:
     static constexpr int kLimitePorDefectoMs = 40000;
     inline static int limiteMs = kLimitePorDefectoMs;
     // A reply larger than this is cut off and the pass fails: the program must not run out of
-    // memory because of what a server sends. The first download of a 100 000-record agenda is
-    // under 40 MB.
+    // memory because of what a server sends. It counts the bytes once inflated, checked while
+    // inflating. The first download of a 100 000-record agenda is under 40 MB.
     static constexpr qint64 kMaxRespuestaPorDefecto = qint64(256) << 20;
     inline static qint64 maxBytesRespuesta = kMaxRespuestaPorDefecto;
 
@@ -56,12 +57,16 @@ private:
     void respuestaTerminada();
     void terminar(bool ok, const QString& error);
     void soltarRespuesta();
+    // Appends a piece of the body, inflating it when it comes compressed, within the size limit.
+    bool anadirCuerpo(const QByteArray& trozo, QString* error);
 
     Almacen& m_almacen;
     std::unique_ptr<QNetworkAccessManager> m_red;
     std::unique_ptr<Temporizador> m_limite;
     QNetworkReply* m_respuesta = nullptr;
     QByteArray m_cuerpo;
+    std::unique_ptr<Inflador> m_inflador;
+    bool m_codificacionVista = false;
     QString m_motivoAborto;
     std::vector<Anotado> m_anotados;
 };

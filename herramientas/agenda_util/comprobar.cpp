@@ -29,6 +29,11 @@ int comprobar(const QStringList& args) {
     o["cursor"] = a.cursor();
     o["dispositivo"] = aJ(a.dispositivo());
     o["servidor"] = aJ(a.servidor());
+    // Files the load refused and moved aside (when none could be used).
+    json::array apartados;
+    for (const QString& f : a.apartados())
+        apartados.push_back(aJ(f));
+    o["apartados"] = std::move(apartados);
     salida(aQ(json::serialize(o)));
     return a.cargadoDe().isEmpty() ? 1 : 0;
 }

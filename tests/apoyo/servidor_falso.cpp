@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <utility>
+#include <zlib.h>
 
 QByteArray ServidorFalso::Peticion::cabecera(const QByteArray& nombre) const {
     for (const auto& [n, v] : cabeceras)
@@ -35,6 +36,52 @@ QByteArray ServidorFalso::respuesta(int estado, const QByteArray& cuerpo) {
     return "HTTP/1.1 " + QByteArray::number(estado) +
            " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(cuerpo.size()) +
            "\r\nConnection: close\r\n\r\n" + cuerpo;
+}
+
+namespace {
+
+// A gzip stream of `cuerpo` followed by `relleno` bytes of `c`, produced in pieces so that a
+// large expansion is never held whole.
+QByteArray gzip(const QByteArray& cuerpo, qint64 relleno = 0, char c = ' ') {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray salida;
+    QByteArray trozoSalida(1 << 16, Qt::Uninitialized);
+    auto comprimir = [&](const char* p, qint64 n, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
+        z.avail_in = uInt(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(trozoSalida.data());
+            z.avail_out = uInt(trozoSalida.size());
+            deflate(&z, flush);
+            salida.append(trozoSalida.constData(), trozoSalida.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    comprimir(cuerpo.constData(), cuerpo.size(), Z_NO_FLUSH);
+    const QByteArray bloque(1 << 20, c);
+    for (qint64 hecho = 0; hecho < relleno; hecho += bloque.size())
+        comprimir(bloque.constData(), std::min<qint64>(bloque.size(), relleno - hecho), Z_NO_FLUSH);
+    comprimir(nullptr, 0, Z_FINISH);
+    deflateEnd(&z);
+    return salida;
+}
+
+QByteArray conCodificacion(int estado, const QByteArray& cuerpo, const QByteArray& codificacion) {
+    return "HTTP/1.1 " + QByteArray::number(estado) +
+           " X\r\nContent-Type: application/json\r\nContent-Encoding: " + codificacion +
+           "\r\nContent-Length: " + QByteArray::number(cuerpo.size()) + "\r\nConnection: close\r\n\r\n" +
+           cuerpo;
+}
+
+} // namespace
+
+QByteArray ServidorFalso::respuestaGzip(int estado, const QByteArray& cuerpo,
+                                        const QByteArray& codificacion) {
+    return conCodificacion(estado, gzip(cuerpo), codificacion);
+}
+
+QByteArray ServidorFalso::bombaGzip(qint64 inflado) {
+    return conCodificacion(200, gzip("{\"ok\":true,\"registros\":[", inflado), "gzip");
 }
 
 void ServidorFalso::responder(const QByteArray& crudo) {

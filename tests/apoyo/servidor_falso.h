@@ -43,6 +43,12 @@ public:
     void olvidarGuion() { m_guion.clear(); }
     void porDefecto(int estado, const QByteArray& cuerpo);
     static QByteArray respuesta(int estado, const QByteArray& cuerpo);
+    // A complete answer whose body goes gzip-compressed, with its Content-Encoding (another
+    // encoding name can be given, the body is still gzip).
+    static QByteArray respuestaGzip(int estado, const QByteArray& cuerpo,
+                                    const QByteArray& codificacion = "gzip");
+    // A compressed answer of a few hundred KB that inflates to `inflado` bytes of JSON blanks.
+    static QByteArray bombaGzip(qint64 inflado);
 
     const QList<Peticion>& peticiones() const { return m_peticiones; }
 

@@ -1,6 +1,8 @@
 #include "datos/almacen.h"
+#include "datos/carpeta_privada.h"
 #include "datos/proteccion_clave.h"
 #include "entorno_prueba.h"
+#include "servidor_falso.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -243,6 +246,9 @@ private slots:
         QCOMPARE(a.clave(), QStringLiteral("secreto-de-la-oficina"));
         a.guardarYa();
         QVERIFY(a.esperarGuardado());
+        // The first save already leaves no copy in clear: the backup is not the old version.
+        for (const QString& f : {e.ficheroAgenda(), e.ficheroAgenda() + ".bak"})
+            QVERIFY2(!leer(f).contains("secreto"), qPrintable(f));
         a.guardarYa(); // the backup now holds the first protected version
         QVERIFY(a.esperarGuardado());
         for (const QString& f : {e.ficheroAgenda(), e.ficheroAgenda() + ".bak"}) {
@@ -290,6 +296,100 @@ private slots:
         a.guardarYa();
         QVERIFY(a.esperarGuardado());
         QVERIFY(leer(e.ficheroAgenda()).contains(R"("v":2)"));
+    }
+
+    // Something other than a file where the agenda should be, next to a good backup: the backup
+    // loads, a save fails without touching either, and the next run still finds the records.
+    void entradaRaraEnLugarDeLaAgenda_data() {
+        QTest::addColumn<QString>("clase");
+        QTest::newRow("carpeta") << "carpeta";
+        QTest::newRow("tubería") << "fifo";
+    }
+    void entradaRaraEnLugarDeLaAgenda() {
+        QFETCH(QString, clase);
+        EntornoPrueba e;
+        escribir(e.ficheroAgenda() + ".bak", agenda(kDosRegistros));
+        if (clase == "carpeta")
+            QVERIFY(QDir().mkpath(e.ficheroAgenda() + "/dentro"));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(e.ficheroAgenda()).constData(), 0600), 0);
+        const QByteArray copia = leer(e.ficheroAgenda() + ".bak");
+        CapturaRegistro log;
+        Almacen& a = Almacen::yo();
+        a.cargar(); // a pipe must not hold the load
+        QCOMPARE(a.cargadoDe(), e.ficheroAgenda() + ".bak");
+        QCOMPARE(a.registros().size(), size_t(2));
+        QVERIFY(!log.con("cargar: descartado").filter("no es un fichero normal").isEmpty());
+        QVERIFY(a.apartados().isEmpty());
+        a.guardar("cita", json::object{{"titulo", "Nueva"}}, "c");
+        a.guardarYa();
+        QVERIFY(!a.esperarGuardado());
+        QCOMPARE(leer(e.ficheroAgenda() + ".bak"), copia);
+        const QFileInfo info(e.ficheroAgenda());
+        QVERIFY(clase == "carpeta" ? info.isDir() : (!info.isFile() && info.exists()));
+        QVERIFY(a.porId("c")); // the store goes on from memory
+        Almacen::reiniciar();
+        Almacen::yo().cargar();
+        QCOMPARE(Almacen::yo().cargadoDe(), e.ficheroAgenda() + ".bak");
+        QCOMPARE(Almacen::yo().registros().size(), size_t(2));
+    }
+
+    // Both files refused: they are set aside, the store says so, and it keeps what it could
+    // still read of this computer's settings, so that the next pass brings the agenda back.
+    void ambosRechazadosConservanElServicio() {
+        EntornoPrueba e;
+        escribir(
+            e.ficheroAgenda(),
+            R"({"version":1,"servidor":"https://s/agenda_quelmar/api.php","clave":"clave-leida",)"
+            R"("cursor":90,"dispositivo":"abcdef012345","local":{"carpetaBase":"X:"},"registros":[{"id":1}]})");
+        escribir(e.ficheroAgenda() + ".bak", "{\"servidor\":\"https://otro/\",");
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        QVERIFY(a.registros().empty());
+        QCOMPARE(a.servidor(), QStringLiteral("https://s/agenda_quelmar/api.php"));
+        QCOMPARE(a.clave(), QStringLiteral("clave-leida"));
+        QCOMPARE(a.dispositivo(), QStringLiteral("abcdef012345"));
+        QCOMPARE(a.carpetaBase(), QStringLiteral("X:"));
+        QCOMPARE(a.cursor(), 0); // everything comes again from the service
+        QCOMPARE(a.apartados().size(), 2);
+        for (const QString& f : a.apartados()) {
+            QVERIFY2(QFileInfo(f).isFile(), qPrintable(f));
+            QVERIFY(f.contains(".danado-"));
+        }
+        // The key read in clear is written protected, and no copy keeps it in clear.
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        QVERIFY(!leer(e.ficheroAgenda()).contains("clave-leida"));
+    }
+
+    void ambosIlegiblesDanLosValoresDeFabrica() {
+        EntornoPrueba e;
+        escribir(e.ficheroAgenda(), "{");
+        escribir(e.ficheroAgenda() + ".bak", "[]");
+        Almacen& a = Almacen::yo();
+        const QString servidor = a.servidor(), clave = a.clave();
+        a.cargar();
+        QCOMPARE(a.servidor(), servidor);
+        QCOMPARE(a.clave(), clave);
+        QCOMPARE(a.apartados().size(), 2);
+    }
+
+    void carpetasSoloDelUsuario() {
+        EntornoPrueba e;
+        Almacen::yo().cargar();
+        const auto soloDueno = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                               QFile::WriteUser | QFile::ExeUser;
+        QCOMPARE(QFileInfo(Almacen::carpetaDatos()).permissions(), soloDueno);
+        // The helper the key file's folder is made with: missing parents made too, ordinary.
+        const QString hondo = e.raiz() + "/otra/.config/AgendaZizirivQuelmar";
+        QVERIFY(crearCarpetaPrivada(hondo));
+        QCOMPARE(QFileInfo(hondo).permissions(), soloDueno);
+        QVERIFY(QFileInfo(e.raiz() + "/otra/.config").isDir());
+        // An existing folder is left as it is.
+        QVERIFY(crearCarpetaPrivada(e.raiz() + "/otra"));
+        QVERIFY(QFileInfo(e.raiz() + "/otra").permissions() != soloDueno);
+        escribir(e.raiz() + "/fichero", "x");
+        QVERIFY(!crearCarpetaPrivada(e.raiz() + "/fichero"));
     }
 };
 

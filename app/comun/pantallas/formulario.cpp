@@ -6,6 +6,7 @@
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/recursos.h"
+#include "datos/limites.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -450,6 +451,7 @@ void Formulario::aceptar() {
         }
     }
     m_resultado = m_valores;
+    ajustarValores(*m_resultado); // what a record may hold: numbers and nesting the file keeps
     accept();
 }
 

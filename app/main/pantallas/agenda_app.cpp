@@ -1,9 +1,13 @@
 #include "main/pantallas/agenda_app.h"
 
 #include "comun/estilo.h"
+#include "datos/almacen.h"
 #include "main/pantallas/carpeta.h"
 
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 const QString AgendaApp::kTitulo = QStringLiteral("Agenda Señores Quelmar");
@@ -24,6 +28,29 @@ QPalette paletaDe(QPalette base, const QColor& semilla) {
 
 } // namespace
 
+QString AgendaApp::textoAgendaApartada(const QStringList& apartados, bool conServidor) {
+    QString t =
+        QStringLiteral("No se ha podido leer la agenda de este equipo. Los ficheros dañados no se han "
+                       "borrado; se han apartado como:\n\n") +
+        apartados.join(QLatin1Char('\n')) + QStringLiteral("\n\nLa agenda empieza vacía. ");
+    t += conServidor ? QStringLiteral("Con la sincronización volverán los registros que tenga el servidor.")
+                     : QStringLiteral("Guarde esos ficheros y pida ayuda para recuperarlos.");
+    return t;
+}
+
+void AgendaApp::avisarAgendaApartada() {
+    auto* caja =
+        new QMessageBox(QMessageBox::Warning, kTitulo,
+                        textoAgendaApartada(Almacen::yo().apartados(), !Almacen::yo().servidor().isEmpty()),
+                        QMessageBox::Ok, this);
+    caja->setObjectName(QStringLiteral("agendaApartada"));
+    caja->setAttribute(Qt::WA_DeleteOnClose);
+    caja->button(QMessageBox::Ok)->setText(QStringLiteral("Entendido"));
+    // Not modal for the program: the desk is there and working behind it.
+    caja->setWindowModality(Qt::WindowModal);
+    caja->open();
+}
+
 AgendaApp::AgendaApp(const QStringList& argumentos, QWidget* padre)
     : QWidget(padre), m_carpeta(new Carpeta(this)) {
     Q_UNUSED(argumentos);
@@ -35,6 +62,9 @@ AgendaApp::AgendaApp(const QStringList& argumentos, QWidget* padre)
     capas->setSpacing(0);
     capas->addWidget(m_carpeta);
     setFocusProxy(m_carpeta);
+    // Starting empty because the agenda could not be read is never silent; said once the window
+    // is up, so that the start itself is not held.
+    if (!Almacen::yo().apartados().isEmpty()) QTimer::singleShot(0, this, &AgendaApp::avisarAgendaApartada);
 }
 
 void AgendaApp::paintEvent(QPaintEvent*) {

@@ -15,10 +15,14 @@ public:
 
     explicit AgendaApp(const QStringList& argumentos = {}, QWidget* padre = nullptr);
     Carpeta* carpeta() const { return m_carpeta; }
+    // What the user is told when the store starts empty because its files were set aside.
+    static QString textoAgendaApartada(const QStringList& apartados, bool conServidor);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void avisarAgendaApartada();
+
     Carpeta* m_carpeta;
 };

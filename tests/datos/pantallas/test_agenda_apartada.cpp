@@ -1,0 +1,77 @@
+// Starting with an empty agenda because its files could not be read is said to the user, with
+// the names under which the files were kept.
+#include "datos/almacen.h"
+#include "entorno_prueba.h"
+#include "main/pantallas/agenda_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+void escribir(const QString& ruta, const QByteArray& contenido) {
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contenido);
+}
+
+} // namespace
+
+class TestAgendaApartada : public QObject {
+    Q_OBJECT
+
+private slots:
+    void seAvisaConLosNombres_data() {
+        QTest::addColumn<QByteArray>("agenda");
+        QTest::addColumn<QString>("sigue");
+        QTest::newRow("con servidor")
+            << QByteArray("{\"servidor\":\"https://s/agenda_quelmar/api.php\",\"registros\":[{\"id\":1}]}")
+            << "volverán los registros que tenga el servidor";
+        QTest::newRow("sin servidor") << QByteArray("{\"servidor\":\"\",\"registros\":5}") << "pida ayuda";
+    }
+    void seAvisaConLosNombres() {
+        QFETCH(QByteArray, agenda);
+        QFETCH(QString, sigue);
+        EntornoPrueba e;
+        escribir(e.ficheroAgenda(), agenda);
+        escribir(e.ficheroAgenda() + ".bak", "no es json");
+        Almacen::yo().cargar();
+        QCOMPARE(Almacen::yo().apartados().size(), 2);
+        AgendaApp app;
+        app.resize(1000, 700);
+        app.show();
+        QMessageBox* caja = nullptr;
+        QTRY_VERIFY((caja = app.findChild<QMessageBox*>("agendaApartada")) && caja->isVisible());
+        const QString texto = caja->text();
+        for (const QString& f : Almacen::yo().apartados())
+            QVERIFY2(texto.contains(f), qPrintable(texto));
+        QVERIFY(texto.contains("La agenda empieza vacía"));
+        QVERIFY2(texto.contains(sigue), qPrintable(texto));
+        // The desk behind it is usable: the message does not block the program.
+        QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == caja);
+        QPushButton* entendido = qobject_cast<QPushButton*>(caja->button(QMessageBox::Ok));
+        QVERIFY(entendido);
+        QCOMPARE(entendido->text(), QStringLiteral("Entendido"));
+        entendido->click();
+        QTRY_VERIFY(!app.findChild<QMessageBox*>("agendaApartada"));
+    }
+
+    // A good load, or a first run, says nothing: the message is decided when the window is made.
+    void sinNadaApartadoNoSeDiceNada() {
+        EntornoPrueba e;
+        Almacen::yo().cargar();
+        AgendaApp app;
+        app.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!app.findChild<QMessageBox*>());
+    }
+};
+
+QTEST_MAIN(TestAgendaApartada)
+#include "test_agenda_apartada.moc"
