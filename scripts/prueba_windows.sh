@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs the Win32 primitives of app/plataforma/windows/ and the Qt-free pieces of shell/windows/ for
+# real: cross-compiles tests/windows/prueba_windows.cpp with MinGW (posix threads) and runs it under
+# Wine in a throw-away prefix. Fails when a case fails. Skipped, with a message, only where Wine
+# cannot be installed.
+set -euo pipefail
+raiz="$(cd "$(dirname "$0")/.." && pwd)"
+CXX_WIN=x86_64-w64-mingw32-g++-posix
+
+# Debian's wine64 package puts the loader outside PATH unless the "wine" wrapper is installed.
+buscarWine() {
+    WINE="$(command -v wine64 || command -v wine || true)"
+    [ -z "$WINE" ] && [ -x /usr/lib/wine/wine64 ] && WINE=/usr/lib/wine/wine64
+    WINESERVER="$(command -v wineserver || true)"
+    [ -z "$WINESERVER" ] && [ -x /usr/lib/wine/wineserver ] && WINESERVER=/usr/lib/wine/wineserver
+    [ -n "$WINE" ]
+}
+if ! buscarWine || ! command -v "$CXX_WIN" >/dev/null 2>&1; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    if ! { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq \
+        --no-install-recommends wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64; } >/dev/null 2>&1 \
+        || ! buscarWine; then
+        echo "Windows bajo Wine: OMITIDO, no se puede instalar Wine en esta máquina" >&2
+        exit 0
+    fi
+fi
+
+trabajo="$(mktemp -d)"
+limpiar() {
+    # The prefix's own server goes with it.
+    [ -n "${WINESERVER:-}" ] && WINEPREFIX="$trabajo/prefijo" "$WINESERVER" -k >/dev/null 2>&1 || true
+    rm -rf "$trabajo"
+}
+trap limpiar EXIT
+
+programa="$trabajo/prueba_windows.exe"
+# Static, so that Wine needs no MinGW runtime libraries beside the program.
+"$CXX_WIN" -std=c++20 -O1 -g0 -Wall -Wextra -Werror -municode -DUNICODE -D_UNICODE \
+    ${PRUEBA_WINDOWS_CXXFLAGS:-} \
+    -I "$raiz/app" -I "$raiz/shell/windows" \
+    "$raiz/tests/windows/prueba_windows.cpp" \
+    "$raiz"/app/plataforma/windows/*.cpp \
+    "$raiz/shell/windows/seleccion_multiple.cpp" "$raiz/shell/windows/soltados_win.cpp" \
+    "$raiz/shell/windows/tema_win.cpp" "$raiz/shell/windows/texto_win.cpp" \
+    -static -o "$programa" -lcrypt32 -lshell32 -lole32 -ldwmapi -ladvapi32 -luuid
+
+# A folder whose temporary name leads to a device that is always full: the write of the
+# temporary fails half-way, as on a full disk.
+mkdir -p "$trabajo/preparada/lleno"
+printf bueno >"$trabajo/preparada/lleno/agenda.json"
+printf anterior >"$trabajo/preparada/lleno/agenda.json.bak"
+ln -s /dev/full "$trabajo/preparada/lleno/agenda.json.tmp"
+
+export WINEPREFIX="$trabajo/prefijo" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# No window is shown by the cases; without a display Wine's own helpers stay quiet.
+unset DISPLAY
+inicio=$SECONDS
+"$WINE" wineboot --init >/dev/null 2>&1 || true
+estado=0
+"$WINE" "$programa" "Z:$(echo "$trabajo/preparada" | tr / '\\')" "Ñandú y Núñez" || estado=$?
+echo "Windows bajo Wine: $((SECONDS - inicio)) s"
+if [ "$estado" -ne 0 ]; then
+    echo "Windows bajo Wine: FALLA (estado $estado)" >&2
+    exit 1
+fi
