@@ -36,7 +36,7 @@ trap limpiar EXIT
 
 programa="$trabajo/prueba_windows.exe"
 # Static, so that Wine needs no MinGW runtime libraries beside the program.
-"$CXX_WIN" -std=c++20 -O1 -g0 -Wall -Wextra -Werror -municode -DUNICODE -D_UNICODE \
+"$CXX_WIN" -std=c++20 -O0 -g0 -Wall -Wextra -Werror -municode -DUNICODE -D_UNICODE \
     ${PRUEBA_WINDOWS_CXXFLAGS:-} \
     -I "$raiz/app" -I "$raiz/shell/windows" \
     "$raiz/tests/windows/prueba_windows.cpp" \
@@ -45,20 +45,24 @@ programa="$trabajo/prueba_windows.exe"
     "$raiz/shell/windows/tema_win.cpp" "$raiz/shell/windows/texto_win.cpp" \
     -static -o "$programa" -lcrypt32 -lshell32 -lole32 -ldwmapi -ladvapi32 -luuid
 
-# A folder whose temporary name leads to a device that is always full: the write of the
-# temporary fails half-way, as on a full disk.
-mkdir -p "$trabajo/preparada/lleno"
-printf bueno >"$trabajo/preparada/lleno/agenda.json"
-printf anterior >"$trabajo/preparada/lleno/agenda.json.bak"
-ln -s /dev/full "$trabajo/preparada/lleno/agenda.json.tmp"
-
 export WINEPREFIX="$trabajo/prefijo" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 # No window is shown by the cases; without a display Wine's own helpers stay quiet.
 unset DISPLAY
 inicio=$SECONDS
+# The prefix's server starts first and stays up, outside the size limit below, so that the
+# registry is always written whole.
+mkdir -p "$WINEPREFIX"
+"$WINESERVER" -p
 "$WINE" wineboot --init >/dev/null 2>&1 || true
+# A full disk, for the program only: no file it writes may grow past 1 MiB (the write then fails
+# half-way instead of stopping the program).
+limite_kib=1024
 estado=0
-"$WINE" "$programa" "Z:$(echo "$trabajo/preparada" | tr / '\\')" "Ñandú y Núñez" || estado=$?
+(
+    trap '' XFSZ
+    ulimit -f "$limite_kib"
+    exec "$WINE" "$programa" "$((limite_kib * 1024))" "Ñandú y Núñez"
+) || estado=$?
 echo "Windows bajo Wine: $((SECONDS - inicio)) s"
 if [ "$estado" -ne 0 ]; then
     echo "Windows bajo Wine: FALLA (estado $estado)" >&2

@@ -2,9 +2,8 @@
 // program is cross-compiled with MinGW and run under Wine by scripts/prueba_windows.sh. Every case
 // prints its name; the program ends with a non-zero status when any check failed.
 //
-// Arguments: the Windows path of a folder prepared by the script, holding "lleno\agenda.json"
-// ("bueno"), "lleno\agenda.json.bak" ("anterior") and "lleno\agenda.json.tmp", a link to a device
-// that is always full; then the text "Ñandú y Núñez", to check how the command line is split.
+// Arguments: the size in bytes past which the script made every write of this program fail (the
+// "disk" is full there); then the text "Ñandú y Núñez", to check how the command line is split.
 #include "plataforma/windows/clave_win.h"
 #include "plataforma/windows/ficheros_win.h"
 #include "plataforma/windows/nombres_win.h"
@@ -19,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <optional>
 #include <set>
@@ -30,7 +30,7 @@ namespace {
 int g_fallos = 0;
 std::string g_caso;
 std::wstring g_raiz;                     // a fresh folder of this run
-std::wstring g_preparada;                // the folder the script prepared
+size_t g_lleno = 0;                      // no file of this program can grow past this size
 HANDLE g_abierto = INVALID_HANDLE_VALUE; // a file another program holds open
 
 std::string u8(const std::wstring& w) {
@@ -230,10 +230,17 @@ void casosReemplazo() {
         const char* nombre;
         std::function<std::wstring()> preparar; // gives the target path
         win::FaseReemplazo fase;
+        bool masQueElSitio = false; // the bytes do not fit in what is left on the disk
     };
     const std::vector<Fallo> fallos = {
-        {"disco lleno al escribir el temporal", [] { return g_preparada + L"\\lleno\\agenda.json"; },
-         win::FaseReemplazo::temporal},
+        {"disco lleno al escribir el temporal",
+         [] {
+             const std::wstring c = carpetaNueva(L"lleno");
+             escribir(c + L"\\agenda.json", "bueno");
+             escribir(c + L"\\agenda.json.bak", "anterior");
+             return c + L"\\agenda.json";
+         },
+         win::FaseReemplazo::temporal, true},
         {"el temporal no se puede crear",
          [] {
              const std::wstring c = carpetaNueva(L"sin_temporal");
@@ -268,7 +275,8 @@ void casosReemplazo() {
         caso((std::string("reemplazo fallido: ") + f.nombre).c_str(), [&] {
             const std::wstring destino = f.preparar();
             const std::optional<std::string> antes = leer(destino);
-            const std::string datos = grande(200000, 'n');
+            // Past the space left, the temporary is written only in part.
+            const std::string datos = grande(f.masQueElSitio ? g_lleno + g_lleno / 2 : 200000, 'n');
             const auto r = win::reemplazarDuradero(destino, datos.data(), datos.size());
             COMPROBAR(!r.ok());
             COMPROBAR_IGUAL(r.fase, f.fase);
@@ -468,10 +476,14 @@ void casosShell() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
-        std::printf("uso: prueba_windows CARPETA_PREPARADA \"Ñandú y Núñez\"\n");
+        std::printf("uso: prueba_windows BYTES_HASTA_LLENO \"Ñandú y Núñez\"\n");
         return 2;
     }
-    g_preparada = argv[1];
+    g_lleno = size_t(std::wcstoull(argv[1], nullptr, 10));
+    if (g_lleno < 4096) {
+        std::printf("BYTES_HASTA_LLENO no es válido\n");
+        return 2;
+    }
     wchar_t temporal[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, temporal);
     g_raiz = std::wstring(temporal) + L"prueba_windows_" + std::to_wstring(GetCurrentProcessId());
