@@ -73,7 +73,32 @@ if ! "$RC_WIN" -I "$carpeta" "$carpeta/agenda_quelmar.rc" -O coff -o "$salida/re
     fallos=1
 fi
 
+# The road to the installer, as far as it can be walked here.
+if ! (cd "$raiz" && cmake --list-presets >/dev/null); then
+    echo "Windows: CMakePresets.json no es válido" >&2
+    fallos=1
+fi
+if ! python3 -m json.tool "$raiz/vcpkg.json" >/dev/null; then
+    echo "Windows: vcpkg.json no es JSON válido" >&2
+    fallos=1
+fi
+if command -v makensis >/dev/null; then
+    # A stand-in for what windeployqt prepares on Windows.
+    mkdir -p "$salida/carga/data/assets" "$salida/carga/translations"
+    : >"$salida/carga/agenda_quelmar.exe"
+    : >"$salida/carga/data/app.so"
+    echo '{}' >"$salida/instalacion.json"
+    if ! makensis -V1 -DORIGEN="$salida/carga" -DINSTALACION="$salida/instalacion.json" \
+        -DSALIDA="$salida/instalar.exe" "$raiz/packaging/windows/agenda_quelmar.nsi"; then
+        echo "Windows: el instalador NSIS no compila" >&2
+        fallos=1
+    fi
+else
+    echo "Windows: falta makensis (paquete nsis, scripts/dependencias.sh)" >&2
+    fallos=1
+fi
+
 if [ "$fallos" -ne 0 ]; then
     exit 1
 fi
-echo "Windows: compilan los ${#fuentes[@]} ficheros con código de Windows y los recursos"
+echo "Windows: compilan los ${#fuentes[@]} ficheros con código de Windows y los recursos; el preset, vcpkg.json y el instalador son válidos"

@@ -63,6 +63,27 @@ estado=0
     ulimit -f "$limite_kib"
     exec "$WINE" "$programa" "$((limite_kib * 1024))" "Ñandú y Núñez"
 ) || estado=$?
+
+# The installer, built over a stand-in payload, installs for this user alone, silently.
+if command -v makensis >/dev/null; then
+    mkdir -p "$trabajo/carga/data/assets" "$trabajo/carga/translations"
+    : >"$trabajo/carga/agenda_quelmar.exe"
+    : >"$trabajo/carga/data/app.so"
+    echo '{"servidor":"https://oficina.example/agenda_quelmar/api.php"}' >"$trabajo/instalacion.json"
+    makensis -V1 -DORIGEN="$trabajo/carga" -DINSTALACION="$trabajo/instalacion.json" \
+        -DSALIDA="$trabajo/instalar.exe" "$raiz/packaging/windows/agenda_quelmar.nsi"
+    "$WINE" "$trabajo/instalar.exe" /S || true
+    programas="$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs/AgendaQuelmar' -type d | head -n1)"
+    menu="$(find "$WINEPREFIX/drive_c/users" -name 'Agenda Señores Quelmar.lnk' | head -n1)"
+    if [ -z "$programas" ] || ! cmp -s "$programas/data/instalacion.json" "$trabajo/instalacion.json" ||
+        [ ! -f "$programas/data/app.so" ] || [ ! -f "$programas/desinstalar.exe" ] || [ -z "$menu" ]; then
+        echo "FALLO instalador: no deja el programa, data\\instalacion.json y la entrada del menú Inicio" >&2
+        estado=1
+    else
+        echo "ok    instalador: por usuario en %LOCALAPPDATA%\\Programs, con data\\instalacion.json y menú Inicio"
+    fi
+fi
+
 echo "Windows bajo Wine: $((SECONDS - inicio)) s"
 if [ "$estado" -ne 0 ]; then
     echo "Windows bajo Wine: FALLA (estado $estado)" >&2

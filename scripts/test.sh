@@ -8,5 +8,6 @@ export BUILD_DIR="${BUILD_DIR:-$raiz/build}"
 if [ -x "$raiz/scripts/comprobar_windows.sh" ]; then
     "$raiz/scripts/comprobar_windows.sh"
 fi
+"$raiz/scripts/prueba_windows.sh"
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$(nproc)"
