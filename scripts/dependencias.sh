@@ -9,7 +9,7 @@ PAQUETES=(
     libcpp-httplib-dev libsqlite3-dev libssl-dev openssl
     libbenchmark-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core
-    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis
 )
 
 faltan=()

@@ -34,5 +34,6 @@ fi
 if [ "$sanitizers" = 0 ] && [ -x "$raiz/scripts/comprobar_windows.sh" ]; then
     "$raiz/scripts/comprobar_windows.sh"
 fi
+"$raiz/scripts/prueba_windows.sh"
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$(nproc)"

@@ -10,7 +10,7 @@
 #include <QSaveFile>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "plataforma/windows/ficheros_win.h"
 #else
 #include <cerrno>
 #include <cstring>
@@ -77,39 +77,28 @@ std::string serializarAgenda(const InstantaneaAgenda& a) {
 
 #ifdef _WIN32
 
+// The order that keeps a whole file under the name at every moment lives in the Win32 primitive,
+// which runs under Wine in the tests.
 bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido, QString* error) {
-    const std::wstring dest = QDir::toNativeSeparators(fichero).toStdWString();
-    const std::wstring tmp = dest + L".tmp";
-    const std::wstring bak = dest + L".bak";
-    HANDLE h =
-        CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (error) *error = QStringLiteral("no se puede crear el temporal");
-        return false;
+    const win::ResultadoReemplazo r = win::reemplazarDuradero(
+        QDir::toNativeSeparators(fichero).toStdWString(), contenido.data(), contenido.size());
+    if (r.ok()) return true;
+    if (error) {
+        QString paso;
+        switch (r.fase) {
+        case win::FaseReemplazo::destino:
+            paso = QStringLiteral("no es un fichero");
+            break;
+        case win::FaseReemplazo::temporal:
+            paso = QStringLiteral("no se puede escribir el temporal");
+            break;
+        default:
+            paso = QStringLiteral("no se puede renombrar el temporal");
+            break;
+        }
+        *error = paso + QStringLiteral(": ") + QString::fromStdWString(win::textoError(r.codigo));
     }
-    size_t hecho = 0;
-    bool ok = true;
-    while (ok && hecho < contenido.size()) {
-        DWORD n = 0;
-        const DWORD trozo = DWORD(std::min<size_t>(contenido.size() - hecho, 1 << 24));
-        ok = WriteFile(h, contenido.data() + hecho, trozo, &n, nullptr) && n > 0;
-        hecho += n;
-    }
-    ok = ok && FlushFileBuffers(h);
-    CloseHandle(h);
-    if (!ok) {
-        if (error) *error = QStringLiteral("no se puede escribir el temporal");
-        return false;
-    }
-    if (GetFileAttributesW(dest.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        DeleteFileW(bak.c_str());
-        CopyFileW(dest.c_str(), bak.c_str(), FALSE);
-    }
-    if (!MoveFileExW(tmp.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        if (error) *error = QStringLiteral("no se puede renombrar el temporal");
-        return false;
-    }
-    return true;
+    return false;
 }
 
 #else

@@ -4,33 +4,31 @@
 #include <QDebug>
 
 #ifdef _WIN32
-#include <dpapi.h>
-#include <windows.h>
+#include "plataforma/windows/clave_win.h"
+
+#include <algorithm>
 
 QString protegerClave(const QString& clave) {
-    QByteArray plano = clave.toUtf8();
-    DATA_BLOB entrada{DWORD(plano.size()), reinterpret_cast<BYTE*>(plano.data())};
-    DATA_BLOB salida{};
-    if (!CryptProtectData(&entrada, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &salida)) {
+    const QByteArray plano = clave.toUtf8();
+    const std::optional<std::string> protegida =
+        win::protegerDatos(std::string(plano.constData(), plano.size()));
+    if (!protegida) {
+        // An empty value keeps the key out of the file rather than writing it in clear.
         qWarning() << "clave: no se ha podido proteger";
         return {};
     }
-    const QByteArray res(reinterpret_cast<const char*>(salida.pbData), int(salida.cbData));
-    LocalFree(salida.pbData);
-    return QString::fromLatin1(res.toBase64());
+    return QString::fromLatin1(QByteArray(protegida->data(), qsizetype(protegida->size())).toBase64());
 }
 
 std::optional<QString> desprotegerClave(const QString& protegida) {
+    if (protegida.isEmpty()) return std::nullopt;
     auto dec = QByteArray::fromBase64Encoding(protegida.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!dec || protegida.isEmpty()) return std::nullopt;
-    QByteArray datos = *dec;
-    DATA_BLOB entrada{DWORD(datos.size()), reinterpret_cast<BYTE*>(datos.data())};
-    DATA_BLOB salida{};
-    if (!CryptUnprotectData(&entrada, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &salida))
-        return std::nullopt;
-    const QString res = QString::fromUtf8(reinterpret_cast<const char*>(salida.pbData), int(salida.cbData));
-    SecureZeroMemory(salida.pbData, salida.cbData);
-    LocalFree(salida.pbData);
+    if (!dec) return std::nullopt;
+    std::optional<std::string> plano =
+        win::desprotegerDatos(std::string(dec.decoded.constData(), size_t(dec.decoded.size())));
+    if (!plano) return std::nullopt;
+    const QString res = QString::fromUtf8(plano->data(), qsizetype(plano->size()));
+    std::fill(plano->begin(), plano->end(), '\0');
     return res;
 }
 

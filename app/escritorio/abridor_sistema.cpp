@@ -3,19 +3,14 @@
 #include "escritorio/escritorio.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
-#include <shellapi.h>
+#include "plataforma/windows/sistema_win.h"
 #else
 #include <QProcess>
 #endif
 
 bool abrirConSistema(const QString& destino) {
 #ifdef _WIN32
-    // The request is made whatever its outcome: the shell reports on its own.
-    ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(destino.utf16()), nullptr, nullptr,
-                  SW_SHOWNORMAL);
-    return true;
+    return win::abrirConShell(destino.toStdWString());
 #else
     return QProcess::startDetached(QStringLiteral("xdg-open"), {destino});
 #endif

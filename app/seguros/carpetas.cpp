@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include "plataforma/windows/nombres_win.h"
+#endif
+
 namespace {
 
 std::filesystem::path rutaFs(const QString& ruta) {
@@ -66,6 +70,10 @@ QString carpetaGuardada(const Registro& cliente) {
     // lead out of the base folder.
     const QString limpio = limpiarNombreCarpeta(cliente.s("carpeta"));
     if (limpio.isEmpty() || limpio == QLatin1String(".") || limpio == QLatin1String("..")) return {};
+#ifdef _WIN32
+    // "NUL" or "CON.pdf" name a device on Windows, not a folder under the base folder.
+    if (win::esNombreDeDispositivo(limpio.toStdWString())) return {};
+#endif
     return limpio;
 }
 

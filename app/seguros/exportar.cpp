@@ -14,6 +14,10 @@
 #include <QStandardPaths>
 #include <cmath>
 
+#ifdef _WIN32
+#include "plataforma/windows/ficheros_win.h"
+#endif
+
 namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
@@ -61,10 +65,10 @@ QString campoCsv(const QString& valor) {
 
 QString carpetaDocumentos() {
     const QString perfil = qEnvironmentVariable("USERPROFILE");
-    if (!perfil.isEmpty()) return perfil + QDir::separator() + QStringLiteral("Documents");
 #ifdef _WIN32
-    return {};
+    return QString::fromStdWString(win::carpetaDocumentos(QDir::toNativeSeparators(perfil).toStdWString()));
 #else
+    if (!perfil.isEmpty()) return perfil + QDir::separator() + QStringLiteral("Documents");
     return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 #endif
 }

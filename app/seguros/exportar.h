@@ -14,8 +14,9 @@ struct ResultadoExportacion {
 };
 ResultadoExportacion exportarCsv();
 
-// The Documents folder the files go to: USERPROFILE's, or on Linux the user's documents folder
-// when USERPROFILE is not set. Empty when there is none.
+// The Documents folder the files go to: USERPROFILE's; on Windows the folder Windows knows as the
+// user's Documents when USERPROFILE's has none (moved to OneDrive, for instance); on Linux the
+// user's documents folder when USERPROFILE is not set. Empty when there is none.
 QString carpetaDocumentos();
 // The whole contents of each file, as written.
 QByteArray csvClientes();

@@ -9,14 +9,20 @@
 
 namespace win {
 
-void aplicarTema(HWND ventana) {
+std::optional<bool> temaOscuro() {
     DWORD claro = 1;
     DWORD tamano = sizeof(claro);
     const LSTATUS r =
         RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
                      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &claro, &tamano);
-    if (r != ERROR_SUCCESS) return;
-    const BOOL oscuro = claro == 0 ? TRUE : FALSE;
+    if (r != ERROR_SUCCESS) return std::nullopt;
+    return claro == 0;
+}
+
+void aplicarTema(HWND ventana) {
+    const std::optional<bool> oscuroSegunUsuario = temaOscuro();
+    if (!oscuroSegunUsuario) return;
+    const BOOL oscuro = *oscuroSegunUsuario ? TRUE : FALSE;
     DwmSetWindowAttribute(ventana, DWMWA_USE_IMMERSIVE_DARK_MODE, &oscuro, sizeof(oscuro));
 }
 
