@@ -123,17 +123,19 @@ bool esFicheroNormal(const QByteArray& ruta) {
     return ::stat(ruta.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Keeps the version being replaced as the backup. The new backup is made beside the old one and
-// renamed over it, so there is never a moment without a good backup; a hard link costs nothing
-// and never leaves a half-copied file, and where links are not possible (some shared folders)
+// Keeps the version being replaced as the backup. The new backup is made beside the old one
+// (".bak.nuevo") and renamed over it only once the new version is in place, so a failed save
+// leaves the old backup untouched and there is never a moment without one. A hard link costs
+// nothing and never leaves a half-copied file; where links are not possible (some shared folders)
 // it copies. Anything that is not a regular file is not worth keeping: the old backup stays.
-void rotarCopia(const QByteArray& dest, const QByteArray& bak) {
-    if (!esFicheroNormal(dest)) return;
+// Gives the prepared name, or nothing.
+QByteArray prepararCopia(const QByteArray& dest, const QByteArray& bak) {
+    if (!esFicheroNormal(dest)) return {};
     const QByteArray nuevo = bak + ".nuevo";
     ::unlink(nuevo.constData());
     bool hecho = ::link(dest.constData(), nuevo.constData()) == 0;
     if (!hecho) hecho = QFile::copy(QString::fromLocal8Bit(dest), QString::fromLocal8Bit(nuevo));
-    if (hecho && ::rename(nuevo.constData(), bak.constData()) != 0) ::unlink(nuevo.constData());
+    return hecho ? nuevo : QByteArray();
 }
 
 QString conRazon(const char* que, int err) {
@@ -170,16 +172,21 @@ bool escribirAgendaAtomica(const QString& fichero, const ProductorAgenda& produc
     }
     ::close(fd);
     if (!ok) {
+        // A half-written temporary is of no use to anyone; the records are still in memory.
+        ::unlink(tmp.constData());
         if (error)
             *error = err ? conRazon("no se puede escribir el temporal", err)
                          : QStringLiteral("no se puede escribir el temporal");
         return false;
     }
-    rotarCopia(dest, bak);
+    const QByteArray copia = prepararCopia(dest, bak);
     if (::rename(tmp.constData(), dest.constData()) != 0) {
-        if (error) *error = conRazon("no se puede renombrar el temporal", errno);
+        const int e = errno;
+        if (!copia.isEmpty()) ::unlink(copia.constData());
+        if (error) *error = conRazon("no se puede renombrar el temporal", e);
         return false;
     }
+    if (!copia.isEmpty() && ::rename(copia.constData(), bak.constData()) != 0) ::unlink(copia.constData());
     // The rename is durable only once the folder entry itself is on disk.
     const QByteArray carpeta = QFile::encodeName(QFileInfo(fichero).absolutePath());
     const int dfd = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
