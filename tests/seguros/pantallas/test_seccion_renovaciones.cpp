@@ -11,6 +11,7 @@
 #include "seguros/pantallas/resumen.h"
 #include "seguros/pantallas/seccion_renovaciones.h"
 
+#include <QSignalSpy>
 #include <QToolButton>
 
 // Today is Friday 7 March 2025 (the test environment's clock).
