@@ -9,10 +9,13 @@
 #include "main/nav.h"
 #include "main/pantallas/pestanas.h"
 #include "motor/proyecto_motor.h"
+#include "seguros/pantallas/lista_polizas.h"
+#include "seguros/pantallas/seccion_polizas.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTextStream>
 
 namespace {
@@ -23,6 +26,36 @@ void esperar(int ms) {
     do
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     while (t.elapsed() < ms);
+}
+
+// The policy tabs in use: a motor policy chosen (its page on the right), a search typed, and the
+// cancelled home policies; at the sizes given.
+int capturarPolizas(HostWindow& ventana, const QDir& destino, const QList<QSize>& tamanos) {
+    int hechas = 0;
+    for (const QSize& t : tamanos) {
+        ventana.resize(t);
+        const QString prefijo = QStringLiteral("%1x%2_polizas_").arg(t.width()).arg(t.height());
+        Nav::yo().ir(QStringLiteral("autos"));
+        esperar(50);
+        if (auto* s = ventana.findChild<SeccionPolizas*>()) {
+            if (s->libro()->dosPaginas() && s->lista()->numeroFilas() > 1)
+                s->tocar(s->lista()->polizas().at(1));
+            esperar(20);
+            hechas += ventana.grab().save(destino.filePath(prefijo + QStringLiteral("autos_elegida.png")));
+            s->busqueda()->setText(QStringLiteral("gar 12"));
+            s->fijarTexto(QStringLiteral("gar 12"));
+            esperar(20);
+            hechas += ventana.grab().save(destino.filePath(prefijo + QStringLiteral("autos_busqueda.png")));
+        }
+        Nav::yo().ir(QStringLiteral("hogar"));
+        esperar(50);
+        if (auto* s = ventana.findChild<SeccionPolizas*>()) {
+            s->fijarEstado(QStringLiteral("Anulada"));
+            esperar(20);
+            hechas += ventana.grab().save(destino.filePath(prefijo + QStringLiteral("hogar_anuladas.png")));
+        }
+    }
+    return hechas;
 }
 
 } // namespace
@@ -76,6 +109,7 @@ int main(int argc, char** argv) {
             ++hechas;
         }
     }
+    hechas += capturarPolizas(ventana, destino, {{1360, 860}, {560, 700}});
     err << hechas << " capturas en " << destino.path() << "\n";
     ventana.close();
     return 0;

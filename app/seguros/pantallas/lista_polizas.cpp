@@ -107,9 +107,11 @@ void ListaPolizas::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& 
     p.setPen(QColor(estilo::gris));
     int y = r.top() + 2 + kAltoPrimera;
     const QRect todo(contenido.left(), 0, contenido.right() - contenido.left() - estilo::huecoExtremo, 0);
-    for (const QString& s : {t.cliente, t.datos, t.detalle}) {
-        if (&s == &t.cliente && !t.esAuto) continue;
-        if (&s == &t.detalle && s.isEmpty()) continue;
+    QStringList pequenas;
+    if (t.esAuto) pequenas << t.cliente;
+    pequenas << t.datos;
+    if (!t.detalle.isEmpty()) pequenas << t.detalle;
+    for (const QString& s : std::as_const(pequenas)) {
         const QRect l(todo.left(), y, todo.width(), kAltoPequena);
         p.drawText(l, Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(s, Qt::ElideRight, l.width()));

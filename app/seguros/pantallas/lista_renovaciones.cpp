@@ -15,10 +15,6 @@ constexpr int kIcono = 18;
 constexpr int kAltoPrimera = 28;
 constexpr quint32 kTintaRenovacion = 0x1F2A36;
 
-int alto(const LineaRenovaciones& l) {
-    return l.tipo == LineaRenovaciones::Tipo::renovacion ? 2 * estilo::renglon : estilo::renglon;
-}
-
 } // namespace
 
 LineaRenovaciones filaRenovacion(const Renovacion& r, bool conCheck) {
@@ -35,11 +31,31 @@ void ListaRenovaciones::fijar(QList<LineaRenovaciones> lineas, const QDate& hoy,
     m_lineas = std::move(lineas);
     m_hoy = hoy;
     m_textos.clear();
+    medir(conservar);
+}
+
+int ListaRenovaciones::alto(const LineaRenovaciones& l, int ancho) const {
+    if (l.tipo == LineaRenovaciones::Tipo::renovacion) return 2 * estilo::renglon;
+    if (l.tipo != LineaRenovaciones::Tipo::nota || l.texto.isEmpty()) return estilo::renglon;
+    // A note wraps onto the next ruled lines rather than losing its end.
+    const QFontMetrics fm(fuentePx(estilo::textoPequeno));
+    const int texto = std::max(1, ancho - estilo::margen - estilo::huecoMargen - estilo::huecoExtremo);
+    const QRect r = fm.boundingRect(QRect(0, 0, texto, 10000), Qt::TextWordWrap, l.texto);
+    return std::max(1, (r.height() + 10 + estilo::renglon - 1) / estilo::renglon) * estilo::renglon;
+}
+
+void ListaRenovaciones::medir(bool conservar) {
+    m_anchoMedido = viewport()->width();
     std::vector<int> altos;
     altos.reserve(size_t(m_lineas.size()));
     for (const LineaRenovaciones& l : std::as_const(m_lineas))
-        altos.push_back(alto(l));
+        altos.push_back(alto(l, m_anchoMedido));
     fijarAltos(altos, conservar);
+}
+
+void ListaRenovaciones::resizeEvent(QResizeEvent* e) {
+    ListaPintada::resizeEvent(e);
+    if (viewport()->width() != m_anchoMedido) medir(true);
 }
 
 const TextoFilaRenovacion& ListaRenovaciones::texto(int i) const {
@@ -120,8 +136,10 @@ void ListaRenovaciones::pintarFila(QPainter& p, int i, const QRect& r, const QPo
     case LineaRenovaciones::Tipo::nota: {
         p.setFont(fuentePx(estilo::textoPequeno));
         p.setPen(QColor(estilo::gris));
-        p.drawText(QRect(x, r.top(), ancho, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(l.texto, Qt::ElideRight, ancho));
+        // One line on its ruling, or wrapped from the top of the first one.
+        const bool una = r.height() <= estilo::renglon;
+        p.drawText(QRect(x, r.top() + (una ? 0 : 7), ancho, r.height() - (una ? 0 : 7)),
+                   Qt::AlignLeft | (una ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextWordWrap, l.texto);
         break;
     }
     case LineaRenovaciones::Tipo::vacio: {
@@ -212,7 +230,7 @@ void ListaRenovaciones::tocar(int i, const QPoint& enFila) {
 
 QList<QRect> ListaRenovaciones::destinos(int i, int ancho) const {
     const LineaRenovaciones& l = m_lineas[i];
-    const int h = alto(l);
+    const int h = rectFila(i).height();
     switch (l.tipo) {
     case LineaRenovaciones::Tipo::renovacion: {
         QList<QRect> d;

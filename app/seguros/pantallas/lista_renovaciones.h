@@ -57,11 +57,15 @@ protected:
     void tocar(int i, const QPoint& enFila) override;
     QList<QRect> destinos(int i, int ancho) const override;
     QString ayuda(int i, const QPoint& enFila) const override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    int alto(const LineaRenovaciones& l, int ancho) const;
+    void medir(bool conservar);
     void pintarRenovacion(QPainter& p, int i, const QRect& r, bool encima) const;
 
     QList<LineaRenovaciones> m_lineas;
     QDate m_hoy;
+    int m_anchoMedido = -1;
     mutable QHash<int, TextoFilaRenovacion> m_textos;
 };

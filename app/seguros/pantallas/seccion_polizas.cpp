@@ -340,11 +340,12 @@ void SeccionPolizas::actualizarDerecha() {
         desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         desplazable->setWidgetResizable(true);
         desplazable->viewport()->setAutoFillBackground(false);
-        dentro->setAutoFillBackground(false);
         desplazable->setWidget(dentro);
-        capa->addWidget(desplazable);
+        // The scroll area fills its widget's background: the page's ruling must show through.
+        dentro->setAutoFillBackground(false);
+        capa->addWidget(desplazable, 1);
     }
-    capa->addStretch(viva ? 0 : 1);
+    if (!viva) capa->addStretch(1);
     // The page keeps its body: put the new content in the old body's place.
     if (auto* capaVieja = viejo->layout()) {
         while (QLayoutItem* it = capaVieja->takeAt(0)) {
