@@ -1,0 +1,24 @@
+#pragma once
+
+#include "datos/json.h"
+#include "datos/registro.h"
+
+#include <QDate>
+#include <QString>
+
+// The values a new policy of a client starts with: in force, yearly, from today for a year.
+json::object datosNuevaPoliza(const QString& clienteId, const QDate& hoy);
+
+// What the policy editor stores from the form's answer: the values of other branch groups that
+// the final field list no longer holds, and the heading keys, are dropped; the policy belongs to
+// `clienteId`; the plate is kept in upper case. Values no field knows ("gestionadas") pass as
+// they are.
+json::object valoresPolizaAGuardar(const json::object& respuesta, const QString& clienteId);
+
+// The web address of a policy's page: its "enlace", else the "web" of the first company of the
+// settings with its name. Empty when there is none, and also when the address (after the
+// bare-domain rule of the desktop) is not an http or https address: these values come from other
+// computers, and a path or another scheme must not be handed to the system to run.
+QString enlacePoliza(const Registro& poliza);
+// Whether the text, as the desktop would open it, is a web address.
+bool esDireccionWeb(const QString& texto);

@@ -1,0 +1,43 @@
+#include "seguros/pantallas/editar_poliza.h"
+
+#include "comun/estilo.h"
+#include "comun/pantallas/aviso.h"
+#include "comun/pantallas/formulario.h"
+#include "comun/reloj.h"
+#include "datos/almacen.h"
+#include "escritorio/escritorio.h"
+#include "seguros/campos_poliza.h"
+#include "seguros/edicion_poliza.h"
+
+#include <QPointer>
+#include <QWidget>
+
+void editarPoliza(QWidget* contexto, const QString& clienteId, RegistroPtr p) {
+    OpcionesFormulario f;
+    f.camposDe = camposPoliza;
+    f.datos = p ? p->datos : datosNuevaPoliza(clienteId, Reloj::actual().hoy());
+    f.permitirBorrar = bool(p);
+    const QString titulo = p ? QStringLiteral("Seguro") : QStringLiteral("Nuevo seguro");
+    const std::optional<json::object> r =
+        formulario(contexto, QColor(estilo::colorClientes), titulo, std::move(f));
+    if (!r) return;
+    if (r->contains("__borrar")) {
+        if (p) Almacen::yo().borrar(p->id);
+        return;
+    }
+    Almacen::yo().guardar(QStringLiteral("poliza"), valoresPolizaAGuardar(*r, clienteId),
+                          p ? p->id : QString());
+}
+
+void abrirEnlacePoliza(QWidget* contexto, const RegistroPtr& poliza) {
+    if (!poliza) return;
+    QPointer<QWidget> ctx(contexto);
+    const QString direccion = enlacePoliza(*poliza);
+    if (!direccion.isEmpty()) {
+        Escritorio::abrir(direccion);
+        return;
+    }
+    if (ctx && ctx->isVisible())
+        aviso(ctx, QStringLiteral("Este seguro no tiene enlace. Ponlo en el seguro o en Configuración > "
+                                  "Compañías."));
+}
