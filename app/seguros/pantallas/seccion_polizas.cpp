@@ -15,8 +15,8 @@
 #include "seguros/clientes.h"
 #include "seguros/detalle_poliza.h"
 #include "seguros/grupos_ramo.h"
-#include "seguros/pantallas/acciones_poliza.h"
 #include "seguros/pantallas/desplegable.h"
+#include "seguros/pantallas/editar_poliza.h"
 #include "seguros/pantallas/glifos_seguros.h"
 #include "seguros/pantallas/lista_polizas.h"
 #include "seguros/textos_polizas.h"
@@ -50,6 +50,12 @@ const RegistroPantalla kSalud(QStringLiteral("salud"),
                               [](bool a) { return fabrica(a, QStringLiteral("salud")); });
 const RegistroPantalla kOtros(QStringLiteral("otros"),
                               [](bool a) { return fabrica(a, QStringLiteral("otros")); });
+
+// Runs `f` once the current event is over. The editor is modal: while it is open the store may
+// change (a synchronisation) and the page replace its buttons, the one that opened it included.
+void despues(QObject* contexto, std::function<void()> f) {
+    QMetaObject::invokeMethod(contexto, std::move(f), Qt::QueuedConnection);
+}
 
 int redondearRenglon(int y) {
     return (y + estilo::renglon - 1) / estilo::renglon * estilo::renglon;
@@ -287,14 +293,16 @@ void SeccionPolizas::actualizarDerecha() {
         QToolButton* enlace = botonPagina(
             glifoSeguros::abrirFuera, QStringLiteral("Abrir la página del seguro"),
             [this, id] {
-                if (const RegistroPtr x = Almacen::yo().porId(id))
-                    if (accionesPoliza().abrirEnlace) accionesPoliza().abrirEnlace(this, x);
+                despues(this, [this, id] {
+                    if (const RegistroPtr x = Almacen::yo().porId(id)) abrirEnlacePoliza(this, x);
+                });
             },
             QColor(estilo::colorAutos));
         QToolButton* editar =
             botonPagina(glifo::editar, QStringLiteral("Modificar el seguro"), [this, id, clienteId] {
-                if (const RegistroPtr x = Almacen::yo().porId(id))
-                    if (accionesPoliza().editar) accionesPoliza().editar(this, clienteId, x);
+                despues(this, [this, id, clienteId] {
+                    if (const RegistroPtr x = Almacen::yo().porId(id)) editarPoliza(this, clienteId, x);
+                });
             });
         QToolButton* ficha = botonPagina(
             glifo::persona, QStringLiteral("Abrir la ficha del cliente"),

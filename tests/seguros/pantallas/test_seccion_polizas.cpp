@@ -1,3 +1,4 @@
+#include "comun/pantallas/formulario.h"
 #include "comun/pantallas/recursos.h"
 #include "comun/pantallas/vacio.h"
 #include "datos/almacen.h"
@@ -258,6 +259,27 @@ private slots:
         s->refrescar();
         QVERIFY(s->paginaDerecha()->acciones().isEmpty());
         QVERIFY(s->paginaDerecha()->findChild<Vacio*>(QStringLiteral("vacioDetalle")));
+    }
+
+    // "Modificar el seguro" opens the client file's policy editor on the chosen policy.
+    void modificarDesdeLaPaginaDerecha() {
+        const RegistroPtr c = cliente(QStringLiteral("García"));
+        const RegistroPtr p = poliza(c, QStringLiteral("Hogar"), {{"numero", "1"}});
+        auto s = pantalla(QStringLiteral("hogar"), true);
+        clicEn(s->lista(), s->lista()->rectFila(0).center());
+        auto* editar = qobject_cast<QToolButton*>(s->paginaDerecha()->acciones().value(1));
+        QVERIFY(editar);
+        QCOMPARE(editar->toolTip(), QStringLiteral("Modificar el seguro"));
+        QString titulo;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            f->aceptar();
+        });
+        QTest::mouseClick(editar, Qt::LeftButton);
+        QCoreApplication::processEvents(); // the editor opens once the click is over
+        QCOMPARE(titulo, QStringLiteral("Seguro"));
+        QVERIFY(Almacen::yo().porId(p->id)->mod > p->mod);
+        QCOMPARE(Almacen::yo().porId(p->id)->s("clienteId"), c->id);
     }
 
     void tocarEnUnaPagina() {

@@ -1,6 +1,0 @@
-#include "seguros/pantallas/acciones_poliza.h"
-
-AccionesPoliza& accionesPoliza() {
-    static AccionesPoliza a;
-    return a;
-}
