@@ -10,6 +10,7 @@
 #include "main/pantallas/pestanas.h"
 #include "motor/proyecto_motor.h"
 #include "seguros/pantallas/lista_polizas.h"
+#include "seguros/pantallas/pagina_resumen.h"
 #include "seguros/pantallas/seccion_polizas.h"
 
 #include <QApplication>
@@ -55,6 +56,12 @@ int capturarPolizas(HostWindow& ventana, const QDir& destino, const QList<QSize>
             hechas += ventana.grab().save(destino.filePath(prefijo + QStringLiteral("hogar_anuladas.png")));
         }
     }
+    // The portfolio summary, as the clients tab shows it on its right page.
+    std::unique_ptr<PantallaPestana> resumen(crearResumen());
+    resumen->resize(662, 740);
+    resumen->show();
+    esperar(20);
+    hechas += resumen->grab().save(destino.filePath(QStringLiteral("resumen_662x740.png")));
     return hechas;
 }
 

@@ -264,19 +264,23 @@ private slots:
     // "Modificar el seguro" opens the client file's policy editor on the chosen policy.
     void modificarDesdeLaPaginaDerecha() {
         const RegistroPtr c = cliente(QStringLiteral("García"));
-        const RegistroPtr p = poliza(c, QStringLiteral("Hogar"), {{"numero", "1"}});
+        const RegistroPtr p =
+            poliza(c, QStringLiteral("Hogar"), {{"numero", "1"}, {"vencimiento", "2025-06-01"}});
         auto s = pantalla(QStringLiteral("hogar"), true);
         clicEn(s->lista(), s->lista()->rectFila(0).center());
         auto* editar = qobject_cast<QToolButton*>(s->paginaDerecha()->acciones().value(1));
         QVERIFY(editar);
         QCOMPARE(editar->toolTip(), QStringLiteral("Modificar el seguro"));
+        QTest::mouseClick(editar, Qt::LeftButton);
+        // The editor opens once the click is over: the form is handled from its own loop.
         QString titulo;
         alAbrirse<Formulario>([&](Formulario* f) {
             titulo = f->titulo();
             f->aceptar();
+            // A form that refuses its values must not leave the test waiting on it.
+            if (f->isVisible()) f->reject();
         });
-        QTest::mouseClick(editar, Qt::LeftButton);
-        QCoreApplication::processEvents(); // the editor opens once the click is over
+        QCoreApplication::processEvents();
         QCOMPARE(titulo, QStringLiteral("Seguro"));
         QVERIFY(Almacen::yo().porId(p->id)->mod > p->mod);
         QCOMPARE(Almacen::yo().porId(p->id)->s("clienteId"), c->id);
