@@ -29,6 +29,13 @@ void esperar(int ms) {
     while (t.elapsed() < ms);
 }
 
+// The screen of a policy tab on show (screens replaced a moment ago may still be waiting to go).
+SeccionPolizas* pantallaPolizas(QWidget& ventana, const QString& grupo) {
+    for (SeccionPolizas* s : ventana.findChildren<SeccionPolizas*>())
+        if (s->isVisible() && s->grupo() == grupo && s->busqueda()) return s;
+    return nullptr;
+}
+
 // The policy tabs in use: a motor policy chosen (its page on the right), a search typed, and the
 // cancelled home policies; at the sizes given.
 int capturarPolizas(HostWindow& ventana, const QDir& destino, const QList<QSize>& tamanos) {
@@ -38,7 +45,7 @@ int capturarPolizas(HostWindow& ventana, const QDir& destino, const QList<QSize>
         const QString prefijo = QStringLiteral("%1x%2_polizas_").arg(t.width()).arg(t.height());
         Nav::yo().ir(QStringLiteral("autos"));
         esperar(50);
-        if (auto* s = ventana.findChild<SeccionPolizas*>()) {
+        if (auto* s = pantallaPolizas(ventana, QStringLiteral("autos"))) {
             if (s->libro()->dosPaginas() && s->lista()->numeroFilas() > 1)
                 s->tocar(s->lista()->polizas().at(1));
             esperar(20);
@@ -50,7 +57,7 @@ int capturarPolizas(HostWindow& ventana, const QDir& destino, const QList<QSize>
         }
         Nav::yo().ir(QStringLiteral("hogar"));
         esperar(50);
-        if (auto* s = ventana.findChild<SeccionPolizas*>()) {
+        if (auto* s = pantallaPolizas(ventana, QStringLiteral("hogar"))) {
             s->fijarEstado(QStringLiteral("Anulada"));
             esperar(20);
             hechas += ventana.grab().save(destino.filePath(prefijo + QStringLiteral("hogar_anuladas.png")));

@@ -357,13 +357,18 @@ void SeccionPolizas::actualizarDerecha() {
     // The page keeps its body: put the new content in the old body's place.
     if (auto* capaVieja = viejo->layout()) {
         while (QLayoutItem* it = capaVieja->takeAt(0)) {
-            if (it->widget()) it->widget()->deleteLater();
+            if (QWidget* w = it->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete it;
         }
         delete capaVieja;
     }
-    for (QWidget* hijo : viejo->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* hijo : viejo->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        hijo->hide();
         hijo->deleteLater();
+    }
     auto* capaNueva = new QVBoxLayout(viejo);
     capaNueva->setContentsMargins(0, 0, 0, 0);
     capaNueva->addWidget(cuerpo);
