@@ -121,6 +121,7 @@ void IndicePolizas::actualizar() {
         aplicar(a, cambios);
     else
         return;
+    ++m_version;
     m_companias.clear();
     m_ramos.clear();
 }
@@ -156,7 +157,15 @@ PolizasFiltradas IndicePolizas::filtrar(const FiltroPolizas& f) {
         compactas.append(compacto(w));
     const QString q = compacto(f.texto);
     const bool conCompacto = q.size() >= 3;
-    for (size_t pos : orden(f.grupo == QLatin1String("autos"))) {
+    // Typing on: every policy that the longer text keeps was kept by the shorter one (each word of
+    // it, and its compact form, holds those of the shorter text), in the same order.
+    const bool seguir = m_versionUltima == m_version && !m_ultimo.texto.isEmpty() &&
+                        f.texto.startsWith(m_ultimo.texto) && f.grupo == m_ultimo.grupo &&
+                        f.compania == m_ultimo.compania && f.ramo == m_ultimo.ramo &&
+                        f.estado == m_ultimo.estado;
+    std::vector<size_t> candidatas = seguir ? std::move(m_ultimas) : orden(f.grupo == QLatin1String("autos"));
+    m_ultimas.clear();
+    for (size_t pos : candidatas) {
         const Entrada& e = m_entradas[pos];
         if (!f.grupo.isEmpty() && e.grupo != f.grupo) continue;
         if (porGrupo) {
@@ -174,7 +183,10 @@ PolizasFiltradas IndicePolizas::filtrar(const FiltroPolizas& f) {
         res.polizas.append(e.poliza);
         res.autos.push_back(e.grupo == QLatin1String("autos"));
         if (!e.anulada) res.primas += e.prima;
+        m_ultimas.push_back(pos);
     }
+    m_ultimo = f;
+    m_versionUltima = m_version;
     return res;
 }
 

@@ -74,6 +74,12 @@ private:
     std::vector<size_t> m_ordenCliente, m_ordenMatricula;
     bool m_ordenesAlDia = false;
     QHash<QString, QStringList> m_companias, m_ramos; // by group, until the next change
+    // The last query and what it kept: a search text typed on (the same text and more) can only
+    // keep some of those, so the next keystroke looks at them alone.
+    quint64 m_version = 0;
+    quint64 m_versionUltima = ~quint64(0);
+    FiltroPolizas m_ultimo;
+    std::vector<size_t> m_ultimas;
 };
 
 IndicePolizas& indicePolizas();

@@ -174,6 +174,25 @@ private slots:
         }
     }
 
+    // Typing a query letter by letter (the index then looks only at what the shorter text kept),
+    // with a change of the store half way, answers as the plain filter at every step.
+    void escribirPocoAPoco() {
+        llenarAgendaAleatoria(8, 120, 500, 0);
+        for (const QString& consulta : {QStringLiteral("garcia ana"), QStringLiteral("1 2 3"),
+                                        QStringLiteral("mayor 2b"), QStringLiteral("12ab")}) {
+            for (qsizetype n = 1; n <= consulta.size(); ++n) {
+                const FiltroPolizas f = filtro({}, consulta.left(n).trimmed());
+                if (n == 4) { // a client renamed so that it now matches
+                    const RegistroPtr c = Almacen::yo().lista("cliente").value(7);
+                    json::object d = c->datos;
+                    d["nombre"] = aJ(consulta);
+                    Almacen::yo().guardar("cliente", d, c->id);
+                }
+                QCOMPARE(ids(indicePolizas().filtrar(f).polizas), ids(referencia::filtradas(f)));
+            }
+        }
+    }
+
     void ordenDeAutos() {
         const RegistroPtr zoe = cliente(QStringLiteral("Zapata")), ana = cliente(QStringLiteral("Abad"));
         const RegistroPtr b = poliza(ana, QStringLiteral("Automóvil"), {{"matricula", "5678BCD"}});
