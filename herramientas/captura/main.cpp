@@ -11,10 +11,14 @@
 #include "main/pantallas/pestanas.h"
 #include "motor/proyecto_motor.h"
 #include "secciones.h"
+#include "seguros/pantallas/lista_polizas.h"
+#include "seguros/pantallas/pagina_resumen.h"
+#include "seguros/pantallas/seccion_polizas.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTextStream>
 
 int capturarConfiguracion(QWidget& ventana, const QDir& destino);
@@ -27,6 +31,49 @@ void esperar(int ms) {
     do
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     while (t.elapsed() < ms);
+}
+
+// The screen of a policy tab on show (screens replaced a moment ago may still be waiting to go).
+SeccionPolizas* pantallaPolizas(QWidget& ventana, const QString& grupo) {
+    for (SeccionPolizas* s : ventana.findChildren<SeccionPolizas*>())
+        if (s->isVisible() && s->grupo() == grupo && s->busqueda()) return s;
+    return nullptr;
+}
+
+// The policy tabs in use: a motor policy chosen (its page on the right), a search typed, and the
+// cancelled home policies; at the sizes given.
+int capturarPolizas(HostWindow& ventana, const QDir& destino, const QList<QSize>& tamanos) {
+    int hechas = 0;
+    for (const QSize& t : tamanos) {
+        ventana.resize(t);
+        const QString prefijo = QStringLiteral("%1x%2_polizas_").arg(t.width()).arg(t.height());
+        Nav::yo().ir(QStringLiteral("autos"));
+        esperar(50);
+        if (auto* s = pantallaPolizas(ventana, QStringLiteral("autos"))) {
+            if (s->libro()->dosPaginas() && s->lista()->numeroFilas() > 1)
+                s->tocar(s->lista()->polizas().at(1));
+            esperar(20);
+            hechas += ventana.grab().save(destino.filePath(prefijo + QStringLiteral("autos_elegida.png")));
+            s->busqueda()->setText(QStringLiteral("gar 12"));
+            s->fijarTexto(QStringLiteral("gar 12"));
+            esperar(20);
+            hechas += ventana.grab().save(destino.filePath(prefijo + QStringLiteral("autos_busqueda.png")));
+        }
+        Nav::yo().ir(QStringLiteral("hogar"));
+        esperar(50);
+        if (auto* s = pantallaPolizas(ventana, QStringLiteral("hogar"))) {
+            s->fijarEstado(QStringLiteral("Anulada"));
+            esperar(20);
+            hechas += ventana.grab().save(destino.filePath(prefijo + QStringLiteral("hogar_anuladas.png")));
+        }
+    }
+    // The portfolio summary, as the clients tab shows it on its right page.
+    std::unique_ptr<PantallaPestana> resumen(crearResumen());
+    resumen->resize(662, 740);
+    resumen->show();
+    esperar(20);
+    hechas += resumen->grab().save(destino.filePath(QStringLiteral("resumen_662x740.png")));
+    return hechas;
 }
 
 } // namespace
@@ -86,6 +133,7 @@ int main(int argc, char** argv) {
         hechas += clientes;
     else
         return 1;
+    hechas += capturarPolizas(ventana, destino, {{1360, 860}, {560, 700}});
     err << hechas << " capturas en " << destino.path() << "\n";
     ventana.close();
     return 0;

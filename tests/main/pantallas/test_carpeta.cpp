@@ -211,8 +211,11 @@ private slots:
         Nav::yo().ir("agenda");
         asentar();
         QCOMPARE(PantallaEspia::creadas, 3);
+        // A tab whose section is not registered (the policy tabs have theirs: taken away here).
+        const FabricaPantalla vida = registrarPantalla(QStringLiteral("vida"), {});
         Nav::yo().ir("vida");
         asentar();
+        registrarPantalla(QStringLiteral("vida"), vida);
         QCOMPARE(c.idPantalla(), QStringLiteral("vida"));
         QVERIFY(c.pantalla() && !espia());
         // A tab without its section yet: one page with the tab's title, in the tab's colour.

@@ -1,0 +1,250 @@
+#include "seguros/indice_polizas.h"
+
+#include "seguros/clientes.h"
+#include "seguros/grupos_ramo.h"
+#include "seguros/importes.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+const QString kConfig = QStringLiteral("config-general");
+
+// The text that the search looks in: the policy's values, then its client's name, DNI and phones.
+QString textoBuscable(const Registro& p, const Registro& c) {
+    return textoPoliza(p) + QLatin1Char(' ') + nombreCliente(c) + QLatin1Char(' ') + c.s("dni") +
+           QLatin1Char(' ') + c.s("telefono") + QLatin1Char(' ') + c.s("movil");
+}
+
+// Without duplicates and empty texts, keeping the first place of each.
+QStringList unicos(const QStringList& l) {
+    QStringList res;
+    QSet<QString> vistos;
+    for (const QString& t : l)
+        if (!t.isEmpty() && !vistos.contains(t)) {
+            vistos.insert(t);
+            res.append(t);
+        }
+    return res;
+}
+
+} // namespace
+
+bool FiltroPolizas::activos() const {
+    return !texto.isEmpty() || !compania.isEmpty() || !ramo.isEmpty() || estado != QLatin1String("activas");
+}
+
+void IndicePolizas::leer(const Almacen& a, size_t pos) {
+    const RegistroPtr& r = a.registros()[pos];
+    Entrada e;
+    if (r && !r->borrado && r->tipo == QLatin1String("poliza")) {
+        e.poliza = r;
+        e.clienteId = r->s("clienteId");
+        const RegistroPtr c = a.porId(e.clienteId);
+        e.conCliente = bool(c);
+        e.ramo = r->s("ramo");
+        e.grupo = grupoDe(e.ramo);
+        e.compania = r->s("compania");
+        e.estado = r->s("estado");
+        e.anulada = e.estado == QLatin1String("Anulada");
+        e.matricula = r->s("matricula");
+        e.prima = numero(r->s("prima"));
+        if (c) {
+            e.clave = claveOrdenCliente(*c);
+            const QString t = textoBuscable(*r, *c);
+            e.normal = normalizar(t);
+            e.compacto = compacto(t);
+        }
+    }
+    m_entradas[pos] = std::move(e);
+}
+
+void IndicePolizas::quitarDeCliente(size_t pos) {
+    const Entrada& e = m_entradas[pos];
+    if (!e.poliza) return;
+    auto it = m_porCliente.find(e.clienteId);
+    if (it != m_porCliente.end()) it->erase(std::remove(it->begin(), it->end(), pos), it->end());
+    m_posPorId.remove(e.poliza->id);
+}
+
+void IndicePolizas::reconstruir(const Almacen& a) {
+    const auto& regs = a.registros();
+    m_entradas.assign(regs.size(), Entrada());
+    m_porCliente.clear();
+    m_posPorId.clear();
+    for (size_t pos = 0; pos < regs.size(); ++pos) {
+        leer(a, pos);
+        if (const Entrada& e = m_entradas[pos]; e.poliza) {
+            m_porCliente[e.clienteId].push_back(pos);
+            m_posPorId.insert(e.poliza->id, pos);
+        }
+    }
+    m_ordenesAlDia = false;
+}
+
+void IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
+    const auto& regs = a.registros();
+    for (const auto& c : cambios)
+        if (regs[c.pos]->id == kConfig) return reconstruir(a); // groups and settings choices
+    m_entradas.resize(regs.size());
+    for (const auto& c : cambios) {
+        const Entrada antes = m_entradas[c.pos];
+        quitarDeCliente(c.pos);
+        leer(a, c.pos);
+        const Entrada& e = m_entradas[c.pos];
+        if (e.poliza) {
+            m_porCliente[e.clienteId].push_back(c.pos);
+            m_posPorId.insert(e.poliza->id, c.pos);
+        }
+        if (bool(antes.poliza) != bool(e.poliza) || antes.conCliente != e.conCliente ||
+            antes.clave != e.clave || antes.matricula != e.matricula)
+            m_ordenesAlDia = false;
+        // This record may be the client of some policies: their name, search text and presence.
+        const auto it = m_porCliente.constFind(regs[c.pos]->id);
+        if (it == m_porCliente.cend()) continue;
+        const std::vector<size_t> polizas = *it;
+        for (size_t q : polizas) {
+            if (q == c.pos) continue;
+            leer(a, q);
+            m_ordenesAlDia = false;
+        }
+    }
+}
+
+void IndicePolizas::actualizar() {
+    const Almacen& a = Almacen::yo();
+    std::vector<SeguidorAlmacen::Cambio> cambios;
+    if (!m_seguidor.seguir(a, cambios))
+        reconstruir(a);
+    else if (!cambios.empty())
+        aplicar(a, cambios);
+    else
+        return;
+    ++m_version;
+    m_companias.clear();
+    m_ramos.clear();
+}
+
+const std::vector<size_t>& IndicePolizas::orden(bool porMatricula) {
+    if (!m_ordenesAlDia) {
+        m_ordenCliente.clear();
+        for (size_t pos = 0; pos < m_entradas.size(); ++pos)
+            if (m_entradas[pos].poliza && m_entradas[pos].conCliente) m_ordenCliente.push_back(pos);
+        m_ordenMatricula = m_ordenCliente;
+        // Equal keys keep the store's order.
+        std::stable_sort(m_ordenCliente.begin(), m_ordenCliente.end(), [this](size_t x, size_t y) {
+            return QString::compare(m_entradas[x].clave, m_entradas[y].clave) < 0;
+        });
+        std::stable_sort(m_ordenMatricula.begin(), m_ordenMatricula.end(), [this](size_t x, size_t y) {
+            return QString::compare(m_entradas[x].matricula, m_entradas[y].matricula) < 0;
+        });
+        m_ordenesAlDia = true;
+    }
+    return porMatricula ? m_ordenMatricula : m_ordenCliente;
+}
+
+PolizasFiltradas IndicePolizas::filtrar(const FiltroPolizas& f) {
+    actualizar();
+    PolizasFiltradas res;
+    const bool porGrupo = f.ramo.startsWith(QLatin1String("g:"));
+    const QString grupoRamo = porGrupo ? f.ramo.mid(2) : QString();
+    const bool activas = f.estado == QLatin1String("activas"), todas = f.estado == QLatin1String("todas");
+    // The query's pieces, prepared once: each word folded and compact, and the whole compact text.
+    const QStringList palabras = f.texto.isEmpty() ? QStringList() : palabrasConsulta(f.texto);
+    QStringList compactas;
+    for (const QString& w : palabras)
+        compactas.append(compacto(w));
+    const QString q = compacto(f.texto);
+    const bool conCompacto = q.size() >= 3;
+    // Typing on: every policy that the longer text keeps was kept by the shorter one (each word of
+    // it, and its compact form, holds those of the shorter text), in the same order.
+    const bool seguir = m_versionUltima == m_version && !m_ultimo.texto.isEmpty() &&
+                        f.texto.startsWith(m_ultimo.texto) && f.grupo == m_ultimo.grupo &&
+                        f.compania == m_ultimo.compania && f.ramo == m_ultimo.ramo &&
+                        f.estado == m_ultimo.estado;
+    std::vector<size_t> candidatas = seguir ? std::move(m_ultimas) : orden(f.grupo == QLatin1String("autos"));
+    m_ultimas.clear();
+    for (size_t pos : candidatas) {
+        const Entrada& e = m_entradas[pos];
+        if (!f.grupo.isEmpty() && e.grupo != f.grupo) continue;
+        if (porGrupo) {
+            if (e.grupo != grupoRamo) continue;
+        } else if (!f.ramo.isEmpty() && e.ramo != f.ramo)
+            continue;
+        if (!f.compania.isEmpty() && e.compania != f.compania) continue;
+        if (activas ? e.anulada : (!todas && e.estado != f.estado)) continue;
+        if (!f.texto.isEmpty()) {
+            bool si = true;
+            for (qsizetype k = 0; si && k < palabras.size(); ++k)
+                si = e.normal.contains(palabras[k]) || e.compacto.contains(compactas[k]);
+            if (!si && !(conCompacto && e.compacto.contains(q))) continue;
+        }
+        res.polizas.append(e.poliza);
+        res.autos.push_back(e.grupo == QLatin1String("autos"));
+        if (!e.anulada) res.primas += e.prima;
+        m_ultimas.push_back(pos);
+    }
+    m_ultimo = f;
+    m_versionUltima = m_version;
+    return res;
+}
+
+QStringList IndicePolizas::companias(const QString& grupo) {
+    actualizar();
+    auto it = m_companias.constFind(grupo);
+    if (it != m_companias.cend()) return *it;
+    QStringList l;
+    for (const json::value& c : Almacen::yo().companias())
+        if (c.is_object())
+            if (const json::value* n = c.get_object().if_contains("nombre")) l.append(textoDe(*n));
+    for (const Entrada& e : m_entradas)
+        if (e.poliza && (grupo.isEmpty() || e.grupo == grupo)) l.append(e.compania);
+    l = unicos(l);
+    QList<std::pair<QString, QString>> claves;
+    for (const QString& t : l)
+        claves.append({normalizar(t), t});
+    std::stable_sort(claves.begin(), claves.end(),
+                     [](const auto& x, const auto& y) { return QString::compare(x.first, y.first) < 0; });
+    QStringList res;
+    for (const auto& [n, t] : claves)
+        res.append(t);
+    return *m_companias.insert(grupo, res);
+}
+
+QStringList IndicePolizas::ramos(const QString& grupo) {
+    actualizar();
+    auto it = m_ramos.constFind(grupo);
+    if (it != m_ramos.cend()) return *it;
+    QStringList l;
+    for (const QString& r : Almacen::yo().ramos())
+        if (grupo.isEmpty() || grupoDe(r) == grupo) l.append(r);
+    for (const Entrada& e : m_entradas)
+        if (e.poliza && (grupo.isEmpty() || e.grupo == grupo)) l.append(e.ramo);
+    return *m_ramos.insert(grupo, unicos(l));
+}
+
+double IndicePolizas::prima(const RegistroPtr& poliza) {
+    if (!poliza) return 0;
+    actualizar();
+    const auto it = m_posPorId.constFind(poliza->id);
+    if (it != m_posPorId.cend() && m_entradas[*it].poliza == poliza) return m_entradas[*it].prima;
+    return numero(poliza->s("prima"));
+}
+
+IndicePolizas::EnVigor IndicePolizas::enVigor() {
+    actualizar();
+    EnVigor res;
+    for (const Entrada& e : m_entradas) {
+        if (!e.poliza || e.anulada || !e.conCliente) continue;
+        ++res.total;
+        ++res.porGrupo[e.grupo];
+        res.primas += e.prima;
+    }
+    return res;
+}
+
+IndicePolizas& indicePolizas() {
+    static IndicePolizas i;
+    return i;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "datos/seguidor_almacen.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <vector>
+
+// What the policy tabs filter by, as the user set it.
+struct FiltroPolizas {
+    QString grupo; // the tab's branch group; empty on the tab "polizas"
+    QString texto; // the search text, trimmed
+    QString compania;
+    QString ramo; // a branch name, or "g:" and a group id
+    QString estado = QStringLiteral("activas");
+
+    // Whether anything but the initial values is set (the tab's group does not count).
+    bool activos() const;
+};
+
+// The policies that a filter keeps, in the tab's order, and the premiums of those not cancelled.
+struct PolizasFiltradas {
+    QList<RegistroPtr> polizas;
+    std::vector<char> autos; // by place in `polizas`: a motor policy
+    double primas = 0;
+};
+
+// The policy tabs filter every policy at each keystroke. What a filter looks at (group, branch,
+// company, state, the client's sort key, the plate, the folded and compact search text of the
+// policy with its client, the premium) is kept by the policy's place in the store and recomputed
+// only for the records that change, together with the two orders (client key, plate) that the
+// tabs list in; a query is then one pass over an order. Answers are exactly those of the plain
+// filter over the store.
+class IndicePolizas {
+public:
+    PolizasFiltradas filtrar(const FiltroPolizas& f);
+    // The choices of the company and branch drop-downs of a tab (group id, empty for all).
+    QStringList companias(const QString& grupo);
+    QStringList ramos(const QString& grupo);
+    // The premium of a live policy as a number (kept, as reading typed amounts is not cheap).
+    double prima(const RegistroPtr& poliza);
+
+    // What the summary counts: live policies not cancelled whose client record is held.
+    struct EnVigor {
+        int total = 0;
+        QHash<QString, int> porGrupo;
+        double primas = 0;
+    };
+    EnVigor enVigor();
+
+private:
+    struct Entrada {
+        RegistroPtr poliza; // null: not a live policy
+        bool conCliente = false;
+        bool anulada = false;
+        QString clienteId;
+        QString grupo, ramo, compania, estado, matricula, clave;
+        QString normal, compacto;
+        double prima = 0;
+    };
+
+    void actualizar();
+    void reconstruir(const Almacen& a);
+    void aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
+    void leer(const Almacen& a, size_t pos);
+    void quitarDeCliente(size_t pos);
+    const std::vector<size_t>& orden(bool porMatricula);
+
+    SeguidorAlmacen m_seguidor;
+    std::vector<Entrada> m_entradas;                  // by place in the store
+    QHash<QString, std::vector<size_t>> m_porCliente; // live policies by "clienteId"
+    QHash<QString, size_t> m_posPorId;                // live policies by id
+    std::vector<size_t> m_ordenCliente, m_ordenMatricula;
+    bool m_ordenesAlDia = false;
+    QHash<QString, QStringList> m_companias, m_ramos; // by group, until the next change
+    // The last query and what it kept: a search text typed on (the same text and more) can only
+    // keep some of those, so the next keystroke looks at them alone.
+    quint64 m_version = 0;
+    quint64 m_versionUltima = ~quint64(0);
+    FiltroPolizas m_ultimo;
+    std::vector<size_t> m_ultimas;
+};
+
+IndicePolizas& indicePolizas();

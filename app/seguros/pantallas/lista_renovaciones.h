@@ -1,0 +1,71 @@
+#pragma once
+
+#include "comun/pantallas/lista_pintada.h"
+#include "seguros/periodos_renovacion.h"
+
+#include <QColor>
+#include <QDate>
+#include <QHash>
+#include <functional>
+
+// One line of the renewal pages and of the portfolio summary.
+struct LineaRenovaciones {
+    enum class Tipo {
+        nota,       // a small grey line in the text column
+        vacio,      // a placeholder in italic grey
+        titulo,     // a bold line in `color`, with an optional text button (`valor`) at its end
+        cifra,      // an icon in the margin, a label and a value at the end
+        renovacion, // one renewal: `filaRenovacion`
+    };
+    Tipo tipo = Tipo::nota;
+    QString texto;
+    QString valor;
+    char32_t glifo = 0;
+    int tamGlifo = 20;
+    QColor color;
+    QColor colorTexto;
+    int tamValor = 15;
+    int pesoValor = QFont::Bold;
+    std::function<void()> accion; // a tap on the line (cifra) or on its button (titulo)
+    Renovacion renovacion;
+    bool conCheck = true;
+};
+
+// One renewal as a ruled line: with its check box in the margin, or the branch's icon.
+LineaRenovaciones filaRenovacion(const Renovacion& r, bool conCheck = true);
+
+// A page of such lines, painted. A renewal line is two ruled lines high, every other one.
+// Tapping a renewal's check box marks it handled (or not); tapping the rest of the line opens
+// the client's file when the client exists.
+class ListaRenovaciones : public ListaPintada {
+    Q_OBJECT
+public:
+    explicit ListaRenovaciones(QWidget* padre = nullptr);
+
+    void fijar(QList<LineaRenovaciones> lineas, const QDate& hoy, bool conservar);
+    const QList<LineaRenovaciones>& lineas() const { return m_lineas; }
+    // The texts of renewal line i (worked out now if needed).
+    const TextoFilaRenovacion& texto(int i) const;
+    // Where line i's check box is, in the line's coordinates.
+    static QRect rectCasilla();
+    // The button of a title line, for a line `ancho` wide.
+    QRect rectBoton(int i, int ancho) const;
+
+protected:
+    void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
+    bool tocable(int i, const QPoint& enFila) const override;
+    void tocar(int i, const QPoint& enFila) override;
+    QList<QRect> destinos(int i, int ancho) const override;
+    QString ayuda(int i, const QPoint& enFila) const override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    int alto(const LineaRenovaciones& l, int ancho) const;
+    void medir(bool conservar);
+    void pintarRenovacion(QPainter& p, int i, const QRect& r, bool encima) const;
+
+    QList<LineaRenovaciones> m_lineas;
+    QDate m_hoy;
+    int m_anchoMedido = -1;
+    mutable QHash<int, TextoFilaRenovacion> m_textos;
+};
