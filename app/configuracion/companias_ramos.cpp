@@ -1,7 +1,6 @@
 #include "configuracion/companias_ramos.h"
 
 #include "datos/almacen.h"
-#include "escritorio/escritorio.h"
 #include "seguros/grupos_ramo.h"
 
 #include <QUrl>
@@ -101,17 +100,6 @@ int aceptarCompania(const std::optional<Compania>& vieja, const json::object& va
     }
     guardarCompania(vieja, nueva);
     return renombradas;
-}
-
-std::optional<QString> webAbrible(const QString& web) {
-    if (web.trimmed().isEmpty()) return std::nullopt;
-    const QString destino = Escritorio::destinoDe(web);
-    const QUrl url(destino, QUrl::StrictMode);
-    const QString esquema = url.scheme().toLower();
-    if (!url.isValid() || (esquema != QLatin1String("http") && esquema != QLatin1String("https")) ||
-        url.host().isEmpty())
-        return std::nullopt;
-    return destino;
 }
 
 void ponerGrupo(const QString& ramo, const std::optional<QString>& grupo) {

@@ -38,11 +38,6 @@ void guardarCompania(const std::optional<Compania>& vieja, const std::optional<C
 // (each a normal change, so it travels to the other PCs). Gives how many policies were renamed.
 int aceptarCompania(const std::optional<Compania>& vieja, const json::object& valores);
 
-// The address "Abrir la web" may hand to the system: the stored web after the bare-domain rule,
-// only when it is an http or https address with a host. The value arrives from every PC of the
-// brokerage, so anything else (a file, a program, another scheme) is not opened.
-std::optional<QString> webAbrible(const QString& web);
-
 // Sets (a group id) or clears (nothing, or the group the name already gives) the branch's entry
 // in "ramosGrupo".
 void ponerGrupo(const QString& ramo, const std::optional<QString>& grupo);

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QUrl>
 
 const QString Escritorio::kCanal = QStringLiteral("vrn/escritorio");
 
@@ -82,6 +83,20 @@ QString Escritorio::destinoDe(const QString& texto) {
     const QString t = texto.trimmed();
     if (dominio.match(t).hasMatch()) return QStringLiteral("https://") + t;
     return t;
+}
+
+std::optional<QString> Escritorio::direccionWeb(const QString& texto) {
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    QString destino = destinoDe(t);
+    if (destino == t && t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        destino = QStringLiteral("https://") + t;
+    const QUrl url(destino, QUrl::StrictMode);
+    const QString esquema = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (esquema != QLatin1String("http") && esquema != QLatin1String("https")))
+        return std::nullopt;
+    return destino;
 }
 
 ResultadoEscritorio<bool> Escritorio::abrir(const QString& texto) {

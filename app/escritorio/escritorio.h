@@ -49,6 +49,12 @@ public:
 
     // What `abrir` hands on: the trimmed text, with "https://" in front of a bare domain.
     static QString destinoDe(const QString& texto);
+    // The web address to hand to `abrir` for a link that a record carries (a policy's page, a
+    // company's web): only an http or https address with a host. Such values arrive from every
+    // PC of the brokerage, so a file, a program or another scheme is never opened from them.
+    // Besides the bare-domain rule, a text starting with "www." is taken as a web address, as
+    // Windows itself takes it: that is how brokers write a company's web.
+    static std::optional<QString> direccionWeb(const QString& texto);
 
     // Asks the system to open a target; false when the request could not even be made.
     using Abridor = std::function<bool(const QString&)>;

@@ -38,13 +38,6 @@ json::object valoresPolizaAGuardar(const json::object& respuesta, const QString&
     return res;
 }
 
-bool esDireccionWeb(const QString& texto) {
-    const QUrl url(Escritorio::destinoDe(texto), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString esquema = url.scheme().toLower();
-    return esquema == QLatin1String("http") || esquema == QLatin1String("https");
-}
-
 QString enlacePoliza(const Registro& poliza) {
     QString direccion = poliza.s("enlace");
     if (direccion.trimmed().isEmpty()) {
@@ -60,6 +53,6 @@ QString enlacePoliza(const Registro& poliza) {
             break;
         }
     }
-    if (direccion.trimmed().isEmpty() || !esDireccionWeb(direccion)) return {};
+    if (direccion.trimmed().isEmpty() || !Escritorio::direccionWeb(direccion)) return {};
     return direccion;
 }

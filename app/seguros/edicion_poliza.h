@@ -20,5 +20,3 @@ json::object valoresPolizaAGuardar(const json::object& respuesta, const QString&
 // bare-domain rule of the desktop) is not an http or https address: these values come from other
 // computers, and a path or another scheme must not be handed to the system to run.
 QString enlacePoliza(const Registro& poliza);
-// Whether the text, as the desktop would open it, is a web address.
-bool esDireccionWeb(const QString& texto);

@@ -3,6 +3,7 @@
 #include "datos/almacen.h"
 #include "datos/config_defecto.h"
 #include "entorno_prueba.h"
+#include "escritorio/escritorio.h"
 #include "seguros/grupos_ramo.h"
 
 #include <QSignalSpy>
@@ -152,9 +153,13 @@ private slots:
                                          << "https://mapfre.es";
         QTest::newRow("dominio con ruta y blancos") << "  allianz.es/mediadores "
                                                     << "https://allianz.es/mediadores";
-        // Two dots and no scheme: the bare-domain rule leaves it as it is, so it is no web link.
+        // How brokers write a company's web: taken as a web address, as Windows takes it.
         QTest::newRow("www sin esquema") << "www.allianz.es"
-                                         << "";
+                                         << "https://www.allianz.es";
+        QTest::newRow("www con ruta") << " WWW.axa.es/empresas"
+                                      << "https://WWW.axa.es/empresas";
+        QTest::newRow("dos puntos sin www") << "seguros.mapfre.es"
+                                            << "";
         QTest::newRow("https") << "https://www.axa.es/a?b=1"
                                << "https://www.axa.es/a?b=1";
         QTest::newRow("http mayúsculas") << "HTTP://Ocaso.es"
@@ -183,7 +188,7 @@ private slots:
     void webAbrible() {
         QFETCH(QString, web);
         QFETCH(QString, destino);
-        const std::optional<QString> r = ::webAbrible(web);
+        const std::optional<QString> r = Escritorio::direccionWeb(web);
         QCOMPARE(r.value_or(QString()), destino);
     }
 

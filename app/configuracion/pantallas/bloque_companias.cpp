@@ -229,7 +229,7 @@ void BloqueCompanias::editarCompania(const std::optional<Compania>& c) {
 }
 
 void BloqueCompanias::abrirWeb(const Compania& c) {
-    const std::optional<QString> destino = webAbrible(c.web);
+    const std::optional<QString> destino = Escritorio::direccionWeb(c.web);
     if (!destino) {
         aviso(this,
               QStringLiteral("La web de %1 no es una dirección http o https: no se abre.").arg(c.nombre));

@@ -192,6 +192,9 @@ private slots:
         QTest::newRow("dominio sin esquema") << "Mapfre"
                                              << " mapfre.es/poliza "
                                              << "https://mapfre.es/poliza";
+        QTest::newRow("www sin esquema") << "Mapfre"
+                                         << "www.mapfre.es/poliza/77"
+                                         << "https://www.mapfre.es/poliza/77";
         QTest::newRow("web de la compañía") << "Mapfre"
                                             << ""
                                             << "https://www.mapfre.es";
