@@ -24,7 +24,7 @@ public:
     void push_back(RegistroPtr r);
     void set(size_t i, RegistroPtr r);
     void clear();
-    void reserve(size_t) {}
+    void reserve(size_t n) { m_trozos.reserve((n + kTrozo - 1) / kTrozo); }
 
     class const_iterator {
     public:
