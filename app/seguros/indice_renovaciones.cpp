@@ -46,16 +46,20 @@ bool IndiceRenovaciones::aplicar(const Almacen& a, const std::vector<SeguidorAlm
     bool tocado = false;
     for (const auto& c : cambios) {
         Poliza& vieja = m_polizas[c.pos];
-        if (vieja.viva) {
-            auto& v = m_porCliente[vieja.clienteId];
-            v.erase(std::remove(v.begin(), v.end(), c.pos), v.end());
-            tocado = true;
-        }
         const RegistroPtr& r = regs[c.pos];
         Poliza nueva = leer(r);
-        if (nueva.viva) {
-            nueva.activa = nueva.base.isValid() && clienteVivo(a, nueva.clienteId);
-            m_porCliente[nueva.clienteId].push_back(c.pos);
+        if (nueva.viva) nueva.activa = nueva.base.isValid() && clienteVivo(a, nueva.clienteId);
+        // A change that leaves the dates alone (a renewal ticked, a note, the premium) keeps the
+        // months worked out: they hold places in the store, and the records are read at query time.
+        const bool mismasFechas = vieja.viva == nueva.viva && vieja.clienteId == nueva.clienteId &&
+                                  vieja.base == nueva.base && vieja.meses == nueva.meses &&
+                                  vieja.activa == nueva.activa;
+        if (!mismasFechas) {
+            if (vieja.viva) {
+                auto& v = m_porCliente[vieja.clienteId];
+                v.erase(std::remove(v.begin(), v.end(), c.pos), v.end());
+            }
+            if (nueva.viva) m_porCliente[nueva.clienteId].push_back(c.pos);
             tocado = true;
         }
         m_polizas[c.pos] = std::move(nueva);
