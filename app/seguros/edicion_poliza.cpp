@@ -53,6 +53,5 @@ QString enlacePoliza(const Registro& poliza) {
             break;
         }
     }
-    if (direccion.trimmed().isEmpty() || !Escritorio::direccionWeb(direccion)) return {};
-    return direccion;
+    return Escritorio::direccionWeb(direccion).value_or(QString());
 }

@@ -16,7 +16,7 @@ json::object datosNuevaPoliza(const QString& clienteId, const QDate& hoy);
 json::object valoresPolizaAGuardar(const json::object& respuesta, const QString& clienteId);
 
 // The web address of a policy's page: its "enlace", else the "web" of the first company of the
-// settings with its name. Empty when there is none, and also when the address (after the
-// bare-domain rule of the desktop) is not an http or https address: these values come from other
-// computers, and a path or another scheme must not be handed to the system to run.
+// settings with its name, as the desktop's web-link check gives it. Empty when there is none, and
+// also when it is not an http or https address: these values come from other computers, and a
+// path or another scheme must not be handed to the system to run.
 QString enlacePoliza(const Registro& poliza);
