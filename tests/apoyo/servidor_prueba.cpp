@@ -1,8 +1,12 @@
 #include "servidor_prueba.h"
 
+#include "datos/json.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -93,4 +97,33 @@ ServidorPrueba::Respuesta ServidorPrueba::enviar(const QString& url, const QByte
     if (r->error() != QNetworkReply::NoError) res.error = r->errorString();
     r->deleteLater();
     return res;
+}
+
+bool ServidorPrueba::escribirAgendaConCambios(const QString& fichero, const QString& servidor,
+                                              const QString& clave, bool segundaBorrada) {
+    json::object doc;
+    doc["version"] = 1;
+    doc["servidor"] = aJ(servidor);
+    doc["clave"] = aJ(clave);
+    doc["cursor"] = 0;
+    doc["dispositivo"] = "0123456789ab";
+    doc["ultimaSync"] = nullptr;
+    doc["local"] = json::object();
+    doc["registros"] = json::array{json::object{{"id", "r1"},
+                                                {"tipo", "cita"},
+                                                {"datos", {{"titulo", "Ñu"}}},
+                                                {"mod", 5},
+                                                {"borrado", false},
+                                                {"sucio", true}},
+                                   json::object{{"id", "r2"},
+                                                {"tipo", "tarea"},
+                                                {"datos", json::object()},
+                                                {"mod", 6},
+                                                {"borrado", segundaBorrada},
+                                                {"sucio", true}}};
+    if (!QDir().mkpath(QFileInfo(fichero).absolutePath())) return false;
+    QFile f(fichero);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    const QByteArray texto = QByteArray::fromStdString(json::serialize(doc));
+    return f.write(texto) == texto.size() && f.flush();
 }

@@ -46,6 +46,12 @@ public:
 
     static QString binario();
 
+    // Writes the agenda file of a computer that uses `servidor` with `clave` (in plain text, as
+    // typed into the file by hand) and has two changes not yet sent: the appointment "r1" and
+    // the task "r2" (deleted when `segundaBorrada`). Its folder is made. False when it could not.
+    static bool escribirAgendaConCambios(const QString& fichero, const QString& servidor,
+                                         const QString& clave, bool segundaBorrada = false);
+
 private:
     void arrancar();
 

@@ -51,31 +51,8 @@ private slots:
         // A file as a computer leaves it: the key in plain text (as typed into the file by hand)
         // and two changes not yet sent.
         const QString fichero = entorno.raiz() + QStringLiteral("/pc/agenda.json");
-        QDir().mkpath(entorno.raiz() + QStringLiteral("/pc"));
-        json::object doc;
-        doc["version"] = 1;
-        doc["servidor"] = aJ(url);
-        doc["clave"] = aJ(caso == u"clave" ? QStringLiteral("otra") : srv.clave());
-        doc["cursor"] = 0;
-        doc["dispositivo"] = "0123456789ab";
-        doc["ultimaSync"] = nullptr;
-        doc["local"] = json::object();
-        doc["registros"] = json::array{json::object{{"id", "r1"},
-                                                    {"tipo", "cita"},
-                                                    {"datos", {{"titulo", "Ñu"}}},
-                                                    {"mod", 5},
-                                                    {"borrado", false},
-                                                    {"sucio", true}},
-                                       json::object{{"id", "r2"},
-                                                    {"tipo", "tarea"},
-                                                    {"datos", json::object()},
-                                                    {"mod", 6},
-                                                    {"borrado", true},
-                                                    {"sucio", true}}};
-        QFile f(fichero);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(json::serialize(doc)));
-        f.close();
+        QVERIFY(ServidorPrueba::escribirAgendaConCambios(
+            fichero, url, caso == u"clave" ? QStringLiteral("otra") : srv.clave(), true));
 
         QProcess p;
         p.start(QStringLiteral(DIR_BIN "/agenda_util"), {QStringLiteral("sincronizar"), fichero});

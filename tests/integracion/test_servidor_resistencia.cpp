@@ -3,6 +3,7 @@
 // their headers while a computer runs its pass, and the TLS suites it agrees to. Memory is read
 // from the service's own process (VmHWM), never timed.
 #include "apoyo/entorno_prueba.h"
+#include "apoyo/servidor_prueba.h"
 #include "datos/json.h"
 
 #include <QDeadlineTimer>
@@ -423,31 +424,7 @@ private slots:
 
         // A computer's agenda with two changes to send.
         const QString fichero = entorno.raiz() + QStringLiteral("/pc/agenda.json");
-        QDir().mkpath(entorno.raiz() + QStringLiteral("/pc"));
-        json::object doc;
-        doc["version"] = 1;
-        doc["servidor"] = aJ(srv.url());
-        doc["clave"] = aJ(QString::fromLatin1(kClave));
-        doc["cursor"] = 0;
-        doc["dispositivo"] = "0123456789ab";
-        doc["ultimaSync"] = nullptr;
-        doc["local"] = json::object();
-        doc["registros"] = json::array{json::object{{"id", "r1"},
-                                                    {"tipo", "cita"},
-                                                    {"datos", {{"titulo", "Ñu"}}},
-                                                    {"mod", 5},
-                                                    {"borrado", false},
-                                                    {"sucio", true}},
-                                       json::object{{"id", "r2"},
-                                                    {"tipo", "tarea"},
-                                                    {"datos", json::object()},
-                                                    {"mod", 6},
-                                                    {"borrado", false},
-                                                    {"sucio", true}}};
-        QFile f(fichero);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(json::serialize(doc)));
-        f.close();
+        QVERIFY(ServidorPrueba::escribirAgendaConCambios(fichero, srv.url(), QString::fromLatin1(kClave)));
 
         // Two passes in a row while the slow connections stay open: the second one comes after
         // the service has dropped and seen reopened the first round of them.
