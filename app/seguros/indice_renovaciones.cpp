@@ -91,7 +91,6 @@ void IndiceRenovaciones::actualizar() {
 const std::vector<IndiceRenovaciones::Fecha>& IndiceRenovaciones::mes(qint64 indice) {
     auto it = m_meses.find(indice);
     if (it != m_meses.end()) return *it;
-    if (m_meses.size() > 240) m_meses.clear();
     std::vector<Fecha> v;
     for (size_t pos : m_activas) {
         const Poliza& p = m_polizas[pos];
@@ -123,13 +122,24 @@ QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& has
     const qint64 primero = indiceMes(desde), ultimo = indiceMes(hasta);
     if (ultimo - primero < 24) {
         // Up to 25 months hold at most 25 dates of a policy: the cap of 500 cannot bite.
+        using Tramo = std::pair<std::vector<Fecha>::const_iterator, std::vector<Fecha>::const_iterator>;
+        std::vector<Tramo> tramos;
+        qsizetype total = 0;
+        // Twenty years of months at most are kept; never emptied while this query holds slices.
+        if (m_meses.size() + (ultimo - primero + 1) > 240) m_meses.clear();
         for (qint64 m = primero; m <= ultimo; ++m) {
             const std::vector<Fecha>& v = mes(m);
-            auto it = std::lower_bound(v.begin(), v.end(), desde,
-                                       [](const Fecha& f, const QDate& d) { return f.fecha < d; });
-            for (; it != v.end() && it->fecha <= hasta; ++it)
-                res.append(Renovacion{regs[it->pos], it->fecha});
+            const auto porFecha = [](const Fecha& f, const QDate& d) { return f.fecha < d; };
+            const auto desdeAqui = std::lower_bound(v.begin(), v.end(), desde, porFecha);
+            const auto hastaAqui = std::upper_bound(
+                desdeAqui, v.end(), hasta, [](const QDate& d, const Fecha& f) { return d < f.fecha; });
+            tramos.emplace_back(desdeAqui, hastaAqui);
+            total += hastaAqui - desdeAqui;
         }
+        res.reserve(total);
+        for (const auto& [inicio, fin] : tramos)
+            for (auto it = inicio; it != fin; ++it)
+                res.append(Renovacion{regs[it->pos], it->fecha});
         return res;
     }
     for (size_t pos : m_activas) {

@@ -54,12 +54,15 @@ Periodo rango(const QString& clave, const QDate& hoy, int diasAviso) {
 RenovacionesPeriodo renovacionesPeriodo(const Periodo& p) {
     RenovacionesPeriodo res;
     IndicePolizas& indice = indicePolizas();
-    for (const Renovacion& r : renovacionesEntre(p.desde, p.hasta)) {
+    QList<Renovacion> todas = renovacionesEntre(p.desde, p.hasta);
+    // Nearly all of a period's renewals are still to handle.
+    res.pendientes.reserve(todas.size());
+    for (Renovacion& r : todas) {
         if (r.gestionada()) {
-            res.gestionadas.append(r);
+            res.gestionadas.append(std::move(r));
         } else {
-            res.pendientes.append(r);
             res.primasPendientes += indice.prima(r.poliza);
+            res.pendientes.append(std::move(r));
         }
     }
     return res;

@@ -74,10 +74,32 @@ QStringList textosGestionadas(const Registro& p) {
 bool Renovacion::gestionada() const {
     if (!poliza) return false;
     const json::value* v = poliza->valor("gestionadas");
-    if (!v || !v->is_array()) return false;
-    const std::string t = aStd(fIso(fecha));
+    if (!v || !v->is_array() || v->get_array().empty()) return false;
+    // Asked for every renewal of a period: the date's ISO text is written by hand when it has
+    // the plain four-digit form, and taken from fIso otherwise.
+    char iso[10];
+    std::string otra;
+    std::string_view t;
+    if (fecha.isValid() && fecha.year() >= 1000 && fecha.year() <= 9999) {
+        const int a = fecha.year(), m = fecha.month(), d = fecha.day();
+        const char c[10] = {char('0' + a / 1000),
+                            char('0' + a / 100 % 10),
+                            char('0' + a / 10 % 10),
+                            char('0' + a % 10),
+                            '-',
+                            char('0' + m / 10),
+                            char('0' + m % 10),
+                            '-',
+                            char('0' + d / 10),
+                            char('0' + d % 10)};
+        std::copy(c, c + 10, iso);
+        t = std::string_view(iso, 10);
+    } else {
+        otra = aStd(fIso(fecha));
+        t = otra;
+    }
     for (const json::value& e : v->get_array())
-        if (e.is_string() && e.get_string() == t) return true;
+        if (e.is_string() && std::string_view(e.get_string()) == t) return true;
     return false;
 }
 

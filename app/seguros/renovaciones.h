@@ -14,6 +14,8 @@ struct Renovacion {
     // Whether the policy's "gestionadas" holds this date.
     bool gestionada() const;
 };
+// A pointer and a date: lists of thousands of renewals grow by moving bytes.
+Q_DECLARE_TYPEINFO(Renovacion, Q_RELOCATABLE_TYPE);
 
 // Months between renewals by "renovacion": 12, 6, 3, 1, or 0 for "Sin renovación".
 int mesesRenovacion(const Registro& poliza);

@@ -7,6 +7,7 @@
 #include "seguros/pantallas/glifos_seguros.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -25,13 +26,52 @@ LineaRenovaciones filaRenovacion(const Renovacion& r, bool conCheck) {
     return l;
 }
 
+void ContenidoRenovaciones::poner(LineaRenovaciones l) {
+    ContenidoRenovaciones::Tramo t;
+    t.inicio = m_total;
+    t.linea = std::move(l);
+    m_tramos.push_back(std::move(t));
+    ++m_total;
+}
+
+void ContenidoRenovaciones::poner(QList<Renovacion> renovaciones, bool conCheck) {
+    if (renovaciones.isEmpty()) return;
+    ContenidoRenovaciones::Tramo t;
+    t.inicio = m_total;
+    t.linea = filaRenovacion(Renovacion(), conCheck);
+    t.seguidas = true;
+    m_total += renovaciones.size();
+    t.renovaciones = std::move(renovaciones);
+    m_tramos.push_back(std::move(t));
+}
+
 ListaRenovaciones::ListaRenovaciones(QWidget* padre) : ListaPintada(padre) {}
 
-void ListaRenovaciones::fijar(QList<LineaRenovaciones> lineas, const QDate& hoy, bool conservar) {
-    m_lineas = std::move(lineas);
+void ListaRenovaciones::fijar(ContenidoRenovaciones contenido, const QDate& hoy, bool conservar) {
+    m_contenido = std::move(contenido);
     m_hoy = hoy;
+    m_hechas.clear();
     m_textos.clear();
     medir(conservar);
+}
+
+void ListaRenovaciones::fijar(const QList<LineaRenovaciones>& lineas, const QDate& hoy, bool conservar) {
+    ContenidoRenovaciones c;
+    for (const LineaRenovaciones& l : lineas)
+        c.poner(l);
+    fijar(std::move(c), hoy, conservar);
+}
+
+const LineaRenovaciones& ListaRenovaciones::linea(int i) const {
+    const auto& tramos = m_contenido.m_tramos;
+    // The last run starting at or before i.
+    const auto t = std::prev(
+        std::upper_bound(tramos.begin(), tramos.end(), qsizetype(i),
+                         [](qsizetype x, const ContenidoRenovaciones::Tramo& y) { return x < y.inicio; }));
+    if (!t->seguidas) return t->linea;
+    auto it = m_hechas.find(i);
+    if (it != m_hechas.end()) return *it;
+    return *m_hechas.insert(i, filaRenovacion(t->renovaciones[i - t->inicio], t->linea.conCheck));
 }
 
 int ListaRenovaciones::alto(const LineaRenovaciones& l, int ancho) const {
@@ -47,9 +87,13 @@ int ListaRenovaciones::alto(const LineaRenovaciones& l, int ancho) const {
 void ListaRenovaciones::medir(bool conservar) {
     m_anchoMedido = viewport()->width();
     std::vector<int> altos;
-    altos.reserve(size_t(m_lineas.size()));
-    for (const LineaRenovaciones& l : std::as_const(m_lineas))
-        altos.push_back(alto(l, m_anchoMedido));
+    altos.reserve(size_t(m_contenido.m_total));
+    for (const ContenidoRenovaciones::Tramo& t : m_contenido.m_tramos) {
+        if (t.seguidas)
+            altos.insert(altos.end(), size_t(t.renovaciones.size()), alto(t.linea, m_anchoMedido));
+        else
+            altos.push_back(alto(t.linea, m_anchoMedido));
+    }
     fijarAltos(altos, conservar);
 }
 
@@ -61,7 +105,7 @@ void ListaRenovaciones::resizeEvent(QResizeEvent* e) {
 const TextoFilaRenovacion& ListaRenovaciones::texto(int i) const {
     auto it = m_textos.find(i);
     if (it != m_textos.end()) return *it;
-    return *m_textos.insert(i, textoFilaRenovacion(m_lineas[i].renovacion, m_hoy));
+    return *m_textos.insert(i, textoFilaRenovacion(linea(i).renovacion, m_hoy));
 }
 
 QRect ListaRenovaciones::rectCasilla() {
@@ -70,7 +114,7 @@ QRect ListaRenovaciones::rectCasilla() {
 }
 
 QRect ListaRenovaciones::rectBoton(int i, int ancho) const {
-    const LineaRenovaciones& l = m_lineas[i];
+    const LineaRenovaciones& l = linea(i);
     if (l.tipo != LineaRenovaciones::Tipo::titulo || l.valor.isEmpty()) return {};
     const QFontMetrics fm(fuentePx(estilo::textoNormal, QFont::DemiBold));
     const int w = fm.horizontalAdvance(l.valor) + 20;
@@ -78,7 +122,7 @@ QRect ListaRenovaciones::rectBoton(int i, int ancho) const {
 }
 
 void ListaRenovaciones::pintarRenovacion(QPainter& p, int i, const QRect& r, bool encima) const {
-    const LineaRenovaciones& l = m_lineas[i];
+    const LineaRenovaciones& l = linea(i);
     const TextoFilaRenovacion& t = texto(i);
     const QColor naranja(estilo::naranja);
     if (encima && (t.conCliente || l.conCheck)) {
@@ -125,7 +169,7 @@ void ListaRenovaciones::pintarRenovacion(QPainter& p, int i, const QRect& r, boo
 }
 
 void ListaRenovaciones::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const {
-    const LineaRenovaciones& l = m_lineas[i];
+    const LineaRenovaciones& l = linea(i);
     p.save();
     const int x = r.left() + estilo::margen + estilo::huecoMargen;
     const int ancho = std::max(0, r.right() - estilo::huecoExtremo - x);
@@ -199,7 +243,7 @@ void ListaRenovaciones::pintarFila(QPainter& p, int i, const QRect& r, const QPo
 }
 
 bool ListaRenovaciones::tocable(int i, const QPoint& enFila) const {
-    const LineaRenovaciones& l = m_lineas[i];
+    const LineaRenovaciones& l = linea(i);
     switch (l.tipo) {
     case LineaRenovaciones::Tipo::renovacion:
         return (l.conCheck && rectCasilla().contains(enFila)) || texto(i).conCliente;
@@ -213,9 +257,9 @@ bool ListaRenovaciones::tocable(int i, const QPoint& enFila) const {
 }
 
 void ListaRenovaciones::tocar(int i, const QPoint& enFila) {
-    if (i < 0 || i >= m_lineas.size() || !tocable(i, enFila)) return;
+    if (i < 0 || i >= numeroFilas() || !tocable(i, enFila)) return;
     // The action may replace these lines: work on copies.
-    const LineaRenovaciones l = m_lineas[i];
+    const LineaRenovaciones l = linea(i);
     if (l.tipo != LineaRenovaciones::Tipo::renovacion) {
         if (l.accion) l.accion();
         return;
@@ -229,7 +273,7 @@ void ListaRenovaciones::tocar(int i, const QPoint& enFila) {
 }
 
 QList<QRect> ListaRenovaciones::destinos(int i, int ancho) const {
-    const LineaRenovaciones& l = m_lineas[i];
+    const LineaRenovaciones& l = linea(i);
     const int h = rectFila(i).height();
     switch (l.tipo) {
     case LineaRenovaciones::Tipo::renovacion: {
@@ -248,7 +292,7 @@ QList<QRect> ListaRenovaciones::destinos(int i, int ancho) const {
 }
 
 QString ListaRenovaciones::ayuda(int i, const QPoint& enFila) const {
-    const LineaRenovaciones& l = m_lineas[i];
+    const LineaRenovaciones& l = linea(i);
     if (l.tipo == LineaRenovaciones::Tipo::renovacion && l.conCheck && rectCasilla().contains(enFila))
         return texto(i).gestionada ? QStringLiteral("Gestionada") : QStringLiteral("Marcar como gestionada");
     return {};

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHash>
 #include <functional>
+#include <vector>
 
 // One line of the renewal pages and of the portfolio summary.
 struct LineaRenovaciones {
@@ -34,6 +35,26 @@ struct LineaRenovaciones {
 // One renewal as a ruled line: with its check box in the margin, or the branch's icon.
 LineaRenovaciones filaRenovacion(const Renovacion& r, bool conCheck = true);
 
+// What a list shows: lines, and runs of renewal lines kept as the renewals themselves, so that a
+// period of thousands of renewals builds a line only for those painted or touched.
+class ContenidoRenovaciones {
+public:
+    void poner(LineaRenovaciones l);
+    void poner(QList<Renovacion> renovaciones, bool conCheck = true);
+    int cuantas() const { return int(m_total); }
+
+private:
+    friend class ListaRenovaciones;
+    struct Tramo {
+        qsizetype inicio = 0; // its first line
+        LineaRenovaciones linea;
+        QList<Renovacion> renovaciones;
+        bool seguidas = false; // a run of renewals rather than one line
+    };
+    std::vector<Tramo> m_tramos;
+    qsizetype m_total = 0;
+};
+
 // A page of such lines, painted. A renewal line is two ruled lines high, every other one.
 // Tapping a renewal's check box marks it handled (or not); tapping the rest of the line opens
 // the client's file when the client exists.
@@ -42,8 +63,10 @@ class ListaRenovaciones : public ListaPintada {
 public:
     explicit ListaRenovaciones(QWidget* padre = nullptr);
 
-    void fijar(QList<LineaRenovaciones> lineas, const QDate& hoy, bool conservar);
-    const QList<LineaRenovaciones>& lineas() const { return m_lineas; }
+    void fijar(ContenidoRenovaciones contenido, const QDate& hoy, bool conservar);
+    void fijar(const QList<LineaRenovaciones>& lineas, const QDate& hoy, bool conservar);
+    // Line i, 0 <= i < numeroFilas().
+    const LineaRenovaciones& linea(int i) const;
     // The texts of renewal line i (worked out now if needed).
     const TextoFilaRenovacion& texto(int i) const;
     // Where line i's check box is, in the line's coordinates.
@@ -64,7 +87,8 @@ private:
     void medir(bool conservar);
     void pintarRenovacion(QPainter& p, int i, const QRect& r, bool encima) const;
 
-    QList<LineaRenovaciones> m_lineas;
+    ContenidoRenovaciones m_contenido;
+    mutable QHash<int, LineaRenovaciones> m_hechas; // lines of the runs, made when first asked for
     QDate m_hoy;
     int m_anchoMedido = -1;
     mutable QHash<int, TextoFilaRenovacion> m_textos;

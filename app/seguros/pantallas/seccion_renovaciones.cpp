@@ -107,22 +107,21 @@ void SeccionRenovaciones::elegirPeriodo() {
 
 void SeccionRenovaciones::actualizar(bool conservar) {
     const Periodo p = rango();
-    const RenovacionesPeriodo r = renovacionesPeriodo(p);
+    RenovacionesPeriodo r = renovacionesPeriodo(p);
     const QDate hoy = Reloj::actual().hoy();
     m_izquierda->setTitulo(tituloRenovaciones(p.etiqueta, int(r.pendientes.size())));
 
-    QList<LineaRenovaciones> izquierda;
-    izquierda << linea(
-        LineaRenovaciones::Tipo::nota,
-        QStringLiteral("Marca la casilla cuando la renovación esté gestionada. Pulsa el nombre para "
-                       "abrir la ficha."));
+    ContenidoRenovaciones izquierda;
+    izquierda.poner(
+        linea(LineaRenovaciones::Tipo::nota,
+              QStringLiteral("Marca la casilla cuando la renovación esté gestionada. Pulsa el nombre para "
+                             "abrir la ficha.")));
     if (r.pendientes.isEmpty())
-        izquierda << linea(LineaRenovaciones::Tipo::vacio,
-                           QStringLiteral("No hay renovaciones pendientes en este periodo."));
-    for (const Renovacion& x : r.pendientes)
-        izquierda << filaRenovacion(x);
+        izquierda.poner(linea(LineaRenovaciones::Tipo::vacio,
+                              QStringLiteral("No hay renovaciones pendientes en este periodo.")));
+    izquierda.poner(std::move(r.pendientes));
 
-    QList<LineaRenovaciones> derecha;
+    ContenidoRenovaciones derecha;
     if (m_ancho) {
         m_derecha->setTitulo(QStringLiteral("Gestionadas (") + QString::number(r.gestionadas.size()) +
                              QLatin1Char(')'));
@@ -130,16 +129,15 @@ void SeccionRenovaciones::actualizar(bool conservar) {
                                          QStringLiteral("Primas pendientes de renovar en el periodo"));
         primas.valor = euros(r.primasPendientes);
         primas.tamValor = estilo::textoNormal;
-        derecha << primas;
+        derecha.poner(primas);
         if (r.gestionadas.isEmpty())
-            derecha << linea(LineaRenovaciones::Tipo::vacio, QStringLiteral("Ninguna marcada todavía."));
+            derecha.poner(linea(LineaRenovaciones::Tipo::vacio, QStringLiteral("Ninguna marcada todavía.")));
     } else if (!r.gestionadas.isEmpty()) {
         LineaRenovaciones t = linea(LineaRenovaciones::Tipo::titulo, QStringLiteral("GESTIONADAS"));
         t.color = QColor(estilo::gris);
-        izquierda << t;
+        izquierda.poner(t);
     }
-    for (const Renovacion& x : r.gestionadas)
-        (m_ancho ? derecha : izquierda) << filaRenovacion(x);
+    (m_ancho ? derecha : izquierda).poner(std::move(r.gestionadas));
     m_pendientes->fijar(std::move(izquierda), hoy, conservar);
     if (m_gestionadas) m_gestionadas->fijar(std::move(derecha), hoy, conservar);
 }

@@ -35,7 +35,7 @@ RegistroPtr poliza(const RegistroPtr& c, const QDate& vencimiento, json::object 
 QStringList lineas(ListaRenovaciones* l) {
     QStringList res;
     for (int i = 0; i < l->numeroFilas(); ++i) {
-        const LineaRenovaciones& x = l->lineas()[i];
+        const LineaRenovaciones& x = l->linea(i);
         switch (x.tipo) {
         case LineaRenovaciones::Tipo::renovacion:
             res << QStringLiteral("R:") + l->texto(i).cliente + (l->texto(i).gestionada ? "+" : "");
@@ -52,7 +52,7 @@ QStringList lineas(ListaRenovaciones* l) {
 
 int primeraRenovacion(ListaRenovaciones* l) {
     for (int i = 0; i < l->numeroFilas(); ++i)
-        if (l->lineas()[i].tipo == LineaRenovaciones::Tipo::renovacion) return i;
+        if (l->linea(i).tipo == LineaRenovaciones::Tipo::renovacion) return i;
     return -1;
 }
 
@@ -197,7 +197,7 @@ private slots:
                                            "Vida=1", "Primas en vigor=30,50 €", ""}));
         QCOMPARE(l.at(7), QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS (30)"));
         QCOMPARE(l.size(), 8 + 25);
-        QCOMPARE(resumen->lista()->lineas().last().conCheck, false);
+        QCOMPARE(resumen->lista()->linea(resumen->lista()->numeroFilas() - 1).conCheck, false);
         // The group lines lead to their tab; "Ver todas" to the renewals.
         ListaRenovaciones* lista = resumen->lista();
         clicEn(lista, lista->rectFila(3).center());
