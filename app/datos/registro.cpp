@@ -106,6 +106,22 @@ qint64 Registro::i(std::string_view clave) const {
 }
 
 QDate Registro::f(std::string_view clave) const {
+    // Nearly every stored date is "yyyy-MM-dd" in ASCII digits: read straight from the value, with
+    // the same result as the text parse below, which takes every other form.
+    if (const json::value* v = valor(clave); v && v->is_string()) {
+        const json::string& c = v->get_string();
+        const auto digito = [&c](std::size_t k) { return c[k] >= '0' && c[k] <= '9'; };
+        if (c.size() == 10 && c[4] == '-' && c[7] == '-' && digito(0) && digito(1) && digito(2) &&
+            digito(3) && digito(5) && digito(6) && digito(8) && digito(9)) {
+            const auto n = [&c](std::size_t k, int cifras) {
+                int x = 0;
+                for (int i = 0; i < cifras; ++i)
+                    x = x * 10 + (c[k + i] - '0');
+                return x;
+            };
+            return QDate(n(0, 4), n(5, 2), n(8, 2));
+        }
+    }
     const QString t = s(clave);
     if (t.isEmpty()) return {};
     if (t.size() == 10) return QDate::fromString(t, Qt::ISODate);

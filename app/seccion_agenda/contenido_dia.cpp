@@ -4,13 +4,15 @@
 #include "datos/seguidor_almacen.h"
 #include "secciones/aniversarios.h"
 #include "secciones/tareas.h"
+#include "seguros/indice_renovaciones.h"
 
 #include <QHash>
 #include <algorithm>
+#include <future>
 
 namespace {
 
-enum class Repeticion { no, semana, mes, anio };
+enum class Repeticion : char { no, semana, mes, anio };
 
 Repeticion repeticion(const QString& t) {
     if (t == QLatin1String("Cada semana")) return Repeticion::semana;
@@ -45,44 +47,54 @@ public:
     QList<RegistroPtr> citas(const QDate& dia, int maximo = -1, int* total = nullptr);
     QList<RegistroPtr> tareas(const QDate& dia);
     QList<RegistroPtr> aniversarios(const QDate& dia);
+    void actualizar();
 
 private:
     enum class Tipo : char { otro, cita, tarea, aniversario };
+    // One for every place in the store, so kept small. A time of up to eight ASCII characters
+    // ("09:30") is held as those characters packed from the top byte down, whose order as numbers
+    // is their order as text; any other time is kept aside as text.
     struct Lectura {
-        Tipo tipo = Tipo::otro;
         QDate fecha;
-        Repeticion rep = Repeticion::no;
-        QString hora;
+        quint64 hora = 0;
         int clave = 0; // day of the year of an anniversary: month * 100 + day
+        Tipo tipo = Tipo::otro;
+        Repeticion rep = Repeticion::no;
+        bool horaAparte = false;
     };
     using Cubo = std::vector<size_t>; // places in the store
 
-    void actualizar();
     void reconstruir(const Almacen& a);
-    static Lectura leer(const Registro& r);
+    // `horaAparte` gets the time when it cannot be packed.
+    static Lectura leer(const Registro& r, QString& horaAparte);
+    void fijarLectura(size_t pos, const Registro& r);
+    QString hora(size_t pos) const;
     Cubo* cubo(const Lectura& l, bool crear);
     bool antes(size_t x, size_t y) const {
-        const QString &a = m_lecturas[x].hora, &b = m_lecturas[y].hora;
-        return a != b ? a < b : x < y;
+        const Lectura &a = m_lecturas[x], &b = m_lecturas[y];
+        if (!a.horaAparte && !b.horaAparte) return a.hora != b.hora ? a.hora < b.hora : x < y;
+        const QString ta = hora(x), tb = hora(y);
+        return ta != tb ? ta < tb : x < y;
     }
     void quitar(size_t pos);
     void poner(size_t pos);
 
     SeguidorAlmacen m_seguidor;
-    std::vector<Lectura> m_lecturas; // by place in the store
-    QHash<qint64, Cubo> m_porFecha;  // appointments without repetition: by day number
-    Cubo m_porSemana[7];             // weekly: by day number modulo 7
-    Cubo m_porDiaMes[32];            // monthly: by day of month
-    QHash<int, Cubo> m_porDiaAnio;   // yearly: by month * 100 + day
-    QHash<qint64, Cubo> m_tareas;    // pending tasks by day number, in store order
-    QHash<int, Cubo> m_aniversarios; // by month * 100 + day, in store order
+    std::vector<Lectura> m_lecturas;      // by place in the store
+    QHash<size_t, QString> m_horasAparte; // by place: the times that are not packed
+    QHash<qint64, Cubo> m_porFecha;       // appointments without repetition: by day number
+    Cubo m_porSemana[7];                  // weekly: by day number modulo 7
+    Cubo m_porDiaMes[32];                 // monthly: by day of month
+    QHash<int, Cubo> m_porDiaAnio;        // yearly: by month * 100 + day
+    QHash<qint64, Cubo> m_tareas;         // pending tasks by day number, in store order
+    QHash<int, Cubo> m_aniversarios;      // by month * 100 + day, in store order
 };
 
 qint64 restoSemana(qint64 jd) {
     return ((jd % 7) + 7) % 7;
 }
 
-IndiceDias::Lectura IndiceDias::leer(const Registro& r) {
+IndiceDias::Lectura IndiceDias::leer(const Registro& r, QString& horaAparte) {
     Lectura l;
     if (r.borrado) return l;
     if (r.tipo == QLatin1String("cita")) {
@@ -90,7 +102,18 @@ IndiceDias::Lectura IndiceDias::leer(const Registro& r) {
         if (!l.fecha.isValid()) return l; // on no day
         l.tipo = Tipo::cita;
         l.rep = repeticion(r.s("repetir"));
-        l.hora = r.s("hora");
+        const QString hora = r.s("hora");
+        bool cabe = hora.size() <= 8;
+        for (qsizetype i = 0; cabe && i < hora.size(); ++i) {
+            const char16_t u = hora[i].unicode();
+            cabe = u >= 1 && u <= 127;
+            l.hora |= quint64(u) << (8 * (7 - i));
+        }
+        if (!cabe) {
+            l.hora = 0;
+            l.horaAparte = true;
+            horaAparte = hora;
+        }
     } else if (r.tipo == QLatin1String("tarea")) {
         l.fecha = r.f("fecha");
         if (tareaPendiente(r) && l.fecha.isValid()) l.tipo = Tipo::tarea;
@@ -101,6 +124,25 @@ IndiceDias::Lectura IndiceDias::leer(const Registro& r) {
         }
     }
     return l;
+}
+
+void IndiceDias::fijarLectura(size_t pos, const Registro& r) {
+    if (m_lecturas[pos].horaAparte) m_horasAparte.remove(pos);
+    QString aparte;
+    m_lecturas[pos] = leer(r, aparte);
+    if (m_lecturas[pos].horaAparte) m_horasAparte.insert(pos, aparte);
+}
+
+QString IndiceDias::hora(size_t pos) const {
+    const Lectura& l = m_lecturas[pos];
+    if (l.horaAparte) return m_horasAparte.value(pos);
+    QString t;
+    for (int i = 0; i < 8; ++i)
+        if (const char c = char((l.hora >> (8 * (7 - i))) & 0xFF))
+            t += QLatin1Char(c);
+        else
+            break;
+    return t;
 }
 
 IndiceDias::Cubo* IndiceDias::cubo(const Lectura& l, bool crear) {
@@ -158,8 +200,9 @@ void IndiceDias::reconstruir(const Almacen& a) {
     for (Cubo& c : m_porDiaMes)
         c.clear();
     m_lecturas.assign(regs.size(), Lectura());
+    m_horasAparte.clear();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
-        m_lecturas[pos] = leer(*regs[pos]);
+        fijarLectura(pos, *regs[pos]);
         if (Cubo* c = cubo(m_lecturas[pos], true)) c->push_back(pos); // store order
     }
     auto ordenar = [&](Cubo& v) {
@@ -186,7 +229,7 @@ void IndiceDias::actualizar() {
     m_lecturas.resize(regs.size());
     for (const auto& c : cambios) {
         quitar(c.pos);
-        m_lecturas[c.pos] = leer(*regs[c.pos]);
+        fijarLectura(c.pos, *regs[c.pos]);
         poner(c.pos);
     }
 }
@@ -278,6 +321,15 @@ QList<RegistroPtr> tareasDelDia(const QDate& dia) {
 
 QList<RegistroPtr> aniversariosDelDia(const QDate& dia) {
     return indice().aniversarios(dia);
+}
+
+void prepararIndicesDia() {
+    // After a load both are built from every record, which is most of the time to the first
+    // frame: they are built at the same time, the renewals on a second thread. Both only read
+    // the store and its records, which cannot change while this waits.
+    auto renovaciones = std::async(std::launch::async, [] { indiceRenovaciones().alDia(); });
+    indice().actualizar();
+    renovaciones.get();
 }
 
 const QStringList& repeticionesCita() {

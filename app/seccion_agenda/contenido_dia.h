@@ -17,6 +17,9 @@ QList<RegistroPtr> citasDelDia(const QDate& dia, int maximo, int* total);
 QList<RegistroPtr> tareasDelDia(const QDate& dia);
 // The anniversaries of that day and month, in store order.
 QList<RegistroPtr> aniversariosDelDia(const QDate& dia);
+// Brings the indexes behind the days (appointments, tasks, anniversaries, renewals) up to date
+// with the store, the two at once: what a day page calls first.
+void prepararIndicesDia();
 
 // Fields of the appointment editor, in order.
 const QList<Campo>& camposCita();

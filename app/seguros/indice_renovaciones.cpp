@@ -14,7 +14,6 @@ IndiceRenovaciones::Poliza IndiceRenovaciones::leer(const RegistroPtr& r) {
     Poliza p;
     p.viva = r && !r->borrado && r->tipo == QLatin1String("poliza");
     if (!p.viva) return p;
-    p.clienteId = r->s("clienteId");
     p.base = baseRenovaciones(*r);
     p.meses = mesesRenovacion(*r);
     p.mesBase = p.base.isValid() ? indiceMes(p.base) : 0;
@@ -30,39 +29,52 @@ void IndiceRenovaciones::reconstruir(const Almacen& a) {
     const auto& regs = a.registros();
     m_polizas.assign(regs.size(), Poliza());
     m_porCliente.clear();
+    m_porClienteHecho = false;
     for (size_t pos = 0; pos < regs.size(); ++pos) {
         Poliza p = leer(regs[pos]);
-        if (p.viva) {
-            p.activa = p.base.isValid() && clienteVivo(a, p.clienteId);
-            m_porCliente[p.clienteId].push_back(pos);
-        }
-        m_polizas[pos] = std::move(p);
+        if (p.viva) p.activa = p.base.isValid() && clienteVivo(a, regs[pos]->s("clienteId"));
+        m_polizas[pos] = p;
     }
+}
+
+void IndiceRenovaciones::construirPorCliente(const Almacen& a) {
+    const auto& regs = a.registros();
+    m_porCliente.clear();
+    for (size_t pos = 0; pos < m_polizas.size() && pos < regs.size(); ++pos)
+        if (m_polizas[pos].viva) m_porCliente[regs[pos]->s("clienteId")].push_back(pos);
+    m_porClienteHecho = true;
 }
 
 bool IndiceRenovaciones::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
     const auto& regs = a.registros();
+    // Made from the records as they are now, so this batch's changes are already in it.
+    const bool hechoAhora = !m_porClienteHecho;
     m_polizas.resize(regs.size());
+    if (hechoAhora) construirPorCliente(a);
     bool tocado = false;
     for (const auto& c : cambios) {
         Poliza& vieja = m_polizas[c.pos];
         const RegistroPtr& r = regs[c.pos];
         Poliza nueva = leer(r);
-        if (nueva.viva) nueva.activa = nueva.base.isValid() && clienteVivo(a, nueva.clienteId);
+        const QString clienteNuevo = nueva.viva ? r->s("clienteId") : QString();
+        const QString clienteViejo = vieja.viva && c.antes ? c.antes->s("clienteId") : QString();
+        if (nueva.viva) nueva.activa = nueva.base.isValid() && clienteVivo(a, clienteNuevo);
         // A change that leaves the dates alone (a renewal ticked, a note, the premium) keeps the
         // months worked out: they hold places in the store, and the records are read at query time.
-        const bool mismasFechas = vieja.viva == nueva.viva && vieja.clienteId == nueva.clienteId &&
+        const bool mismasFechas = vieja.viva == nueva.viva && clienteViejo == clienteNuevo &&
                                   vieja.base == nueva.base && vieja.meses == nueva.meses &&
                                   vieja.activa == nueva.activa;
         if (!mismasFechas) {
-            if (vieja.viva) {
-                auto& v = m_porCliente[vieja.clienteId];
-                v.erase(std::remove(v.begin(), v.end(), c.pos), v.end());
+            if (!hechoAhora) {
+                if (vieja.viva) {
+                    auto& v = m_porCliente[clienteViejo];
+                    v.erase(std::remove(v.begin(), v.end(), c.pos), v.end());
+                }
+                if (nueva.viva) m_porCliente[clienteNuevo].push_back(c.pos);
             }
-            if (nueva.viva) m_porCliente[nueva.clienteId].push_back(c.pos);
             tocado = true;
         }
-        m_polizas[c.pos] = std::move(nueva);
+        m_polizas[c.pos] = nueva;
         // This record may be the client of some policies: created, deleted or brought back.
         const auto it = m_porCliente.constFind(r->id);
         if (it != m_porCliente.cend())
@@ -108,16 +120,24 @@ const std::vector<IndiceRenovaciones::Fecha>& IndiceRenovaciones::mes(qint64 ind
     return *m_meses.insert(indice, std::move(v));
 }
 
+void IndiceRenovaciones::activasAlDia() {
+    if (m_activasAlDia) return;
+    m_activas.clear();
+    for (size_t pos = 0; pos < m_polizas.size(); ++pos)
+        if (m_polizas[pos].activa) m_activas.push_back(pos);
+    m_activasAlDia = true;
+}
+
+void IndiceRenovaciones::alDia() {
+    actualizar();
+    activasAlDia();
+}
+
 QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& hasta) {
     actualizar();
     QList<Renovacion> res;
     if (!desde.isValid() || !hasta.isValid() || hasta < desde) return res;
-    if (!m_activasAlDia) {
-        m_activas.clear();
-        for (size_t pos = 0; pos < m_polizas.size(); ++pos)
-            if (m_polizas[pos].activa) m_activas.push_back(pos);
-        m_activasAlDia = true;
-    }
+    activasAlDia();
     const auto& regs = Almacen::yo().registros();
     const qint64 primero = indiceMes(desde), ultimo = indiceMes(hasta);
     if (ultimo - primero < 24) {

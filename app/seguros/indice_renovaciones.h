@@ -14,13 +14,15 @@
 class IndiceRenovaciones {
 public:
     QList<Renovacion> entre(const QDate& desde, const QDate& hasta);
+    // Up to date with the store now, so that the next query only slices.
+    void alDia();
 
 private:
+    // One for every place in the store, so kept small.
     struct Poliza {
-        QString clienteId;
         QDate base; // invalid: no renewals
-        int meses = 12;
         qint64 mesBase = 0;
+        int meses = 12;
         bool viva = false;   // a live record of kind "poliza"
         bool activa = false; // viva, with renewals, and its client exists and is not deleted
     };
@@ -30,16 +32,21 @@ private:
     };
 
     void actualizar();
+    void activasAlDia();
     void reconstruir(const Almacen& a);
     bool aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
     static Poliza leer(const RegistroPtr& r);
     static bool clienteVivo(const Almacen& a, const QString& id);
+    void construirPorCliente(const Almacen& a);
     const std::vector<Fecha>& mes(qint64 indice);
 
     SeguidorAlmacen m_seguidor;
-    std::vector<Poliza> m_polizas;                    // by place in the store
-    QHash<QString, std::vector<size_t>> m_porCliente; // live policies by "clienteId"
-    std::vector<size_t> m_activas;                    // in store order
+    std::vector<Poliza> m_polizas; // by place in the store
+    // Live policies by "clienteId", for the changes of clients: made at the first change after a
+    // rebuild, since a start-up that changes nothing never needs it.
+    QHash<QString, std::vector<size_t>> m_porCliente;
+    bool m_porClienteHecho = false;
+    std::vector<size_t> m_activas; // in store order
     bool m_activasAlDia = false;
     QHash<qint64, std::vector<Fecha>> m_meses;
 };

@@ -58,6 +58,26 @@ private slots:
         QTEST(r.f("k"), "f");
     }
 
+    // Dates of ten characters are read without the text parse: every such text must give what
+    // the parse gives.
+    void fechaDeDiezComoElTexto_data() {
+        QTest::addColumn<QString>("texto");
+        for (const char* t :
+             {"2024-03-05", "2024-02-29", "2023-02-29", "2024-02-30", "2024-13-01", "2024-00-10",
+              "2024-04-31", "0000-01-01", "0001-01-01", "9999-12-31", "2024/03/05", "2024.03.05",
+              "2024-03-5 ", "2024-3-05x", " 2024-03-0", "2024-03-0a", "abcd-ef-gh"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+        QTest::newRow("cifras arabes") << QStringLiteral("٢٠٢٤-٠٣-٠٥");
+    }
+    void fechaDeDiezComoElTexto() {
+        QFETCH(QString, texto);
+        json::object o;
+        o["k"] = aJ(texto);
+        Registro r;
+        r.datos = o;
+        QCOMPARE(r.f("k"), QDate::fromString(texto, Qt::ISODate));
+    }
+
     void formasJsonEnOrden() {
         Registro r = con(R"({"titulo":"Visita","n":1})");
         r.mod = 42;

@@ -138,6 +138,31 @@ private slots:
         QVERIFY(citasDelDia(QDate()).isEmpty());
     }
 
+    // Times are ordered as text whatever was typed: the usual short ones, long ones, ones that are
+    // not ASCII, and a time changed from one form to the other.
+    void horasComoTexto() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        const QStringList horas = {"10:00",    "mañana", "9:00", "",      "10:00 aprox.", "Ω", "10:0",
+                                   "23:59:59", "09:00",  "a",    "10:00", "Mañana",       "1", "10:00:00"};
+        QList<RegistroPtr> citas;
+        for (const QString& h : horas)
+            citas << a.guardar("cita",
+                               json::object{{"titulo", aJ(h)}, {"fecha", "2025-03-07"}, {"hora", aJ(h)}});
+        const QDate dia(2025, 3, 7);
+        QStringList esperado = horas;
+        std::stable_sort(esperado.begin(), esperado.end(),
+                         [](const QString& x, const QString& y) { return x < y; });
+        QCOMPARE(titulos(citasDelDia(dia)), esperado);
+        QCOMPARE(idsDe(citasDelDia(dia)), idsDe(referencia::citasDelDia(dia)));
+        // Re-timed from a packed time to one kept aside, and back.
+        for (const char* h : {"mañana temprano", "08:00", "Ω", "99999999", "999999999"}) {
+            a.guardar("cita", json::object{{"titulo", "cambiada"}, {"fecha", "2025-03-07"}, {"hora", h}},
+                      citas[0]->id);
+            QCOMPARE(idsDe(citasDelDia(dia)), idsDe(referencia::citasDelDia(dia)));
+        }
+    }
+
     void tareasYAniversarios() {
         EntornoPrueba e;
         Almacen& a = Almacen::yo();

@@ -79,7 +79,12 @@ private slots:
                 const RegistroPtr c = uno("cita");
                 json::object d = c->datos;
                 d["fecha"] = aJ(fIso(QDate(2025, 2, 20).addDays(int(g() % 40))));
-                d["hora"] = aJ(QStringLiteral("%1:00").arg(int(g() % 24), 2, 10, QLatin1Char('0')));
+                // Times as typed, too: short, long, not ASCII, empty.
+                static const QStringList raras = {"",     "9:00",     "mañana", "10:00 aprox.",
+                                                  "10:0", "23:59:59", "Ω",      "a"};
+                d["hora"] =
+                    aJ(g() % 3 == 0 ? raras[int(g() % raras.size())]
+                                    : QStringLiteral("%1:00").arg(int(g() % 24), 2, 10, QLatin1Char('0')));
                 d["repetir"] = g() % 2 ? "Cada semana" : "No se repite";
                 a.guardar("cita", d, c->id);
             } else if (accion == 5) {

@@ -7,6 +7,7 @@
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
 #include "comun/reloj.h"
+#include "seccion_agenda/contenido_dia.h"
 #include "seccion_agenda/pantallas/acciones_agenda.h"
 #include "seccion_agenda/pantallas/bloque_dias.h"
 #include "seccion_agenda/pantallas/mes.h"
@@ -145,6 +146,7 @@ void SeccionAgenda::construir() {
         m_libro->deleteLater();
     }
     m_dias.clear();
+    prepararIndicesDia();
     m_bloques.clear();
     m_paginasSemana.clear();
     m_mes.clear();
