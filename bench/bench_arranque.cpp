@@ -16,8 +16,14 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -87,27 +93,62 @@ void BM_CargaSola(benchmark::State& state) {
     Almacen::reiniciar();
 }
 
+// Starts the program with posix_spawn, its output into a pipe, and gives the seconds until it
+// reports its first frame (negative when it never does or fails). QProcess forks this process,
+// whose page tables hold every agenda loaded above: copying them was timed as the program's.
+double arrancarHastaPrimerFotograma() {
+    int tubo[2];
+    if (::pipe(tubo) != 0) return -1;
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
+    posix_spawn_file_actions_adddup2(&acciones, tubo[1], 2);
+    posix_spawn_file_actions_addclose(&acciones, tubo[0]);
+    std::vector<std::string> entorno;
+    for (char** e = environ; *e; ++e) {
+        const std::string v(*e);
+        if (!v.starts_with("APPDATA=") && !v.starts_with("QT_QPA_PLATFORM=") &&
+            !v.starts_with("AGENDA_CERRAR_TRAS_MS="))
+            entorno.push_back(v);
+    }
+    entorno.push_back("APPDATA=" + fixture().dir.path().toStdString());
+    entorno.push_back("QT_QPA_PLATFORM=offscreen");
+    entorno.push_back("AGENDA_CERRAR_TRAS_MS=0");
+    std::vector<char*> env;
+    for (std::string& v : entorno)
+        env.push_back(v.data());
+    env.push_back(nullptr);
+    std::string programa = (kBin + QStringLiteral("/agenda_quelmar")).toStdString();
+    char* argv[] = {programa.data(), nullptr};
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    const int r = posix_spawn(&pid, programa.c_str(), &acciones, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&acciones);
+    ::close(tubo[1]);
+    if (r != 0) {
+        ::close(tubo[0]);
+        return -1;
+    }
+    std::string salida;
+    double s = -1;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;) {
+        salida.append(buf, size_t(n));
+        if (s < 0 && salida.find("primer fotograma") != std::string::npos) s = t.nsecsElapsed() / 1e9;
+    }
+    ::close(tubo[0]);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0 ? s : -1;
+}
+
 void BM_ArranqueHastaPrimerFotograma(benchmark::State& state) {
     if (!fixture().ok) return state.SkipWithError("sin agenda");
     for (auto _ : state) {
         reponer();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APPDATA"), fixture().dir.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("AGENDA_CERRAR_TRAS_MS"), QStringLiteral("0"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        QElapsedTimer t;
-        t.start();
-        p.start(kBin + QStringLiteral("/agenda_quelmar"), {});
-        QByteArray salida;
-        while (!salida.contains("primer fotograma") && p.waitForReadyRead(60000))
-            salida += p.readAll();
-        const double s = t.nsecsElapsed() / 1e9;
-        p.waitForFinished(120000);
-        if (!salida.contains("primer fotograma") || p.exitCode() != 0)
-            return state.SkipWithError("el programa no ha llegado a su primer fotograma");
+        const double s = arrancarHastaPrimerFotograma();
+        if (s < 0) return state.SkipWithError("el programa no ha llegado a su primer fotograma");
         state.SetIterationTime(s);
         g_arranque.push_back(s);
     }

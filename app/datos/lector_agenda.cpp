@@ -9,6 +9,10 @@
 #include <cmath>
 #include <mutex>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 using boost::system::error_code;
@@ -22,7 +26,7 @@ class ArenaCarga final : public json::memory_resource {
 public:
     ~ArenaCarga() override {
         for (auto& b : m_bloques)
-            ::operator delete(b.inicio);
+            soltarBloque(b);
     }
     void sellar() {
         std::lock_guard lock(m_mutex);
@@ -33,7 +37,35 @@ private:
     struct Bloque {
         char* inicio;
         size_t tam;
+        bool mapeado = false;
     };
+
+    // The large blocks are touched once from end to end while the file is read, at start-up in
+    // a process that has never used that memory: on Linux they are mapped in huge pages where
+    // the system allows it, which takes one page fault per 2 MiB instead of one per 4 KiB.
+    static Bloque nuevoBloque(size_t tam) {
+#ifdef __linux__
+        constexpr size_t kGrande = size_t(2) << 20;
+        if (tam >= 2 * kGrande) {
+            const size_t redondo = (tam + kGrande - 1) / kGrande * kGrande;
+            void* p = ::mmap(nullptr, redondo, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                ::madvise(p, redondo, MADV_HUGEPAGE); // a refusal only costs the small pages
+                return {static_cast<char*>(p), redondo, true};
+            }
+        }
+#endif
+        return {static_cast<char*>(::operator new(tam)), tam, false};
+    }
+    static void soltarBloque(const Bloque& b) {
+#ifdef __linux__
+        if (b.mapeado) {
+            ::munmap(b.inicio, b.tam);
+            return;
+        }
+#endif
+        ::operator delete(b.inicio);
+    }
 
     void* do_allocate(std::size_t n, std::size_t alin) override {
         std::lock_guard lock(m_mutex);
@@ -43,9 +75,10 @@ private:
         if (!m_libre || p + n > reinterpret_cast<std::uintptr_t>(m_fin)) {
             const size_t tam = std::max(n + alin, m_siguiente);
             m_siguiente = std::min<size_t>(m_siguiente * 2, size_t(64) << 20);
-            char* b = static_cast<char*>(::operator new(tam));
-            m_bloques.push_back({b, tam});
-            m_fin = b + tam;
+            const Bloque nuevo = nuevoBloque(tam);
+            char* b = nuevo.inicio;
+            m_bloques.push_back(nuevo);
+            m_fin = b + nuevo.tam;
             p = (reinterpret_cast<std::uintptr_t>(b) + alin - 1) & ~(std::uintptr_t(alin) - 1);
         }
         m_libre = reinterpret_cast<char*>(p + n);
@@ -60,7 +93,9 @@ private:
         ::operator delete(p, std::align_val_t(alin));
     }
 
-    bool do_is_equal(const json::memory_resource& o) const noexcept override { return this == &o; }
+    bool do_is_equal(const json::memory_resource& o) const noexcept override {
+        return this == &o;
+    }
 
     std::mutex m_mutex;
     std::vector<Bloque> m_bloques;

@@ -94,7 +94,7 @@ void IndiceRenovaciones::actualizar() {
     std::vector<SeguidorAlmacen::Cambio> cambios;
     if (!m_seguidor.seguir(a, cambios))
         reconstruir(a);
-    else if (!aplicar(a, cambios))
+    else if (cambios.empty() || !aplicar(a, cambios))
         return;
     m_activasAlDia = false;
     m_meses.clear();
