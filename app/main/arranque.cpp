@@ -3,9 +3,54 @@
 #include "comun/traducciones.h"
 #include "datos/almacen.h"
 
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The store's many small objects (texts, records, the id table) come from the process heap, which
+// a fresh process faults in one 4 KiB page at a time: on Linux that was a third of the load. The
+// heap is made to grow in one reserved piece that the system may back with 2 MiB pages (where it
+// allows huge pages on request), so a large agenda takes a few hundred faults instead of tens of
+// thousands. Only untouched address space is reserved; nothing changes where huge pages are off.
+void prepararMonticulo() {
+#if defined(__linux__) && defined(__GLIBC__)
+    constexpr int kReserva = 160 << 20;
+    constexpr uintptr_t kPagina = uintptr_t(2) << 20;
+    // One block of the reserve's size, taken from the heap and given back without the heap
+    // shrinking, leaves the reserve at its top for the small objects that follow.
+    mallopt(M_MMAP_THRESHOLD, kReserva + (1 << 20));
+    mallopt(M_TRIM_THRESHOLD, kReserva + (8 << 20));
+    void* p = malloc(kReserva);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10); // large blocks mapped apart again, as by default
+    if (!p) return;
+    const auto bloque = reinterpret_cast<uintptr_t>(p);
+    const auto inicio = (bloque + kPagina - 1) & ~(kPagina - 1);
+    const auto fin = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kPagina - 1);
+    // Only when the block did come from the heap's top (and not from a mapping of its own).
+    if (fin > inicio && fin - bloque <= uintptr_t(kReserva) + (16 << 20))
+        madvise(reinterpret_cast<void*>(inicio), fin - inicio, MADV_HUGEPAGE);
+    free(p);
+#endif
+}
+
+// What is left of the reserve goes back to the system as usual from now on.
+void terminarMonticulo() {
+#if defined(__linux__) && defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+#endif
+}
+
+} // namespace
+
 void prepararArranque(const std::function<void()>& iniciarEscritorio) {
     if (iniciarEscritorio) iniciarEscritorio();
     instalarTraducciones();
+    prepararMonticulo();
     // Loading is synchronous: the store is complete before anything is shown.
     Almacen::yo().cargar();
+    terminarMonticulo();
 }
