@@ -111,11 +111,16 @@ void ListaPolizas::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& 
     if (t.esAuto) pequenas << t.cliente;
     pequenas << t.datos;
     if (!t.detalle.isEmpty()) pequenas << t.detalle;
+    // Each on a ruling of its own when the row has one for each (a motor policy without details:
+    // the client and the policy under the plate), else close together under the first line.
+    const bool unaPorRenglon = int(pequenas.size()) * estilo::renglon <= r.height() - estilo::renglon;
+    if (unaPorRenglon) y = r.top() + estilo::renglon;
+    const int paso = unaPorRenglon ? estilo::renglon : kAltoPequena;
     for (const QString& s : std::as_const(pequenas)) {
-        const QRect l(todo.left(), y, todo.width(), kAltoPequena);
+        const QRect l(todo.left(), y, todo.width(), paso);
         p.drawText(l, Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(s, Qt::ElideRight, l.width()));
-        y += kAltoPequena;
+        y += paso;
     }
     p.restore();
 }
