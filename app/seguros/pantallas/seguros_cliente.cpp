@@ -78,10 +78,10 @@ private:
 
 // --- Tarjeta ----------------------------------------------------------------------------------
 
-Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, QWidget* padre)
+Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso, QWidget* padre)
     : QWidget(padre), m_poliza(std::move(poliza)) {
     setObjectName(QStringLiteral("tarjeta"));
-    const TextosTarjeta t = textosTarjeta(*m_poliza, hoy, Almacen::yo().diasAviso());
+    const TextosTarjeta t = textosTarjeta(*m_poliza, hoy, diasAviso);
     m_anulada = t.anulada;
     m_borde = m_anulada ? QColor(kGrisAnulada) : QColor(grupoPorId(t.grupo).color);
 
@@ -234,8 +234,9 @@ void SegurosCliente::refrescar() {
         m_sinSeguros->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(estilo::gris).name()));
         capa->addWidget(m_sinSeguros);
     }
+    const int diasAviso = polizas.isEmpty() ? 0 : Almacen::yo().diasAviso();
     for (const RegistroPtr& p : polizas)
-        capa->addWidget(new Tarjeta(p, hoy, columna));
+        capa->addWidget(new Tarjeta(p, hoy, diasAviso, columna));
     if (const std::optional<double> total = totalPrimas(polizas)) {
         m_total = new QLabel(textoTotalPrimas(*total));
         m_total->setObjectName(QStringLiteral("totalPrimas"));

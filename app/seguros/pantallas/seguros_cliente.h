@@ -15,7 +15,8 @@ class QVBoxLayout;
 class Tarjeta : public QWidget {
     Q_OBJECT
 public:
-    Tarjeta(RegistroPtr poliza, const QDate& hoy, QWidget* padre = nullptr);
+    // `diasAviso`: how many days ahead a renewal shows as near (the setting, read once per list).
+    Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso, QWidget* padre = nullptr);
 
     const RegistroPtr& poliza() const { return m_poliza; }
     bool anulada() const { return m_anulada; }
