@@ -58,6 +58,13 @@ QList<RegistroPtr> aniversariosDelDia(const QDate& dia) {
     return res;
 }
 
+QList<RegistroPtr> polizasDe(const QString& clienteId) {
+    QList<RegistroPtr> res;
+    for (const RegistroPtr& p : Almacen::yo().lista(QStringLiteral("poliza")))
+        if (p->s("clienteId") == clienteId) res.append(p);
+    return res;
+}
+
 QList<RegistroPtr> citasCliente(const QString& clienteId, int maximo) {
     QList<RegistroPtr> res;
     for (const RegistroPtr& c : Almacen::yo().lista(QStringLiteral("cita")))

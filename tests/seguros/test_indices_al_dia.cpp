@@ -231,6 +231,68 @@ private slots:
         }
     }
 
+    // A client's policies (the store's own index by client), after each of a random series of
+    // edits that move, unlink, delete and add policies, delete clients and change local values.
+    void polizasDeCadaCliente() {
+        EntornoPrueba e;
+        llenarAgendaAleatoria(17, 40, 120, 20);
+        Almacen& a = Almacen::yo();
+        std::mt19937 g(21);
+        const QList<RegistroPtr> clientes = a.lista("cliente");
+        auto cliente = [&]() -> QString {
+            const int k = int(g() % (clientes.size() + 1));
+            return k == clientes.size() ? QStringLiteral("sin-cliente") : clientes[k]->id;
+        };
+        auto una = [&]() -> RegistroPtr {
+            QList<RegistroPtr> todas;
+            for (const RegistroPtr& r : a.registros())
+                if (r->tipo == QLatin1String("poliza")) todas << r;
+            return todas[int(g() % todas.size())];
+        };
+        auto distinto = [&]() -> std::optional<QString> {
+            QStringList buscados{QString(), QStringLiteral("sin-cliente"), QStringLiteral("nadie")};
+            for (const RegistroPtr& c : clientes)
+                buscados << c->id;
+            for (const QString& id : buscados)
+                if (ids(a.polizasDe(id)) != ids(referencia::polizasDe(id))) return id;
+            return std::nullopt;
+        };
+        QVERIFY(!distinto());
+        for (int paso = 0; paso < 300; ++paso) {
+            const int accion = int(g() % 7);
+            if (accion == 0) {
+                a.guardar("poliza", json::object{{"clienteId", aJ(cliente())}, {"ramo", "Hogar"}});
+            } else if (accion == 1) { // moved to another client, or the link taken away
+                const RegistroPtr p = una();
+                json::object d = p->datos;
+                if (g() % 4 == 0)
+                    d.erase("clienteId");
+                else
+                    d["clienteId"] = aJ(cliente());
+                a.guardar("poliza", d, p->id);
+            } else if (accion == 2) {
+                a.borrar(una()->id);
+            } else if (accion == 3) { // edited in place, its client kept
+                const RegistroPtr p = una();
+                json::object d = p->datos;
+                d["prima"] = aJ(QString::number(paso));
+                a.guardar("poliza", d, p->id);
+            } else if (accion == 4) { // a client deleted: its policies stay linked to it
+                const RegistroPtr c = clientes[int(g() % clientes.size())];
+                if (!a.porId(c->id)->borrado) a.borrar(c->id);
+            } else if (accion == 5) {
+                a.guardarLocal("ultimoAviso", QStringLiteral("2025-03-%1").arg(1 + paso % 28));
+            } else { // several changes between two questions
+                for (int k = 0; k < 4; ++k)
+                    a.guardar("poliza", json::object{{"clienteId", aJ(cliente())}});
+                a.borrar(una()->id);
+            }
+            const std::optional<QString> fallo = distinto();
+            QVERIFY2(!fallo,
+                     qPrintable(QStringLiteral("paso %1, cliente «%2»").arg(paso).arg(fallo.value_or(""))));
+        }
+    }
+
     void otraAgendaCargada() {
         EntornoPrueba e;
         Almacen& a = Almacen::yo();

@@ -8,6 +8,7 @@
 #include "comun/pantallas/recursos.h"
 #include "comun/reloj.h"
 #include "datos/almacen.h"
+#include "datos/config_defecto.h"
 #include "seccion_agenda/pantallas/editar_cita.h"
 #include "seguros/datos_ficha.h"
 #include "seguros/grupos_ramo.h"
@@ -211,6 +212,18 @@ QList<Tarjeta*> SegurosCliente::tarjetas() const {
 }
 
 void SegurosCliente::refrescar() {
+    const QDate hoy = soloDia(Reloj::actual().ahoraLocal()).date();
+    const QList<RegistroPtr> polizas = polizasOrdenadas(m_id);
+    const QList<RegistroPtr> citas = citasCliente(m_id, kMaxCitas);
+    const RegistroPtr config = Almacen::yo().porId(QString::fromLatin1(kIdConfig));
+    if (m_columna && polizas == m_polizasVistas && citas == m_citasVistas && config == m_configVista &&
+        hoy == m_diaVisto)
+        return;
+    m_polizasVistas = polizas;
+    m_citasVistas = citas;
+    m_configVista = config;
+    m_diaVisto = hoy;
+
     const int desplazado = verticalScrollBar()->value();
     auto* columna = new QWidget;
     columna->setAutoFillBackground(false);
@@ -221,8 +234,6 @@ void SegurosCliente::refrescar() {
     m_sinSeguros = nullptr;
     m_citas.clear();
 
-    const QDate hoy = soloDia(Reloj::actual().ahoraLocal()).date();
-    const QList<RegistroPtr> polizas = polizasOrdenadas(m_id);
     if (polizas.isEmpty()) {
         m_sinSeguros =
             new QLabel(QStringLiteral("Este cliente todavía no tiene seguros. Pulsa + para añadir uno."));
@@ -244,7 +255,6 @@ void SegurosCliente::refrescar() {
         m_total->setFont(fuentePx(estilo::textoNormal, QFont::Bold));
         capa->addWidget(m_total);
     }
-    const QList<RegistroPtr> citas = citasCliente(m_id, kMaxCitas);
     if (!citas.isEmpty()) {
         capa->addSpacing(10);
         auto* titulo = new QLabel(QStringLiteral("CITAS"));
