@@ -8,7 +8,9 @@
 //
 // References, measured in the same run: the plain algorithm for the same keystroke (the plain
 // search of every client, sorted), a paint of the window without any change, and the same copy
-// done on the UI thread (how long the window would stand still without the worker).
+// done on the UI thread (how long the window would stand still without the worker). Beside each
+// median of wall time, the median CPU time of the UI thread over the same spans: on a busy machine
+// the wall time also counts the turns the thread waited for a core.
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
 #include "main/nav.h"
@@ -37,9 +39,32 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
+
+// CPU time of the calling thread, in ms.
+double msCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The CPU time of each timed span, by benchmark.
+std::map<std::string, std::vector<double>>& cpus() {
+    static std::map<std::string, std::vector<double>> m;
+    return m;
+}
+
+double medianaCpu(const std::string& nombre) {
+    std::vector<double> v = cpus()[nombre];
+    if (v.empty()) return -1;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 struct Mesa {
     QTemporaryDir dir;
@@ -131,12 +156,14 @@ void BM_TeclaEnLaBusqueda(benchmark::State& state) {
     for (auto _ : state) {
         const QString tecla = teclas()[k++ % teclas().size()];
         QElapsedTimer t;
+        const double cpu = msCpu();
         t.start();
         pulsar(campo, tecla);
         // The desk's refresh is queued: run it, then paint the whole window.
         QApplication::sendPostedEvents();
         carpeta()->repaint();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        cpus()["tecla"].push_back(msCpu() - cpu);
         // The field lives on across refreshes of the list.
         if (!seccion() || !seccion()->listado() || seccion()->listado()->busqueda() != campo)
             return state.SkipWithError("el campo de búsqueda se ha rehecho");
@@ -170,9 +197,11 @@ void BM_PintarSinCambios(benchmark::State& state) {
     alListado();
     for (auto _ : state) {
         QElapsedTimer t;
+        const double cpu = msCpu();
         t.start();
         carpeta()->repaint();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        cpus()["pintar"].push_back(msCpu() - cpu);
     }
 }
 
@@ -201,11 +230,13 @@ void BM_AbrirFicha(benchmark::State& state) {
     const QString id = clienteMayor();
     for (auto _ : state) {
         QElapsedTimer t;
+        const double cpu = msCpu();
         t.start();
         Nav::yo().abrirCliente(id);
         QApplication::sendPostedEvents();
         carpeta()->repaint();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        cpus()["ficha"].push_back(msCpu() - cpu);
         if (!seccion()->ficha()) return state.SkipWithError("no se ha abierto la ficha");
         Nav::yo().cerrarCliente();
         asentar();
@@ -347,9 +378,14 @@ int main(int argc, char** argv) {
         "%.2f ms, x%.1f; pintar sin cambios %.2f ms, x%.2f)\n",
         tecla, tecla / 16 * 100, ref, ref / tecla, pintar, tecla / pintar);
     std::printf(
+        "      CPU del hilo de la ventana                  %8.2f ms  (pintar sin cambios %.2f ms, x%.2f)\n",
+        medianaCpu("tecla"), medianaCpu("pintar"), medianaCpu("tecla") / medianaCpu("pintar"));
+    std::printf(
         "  abrir una ficha, hasta la ventana pintada       %8.2f ms  (%.0f %% de 16 ms; x%.2f pintar sin "
         "cambios)\n",
         ficha, ficha / 16 * 100, ficha / pintar);
+    std::printf("      CPU del hilo de la ventana                  %8.2f ms  (x%.2f pintar sin cambios)\n",
+                medianaCpu("ficha"), medianaCpu("ficha") / medianaCpu("pintar"));
     std::printf("  desplazar la lista una página                   %8.2f ms  (x%.2f pintar sin cambios)\n",
                 pagina, pagina / pintar);
     if (mesa().ok) {

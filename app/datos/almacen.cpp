@@ -60,17 +60,43 @@ RegistroPtr Almacen::porId(const QString& id) const {
     return it == m_posicion.cend() ? nullptr : m_registros[*it];
 }
 
+namespace {
+
+bool polizaViva(const RegistroPtr& r) {
+    return r && !r->borrado && r->tipo == QLatin1String("poliza");
+}
+
+// The policies-by-client index after the record at `pos` went from `antes` (null: a new place)
+// to `ahora`; each client's places stay in ascending order.
+void seguirPoliza(QHash<QString, std::vector<size_t>>& indice, size_t pos, const RegistroPtr& antes,
+                  const RegistroPtr& ahora) {
+    if (polizaViva(antes)) {
+        const auto it = indice.find(antes->s("clienteId"));
+        if (it != indice.end()) {
+            const auto donde = std::lower_bound(it->begin(), it->end(), pos);
+            if (donde != it->end() && *donde == pos) it->erase(donde);
+            if (it->empty()) indice.erase(it);
+        }
+    }
+    if (polizaViva(ahora)) {
+        std::vector<size_t>& v = indice[ahora->s("clienteId")];
+        v.insert(std::lower_bound(v.begin(), v.end(), pos), pos);
+    }
+}
+
+} // namespace
+
 QList<RegistroPtr> Almacen::polizasDe(const QString& clienteId) const {
     // The client file, the clients list and the export ask this for every client: an index by
-    // client, rebuilt only after a change, keeps that linear in the number of policies.
+    // client, built once and then following each change (see poner), keeps that linear in the
+    // number of policies.
     if (m_generacionPolizas != m_generacion) {
         m_polizasPorCliente.clear();
         const auto it = m_porTipo.constFind(QStringLiteral("poliza"));
         if (it != m_porTipo.cend())
             for (size_t pos : *it) {
                 const RegistroPtr& r = m_registros[pos];
-                if (!r->borrado && r->tipo == QLatin1String("poliza"))
-                    m_polizasPorCliente[r->s("clienteId")].push_back(pos);
+                if (polizaViva(r)) m_polizasPorCliente[r->s("clienteId")].push_back(pos);
             }
         m_generacionPolizas = m_generacion;
     }
@@ -87,13 +113,19 @@ void Almacen::indexarTipo(size_t pos) {
 }
 
 void Almacen::poner(RegistroPtr r) {
+    // An index of policies by client that was up to date follows this change alone: rebuilding it
+    // costs a look into every policy, and a client's file asks for it right after each edit.
+    const bool polizasAlDia = m_generacionPolizas == m_generacion;
     ++m_generacion;
+    RegistroPtr antes;
+    size_t pos = 0;
     // One look-up: it finds the record's place or makes the entry of a new one.
-    const qsizetype antes = m_posicion.size();
+    const qsizetype cuantos = m_posicion.size();
     size_t& sitio = m_posicion[r->id];
-    if (m_posicion.size() == antes) {
-        const size_t pos = sitio;
-        const bool otroTipo = m_registros[pos]->tipo != r->tipo;
+    if (m_posicion.size() == cuantos) {
+        pos = sitio;
+        antes = m_registros[pos];
+        const bool otroTipo = antes->tipo != r->tipo;
         m_registros.set(pos, std::move(r));
         if (otroTipo) {
             // Only the merge of a synchronisation can change a record's kind; the old kind's
@@ -103,11 +135,16 @@ void Almacen::poner(RegistroPtr r) {
                 v.insert(std::upper_bound(v.begin(), v.end(), pos), pos);
             }
         }
-        return;
+    } else {
+        pos = m_registros.size();
+        sitio = pos;
+        m_registros.push_back(std::move(r));
+        indexarTipo(pos);
     }
-    sitio = m_registros.size();
-    m_registros.push_back(std::move(r));
-    indexarTipo(m_registros.size() - 1);
+    if (polizasAlDia) {
+        seguirPoliza(m_polizasPorCliente, pos, antes, m_registros[pos]);
+        m_generacionPolizas = m_generacion;
+    }
 }
 
 void Almacen::vaciarRegistros() {

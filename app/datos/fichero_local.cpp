@@ -220,6 +220,8 @@ quint64 Almacen::escriturasHechas() const {
 
 void Almacen::guardarLocal(const QString& clave, const QString& valor) {
     m_local[aStd(clave)] = aJ(valor);
+    // No record changed: an index of policies by client that was up to date still is.
+    if (m_generacionPolizas == m_generacion) ++m_generacionPolizas;
     ++m_generacion;
     guardarPronto();
     emit cambio();

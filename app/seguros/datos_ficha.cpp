@@ -5,6 +5,7 @@
 #include "seguros/detalle_poliza.h"
 #include "seguros/grupos_ramo.h"
 #include "seguros/importes.h"
+#include "seguros/indice_citas.h"
 #include "seguros/renovaciones.h"
 
 #include <algorithm>
@@ -66,9 +67,7 @@ QString textoTotalPrimas(double total) {
 }
 
 QList<RegistroPtr> citasCliente(const QString& clienteId, int maximo) {
-    QList<RegistroPtr> res;
-    for (const RegistroPtr& c : Almacen::yo().lista(QStringLiteral("cita")))
-        if (c->s("clienteId") == clienteId) res.append(c);
+    QList<RegistroPtr> res = indiceCitas().citasDe(clienteId);
     std::stable_sort(res.begin(), res.end(), [](const RegistroPtr& a, const RegistroPtr& b) {
         return a->s("fecha") > b->s("fecha");
     });

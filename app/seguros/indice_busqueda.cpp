@@ -5,6 +5,7 @@
 #include "seguros/grupos_ramo.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -128,7 +129,10 @@ bool IndiceBusqueda::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen
 void IndiceBusqueda::actualizar() {
     const Almacen& a = Almacen::yo();
     std::vector<SeguidorAlmacen::Cambio> cambios;
-    if (!m_seguidor.seguir(a, cambios) || !aplicar(a, cambios)) reconstruir(a);
+    const bool seguido = m_seguidor.seguir(a, cambios);
+    if (seguido && cambios.empty()) return;
+    m_cadena.clear();
+    if (!seguido || !aplicar(a, cambios)) reconstruir(a);
 }
 
 IndiceBusqueda::Aguja IndiceBusqueda::aguja(const QString& texto) {
@@ -146,39 +150,66 @@ bool IndiceBusqueda::puedeContener(const Huella& h, const Aguja& a) {
     return true;
 }
 
+bool IndiceBusqueda::extiende(const QString& nueva, const QString& vieja) {
+    // Folding and splitting into words go character by character, so the words of the longer
+    // query hold those of the shorter one and its compact text starts with the other's: whatever
+    // the longer one finds, the shorter one found. A surrogate pair may fold as a whole, so texts
+    // with one are searched afresh.
+    if (nueva.size() <= vieja.size() || !nueva.startsWith(vieja)) return false;
+    return std::none_of(nueva.cbegin(), nueva.cend(), [](QChar c) { return c.isSurrogate(); });
+}
+
 QList<RegistroPtr> IndiceBusqueda::buscar(const QString& consulta) {
     actualizar();
     QList<RegistroPtr> res;
+    const auto& regs = Almacen::yo().registros();
     if (consulta.trimmed().isEmpty()) {
-        const auto& regs = Almacen::yo().registros();
         for (const Cliente& c : m_clientes)
             if (c.vivo) res.append(regs[c.pos]);
         return res;
     }
-    struct Palabra {
-        Aguja normal, compacta;
-    };
-    std::vector<Palabra> palabras;
-    for (const QString& p : palabrasConsulta(consulta))
-        palabras.push_back({aguja(p), aguja(compacto(p))});
-    const Aguja entera = aguja(compacto(consulta));
-    const bool usarEntera = entera.texto.size() >= 3;
-
-    const auto& regs = Almacen::yo().registros();
-    for (const Cliente& c : m_clientes) {
-        if (!c.vivo) continue;
-        bool todas = true;
-        for (const Palabra& p : palabras) {
-            const bool enNormal = puedeContener(c.huella, p.normal) && c.normal.contains(p.normal.texto);
-            if (!enNormal &&
-                !(puedeContener(c.huella, p.compacta) && c.compacto.contains(p.compacta.texto))) {
-                todas = false;
-                break;
+    while (!m_cadena.empty() && m_cadena.back().consulta != consulta &&
+           !extiende(consulta, m_cadena.back().consulta))
+        m_cadena.pop_back();
+    if (m_cadena.empty() || m_cadena.back().consulta != consulta) {
+        struct Palabra {
+            Aguja normal, compacta;
+        };
+        std::vector<Palabra> palabras;
+        for (const QString& p : palabrasConsulta(consulta))
+            palabras.push_back({aguja(p), aguja(compacto(p))});
+        const Aguja entera = aguja(compacto(consulta));
+        const bool usarEntera = entera.texto.size() >= 3;
+        const auto halla = [&](const Cliente& c) {
+            bool todas = true;
+            for (const Palabra& p : palabras) {
+                const bool enNormal = puedeContener(c.huella, p.normal) && c.normal.contains(p.normal.texto);
+                if (!enNormal &&
+                    !(puedeContener(c.huella, p.compacta) && c.compacto.contains(p.compacta.texto))) {
+                    todas = false;
+                    break;
+                }
             }
+            return todas ||
+                   (usarEntera && puedeContener(c.huella, entera) && c.compacto.contains(entera.texto));
+        };
+        Paso paso{consulta, {}};
+        if (m_cadena.empty()) {
+            for (size_t i = 0; i < m_clientes.size(); ++i)
+                if (m_clientes[i].vivo && halla(m_clientes[i])) paso.hallados.push_back(int(i));
+        } else {
+            for (int i : m_cadena.back().hallados)
+                if (halla(m_clientes[size_t(i)])) paso.hallados.push_back(i);
         }
-        if (todas || (usarEntera && puedeContener(c.huella, entera) && c.compacto.contains(entera.texto)))
-            res.append(regs[c.pos]);
+        // A long chain (a text pasted and typed on) keeps its latest queries.
+        constexpr size_t kMaxCadena = 64;
+        if (m_cadena.size() == kMaxCadena) m_cadena.erase(m_cadena.begin());
+        m_cadena.push_back(std::move(paso));
     }
+    const std::vector<int>& hallados = m_cadena.back().hallados;
+    res.reserve(qsizetype(hallados.size()));
+    for (int i : hallados)
+        res.append(regs[m_clientes[size_t(i)].pos]);
     return res;
 }
 

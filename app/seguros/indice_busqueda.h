@@ -11,7 +11,10 @@
 // compacted at every keystroke) without redoing that work: the folded and compact texts of a
 // client are kept and recomputed only when the client or one of its policies changes, and a
 // small bit set of the 1-, 2- and 3-character pieces of those texts rules out most clients before
-// any substring search (a piece missing from the set cannot be in the text).
+// any substring search (a piece missing from the set cannot be in the text). While the store does
+// not change, the queries typed one after another are kept as a chain, each one the one before it
+// and more: a query typed on can only find some of what its beginning found, so it looks at those
+// alone, and a query rubbed back to one of the chain is answered from it.
 class IndiceBusqueda {
 public:
     QList<RegistroPtr> buscar(const QString& consulta);
@@ -39,6 +42,14 @@ private:
     void calcular(const Almacen& a, Cliente& c) const;
     static Aguja aguja(const QString& texto);
     static bool puedeContener(const Huella& h, const Aguja& a);
+    // Whether every client that `nueva` finds is found by `vieja` too.
+    static bool extiende(const QString& nueva, const QString& vieja);
+
+    // A query and the clients it found (places in m_clientes, ascending).
+    struct Paso {
+        QString consulta;
+        std::vector<int> hallados;
+    };
 
     SeguidorAlmacen m_seguidor;
     std::vector<Cliente> m_clientes;               // live and former clients, in store order
@@ -46,6 +57,7 @@ private:
     QHash<QString, int> m_ranuraPorId;             // client id to index in m_clientes
     std::vector<QString> m_clienteDePoliza;        // by place: "clienteId" of a live policy (null otherwise)
     QHash<QString, std::vector<size_t>> m_polizas; // live policies by "clienteId", in store order
+    std::vector<Paso> m_cadena;                    // each query extends the one before; emptied by any change
 };
 
 IndiceBusqueda& indiceBusqueda();

@@ -58,6 +58,24 @@ QList<RegistroPtr> aniversariosDelDia(const QDate& dia) {
     return res;
 }
 
+QList<RegistroPtr> polizasDe(const QString& clienteId) {
+    QList<RegistroPtr> res;
+    for (const RegistroPtr& p : Almacen::yo().lista(QStringLiteral("poliza")))
+        if (p->s("clienteId") == clienteId) res.append(p);
+    return res;
+}
+
+QList<RegistroPtr> citasCliente(const QString& clienteId, int maximo) {
+    QList<RegistroPtr> res;
+    for (const RegistroPtr& c : Almacen::yo().lista(QStringLiteral("cita")))
+        if (c->s("clienteId") == clienteId) res.append(c);
+    std::stable_sort(res.begin(), res.end(), [](const RegistroPtr& a, const RegistroPtr& b) {
+        return a->s("fecha") > b->s("fecha");
+    });
+    if (res.size() > maximo) res.resize(std::max(0, maximo));
+    return res;
+}
+
 QList<RegistroPtr> contactosListados(const QString& letra, const QString& busqueda) {
     QList<RegistroPtr> todos = Almacen::yo().lista(QStringLiteral("contacto"));
     std::stable_sort(todos.begin(), todos.end(), [](const RegistroPtr& a, const RegistroPtr& b) {

@@ -15,6 +15,11 @@ QList<Renovacion> renovacionesEntre(const QDate& desde, const QDate& hasta);
 QList<RegistroPtr> citasDelDia(const QDate& dia);
 QList<RegistroPtr> tareasDelDia(const QDate& dia);
 QList<RegistroPtr> aniversariosDelDia(const QDate& dia);
+// Every live policy whose "clienteId" is the client's, in store order.
+QList<RegistroPtr> polizasDe(const QString& clienteId);
+// A client's file: every live appointment whose "clienteId" is the client's, newest date first
+// (equal dates in store order), at most `maximo`.
+QList<RegistroPtr> citasCliente(const QString& clienteId, int maximo);
 // The address book's list: every live entry by its key, then the search (each value as
 // lower-cased text) or else the letter.
 QList<RegistroPtr> contactosListados(const QString& letra, const QString& busqueda);

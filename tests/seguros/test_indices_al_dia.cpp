@@ -8,9 +8,11 @@
 #include "referencias.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seguros/clientes.h"
+#include "seguros/datos_ficha.h"
 #include "seguros/renovaciones.h"
 
 #include <QTest>
+#include <optional>
 #include <random>
 
 namespace {
@@ -122,6 +124,177 @@ private slots:
                 QCOMPARE(ids(tareasDelDia(d)), ids(referencia::tareasDelDia(d)));
                 QCOMPARE(ids(aniversariosDelDia(d)), ids(referencia::aniversariosDelDia(d)));
             }
+        }
+    }
+
+    // The search as typed: letter by letter, then rubbed out, with changes of the store half-way
+    // through a word; every answer is the plain search's.
+    void busquedaTecleada() {
+        EntornoPrueba e;
+        llenarAgendaAleatoria(33, 150, 300, 20);
+        Almacen& a = Almacen::yo();
+        const QStringList textos = {QStringLiteral("garcía ana"), QStringLiteral("1234-bcd"),
+                                    QStringLiteral("  ma lo "),   QStringLiteral("ñúria"),
+                                    QStringLiteral("JOSE  luis"), QStringLiteral("a,b.c"),
+                                    QStringLiteral("İñigo"),      QStringLiteral("x\U0001F600a"),
+                                    QStringLiteral("mayor 2"),    QStringLiteral("an an")};
+        const QList<RegistroPtr> clientes = a.lista("cliente");
+        int cambios = 0;
+        for (const QString& texto : textos) {
+            for (qsizetype n = 1; n <= texto.size(); ++n) {
+                const QString q = texto.left(n);
+                QVERIFY2(ids(buscarClientes(q)) == ids(referencia::buscarClientes(q)), qPrintable(q));
+                if (n == texto.size() / 2) { // a client now found by the text typed so far, another not
+                    const RegistroPtr c = clientes[cambios++ % clientes.size()];
+                    json::object d = c->datos;
+                    d["notas"] = aJ(texto);
+                    a.guardar("cliente", d, c->id);
+                    QVERIFY2(ids(buscarClientes(q)) == ids(referencia::buscarClientes(q)), qPrintable(q));
+                }
+            }
+            for (qsizetype n = texto.size() - 1; n >= 0; --n) {
+                const QString q = texto.left(n);
+                QVERIFY2(ids(buscarClientes(q)) == ids(referencia::buscarClientes(q)), qPrintable(q));
+                if (n == 2) a.borrar(clientes[cambios++ % clientes.size()]->id);
+            }
+        }
+    }
+
+    // A client's appointments, after each of a random series of edits that link, move, unlink,
+    // delete and change appointments, delete their clients, and come in large batches.
+    void citasDeCadaCliente() {
+        EntornoPrueba e;
+        llenarAgendaAleatoria(5, 40, 60, 80);
+        Almacen& a = Almacen::yo();
+        std::mt19937 g(13);
+        const QList<RegistroPtr> clientes = a.lista("cliente");
+        auto cliente = [&]() -> QString {
+            const int k = int(g() % (clientes.size() + 2));
+            return k == clientes.size()  ? QStringLiteral("sin-cliente")
+                   : k > clientes.size() ? QString()
+                                         : clientes[k]->id;
+        };
+        auto nueva = [&] {
+            a.guardar("cita", json::object{{"clienteId", aJ(cliente())},
+                                           {"titulo", "cita"},
+                                           {"fecha", aJ(fIso(QDate(2025, 1, 1).addDays(int(g() % 20))))},
+                                           {"hora", "10:00"}});
+        };
+        auto una = [&]() -> RegistroPtr {
+            QList<RegistroPtr> todas;
+            for (const RegistroPtr& r : a.registros())
+                if (r->tipo == QLatin1String("cita")) todas << r;
+            return todas[int(g() % todas.size())];
+        };
+        // The first client whose appointments differ from the plain walk's, or nothing.
+        auto distinto = [&]() -> std::optional<QString> {
+            QStringList buscados{QString(), QStringLiteral("sin-cliente"), QStringLiteral("nadie")};
+            for (const RegistroPtr& c : clientes)
+                buscados << c->id;
+            for (const QString& id : buscados)
+                for (int maximo : {1000, 3})
+                    if (ids(citasCliente(id, maximo)) != ids(referencia::citasCliente(id, maximo))) return id;
+            return std::nullopt;
+        };
+        for (int k = 0; k < 60; ++k)
+            nueva();
+        QVERIFY(!distinto());
+        for (int paso = 0; paso < 200; ++paso) {
+            const int accion = int(g() % 7);
+            if (accion == 0) {
+                nueva();
+            } else if (accion == 1) { // moved to another client, or the link taken away
+                const RegistroPtr c = una();
+                json::object d = c->datos;
+                if (g() % 4 == 0)
+                    d.erase("clienteId");
+                else
+                    d["clienteId"] = aJ(cliente());
+                a.guardar("cita", d, c->id);
+            } else if (accion == 2) {
+                a.borrar(una()->id);
+            } else if (accion == 3) { // another date: the order within the client changes
+                const RegistroPtr c = una();
+                json::object d = c->datos;
+                d["fecha"] = aJ(fIso(QDate(2025, 1, 1).addDays(int(g() % 20))));
+                a.guardar("cita", d, c->id);
+            } else if (accion == 4) { // a link that is not text, as another computer might send
+                const RegistroPtr c = una();
+                json::object d = c->datos;
+                d["clienteId"] = int(g() % 5);
+                a.guardar("cita", d, c->id);
+            } else if (accion == 5) { // a client deleted: its appointments stay linked to it
+                const RegistroPtr c = clientes[int(g() % clientes.size())];
+                if (!a.porId(c->id)->borrado) a.borrar(c->id);
+            } else { // a batch larger than what is followed change by change
+                for (int k = 0; k < 300; ++k)
+                    nueva();
+            }
+            const std::optional<QString> fallo = distinto();
+            QVERIFY2(!fallo,
+                     qPrintable(QStringLiteral("paso %1, cliente «%2»").arg(paso).arg(fallo.value_or(""))));
+        }
+    }
+
+    // A client's policies (the store's own index by client), after each of a random series of
+    // edits that move, unlink, delete and add policies, delete clients and change local values.
+    void polizasDeCadaCliente() {
+        EntornoPrueba e;
+        llenarAgendaAleatoria(17, 40, 120, 20);
+        Almacen& a = Almacen::yo();
+        std::mt19937 g(21);
+        const QList<RegistroPtr> clientes = a.lista("cliente");
+        auto cliente = [&]() -> QString {
+            const int k = int(g() % (clientes.size() + 1));
+            return k == clientes.size() ? QStringLiteral("sin-cliente") : clientes[k]->id;
+        };
+        auto una = [&]() -> RegistroPtr {
+            QList<RegistroPtr> todas;
+            for (const RegistroPtr& r : a.registros())
+                if (r->tipo == QLatin1String("poliza")) todas << r;
+            return todas[int(g() % todas.size())];
+        };
+        auto distinto = [&]() -> std::optional<QString> {
+            QStringList buscados{QString(), QStringLiteral("sin-cliente"), QStringLiteral("nadie")};
+            for (const RegistroPtr& c : clientes)
+                buscados << c->id;
+            for (const QString& id : buscados)
+                if (ids(a.polizasDe(id)) != ids(referencia::polizasDe(id))) return id;
+            return std::nullopt;
+        };
+        QVERIFY(!distinto());
+        for (int paso = 0; paso < 300; ++paso) {
+            const int accion = int(g() % 7);
+            if (accion == 0) {
+                a.guardar("poliza", json::object{{"clienteId", aJ(cliente())}, {"ramo", "Hogar"}});
+            } else if (accion == 1) { // moved to another client, or the link taken away
+                const RegistroPtr p = una();
+                json::object d = p->datos;
+                if (g() % 4 == 0)
+                    d.erase("clienteId");
+                else
+                    d["clienteId"] = aJ(cliente());
+                a.guardar("poliza", d, p->id);
+            } else if (accion == 2) {
+                a.borrar(una()->id);
+            } else if (accion == 3) { // edited in place, its client kept
+                const RegistroPtr p = una();
+                json::object d = p->datos;
+                d["prima"] = aJ(QString::number(paso));
+                a.guardar("poliza", d, p->id);
+            } else if (accion == 4) { // a client deleted: its policies stay linked to it
+                const RegistroPtr c = clientes[int(g() % clientes.size())];
+                if (!a.porId(c->id)->borrado) a.borrar(c->id);
+            } else if (accion == 5) {
+                a.guardarLocal("ultimoAviso", QStringLiteral("2025-03-%1").arg(1 + paso % 28));
+            } else { // several changes between two questions
+                for (int k = 0; k < 4; ++k)
+                    a.guardar("poliza", json::object{{"clienteId", aJ(cliente())}});
+                a.borrar(una()->id);
+            }
+            const std::optional<QString> fallo = distinto();
+            QVERIFY2(!fallo,
+                     qPrintable(QStringLiteral("paso %1, cliente «%2»").arg(paso).arg(fallo.value_or(""))));
         }
     }
 

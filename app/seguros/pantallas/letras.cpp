@@ -33,15 +33,11 @@ protected:
         const QFont f = fuentePx(h >= 16 ? 12 : 9, QFont::Bold);
         p.setFont(f);
         const QStringList& letras = letrasIndice();
+        const QPainterPath& celda = forma(width(), h);
         for (int i = 0; i < letras.size(); ++i) {
             const QRectF r(0, i * h, width(), h);
-            // Rounded on the left only: the right half is a plain rectangle.
-            QPainterPath camino;
-            camino.addRoundedRect(r.adjusted(0, 0.5, 0, -0.5), kRadio, kRadio);
-            camino.addRect(r.adjusted(r.width() / 2, 0.5, 0, -0.5));
-            camino.setFillRule(Qt::WindingFill);
             const bool elegida = letras[i] == m_indice->m_seleccion;
-            p.fillPath(camino.simplified(), elegida ? verde : tenue);
+            p.fillPath(celda.translated(0, r.top()), elegida ? verde : tenue);
             p.setPen(elegida ? QColor(Qt::white) : verde);
             p.drawText(r, Qt::AlignCenter, letras[i]);
         }
@@ -55,7 +51,25 @@ protected:
     }
 
 private:
+    // The outline of a cell at the top, rounded on the left only (the right half is a plain
+    // rectangle). Every cell has it, lower down; merging the two shapes is not cheap, so it is
+    // made again only for another size.
+    const QPainterPath& forma(int ancho, int alto) {
+        if (m_tamForma != QSize(ancho, alto)) {
+            const QRectF r(0, 0, ancho, alto);
+            QPainterPath camino;
+            camino.addRoundedRect(r.adjusted(0, 0.5, 0, -0.5), kRadio, kRadio);
+            camino.addRect(r.adjusted(r.width() / 2, 0.5, 0, -0.5));
+            camino.setFillRule(Qt::WindingFill);
+            m_forma = camino.simplified();
+            m_tamForma = QSize(ancho, alto);
+        }
+        return m_forma;
+    }
+
     Letras* m_indice;
+    QPainterPath m_forma;
+    QSize m_tamForma;
 };
 
 Letras::Letras(std::function<void(const QString&)> alTocar, QWidget* padre)

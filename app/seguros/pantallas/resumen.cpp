@@ -4,6 +4,7 @@
 #include "comun/glifos.h"
 #include "comun/pantallas/pagina.h"
 #include "comun/reloj.h"
+#include "datos/almacen.h"
 #include "main/nav.h"
 #include "seguros/importes.h"
 #include "seguros/pantallas/glifos_seguros.h"
@@ -51,6 +52,11 @@ Resumen::Resumen(QWidget* padre) : PantallaPestana(padre) {
 
 void Resumen::refrescar() {
     const QDate hoy = Reloj::actual().hoy();
+    const Almacen& a = Almacen::yo();
+    if (m_almacen == &a && m_generacion == a.generacion() && m_hoy == hoy) return;
+    m_almacen = &a;
+    m_generacion = a.generacion();
+    m_hoy = hoy;
     const DatosResumen d = datosResumen(hoy);
     QList<LineaRenovaciones> l;
     l << cifra(glifo::personas, QStringLiteral("Clientes"), QString::number(d.clientes));

@@ -8,6 +8,7 @@
 #include "comun/pantallas/recursos.h"
 #include "comun/reloj.h"
 #include "datos/almacen.h"
+#include "datos/config_defecto.h"
 #include "seccion_agenda/pantallas/editar_cita.h"
 #include "seguros/datos_ficha.h"
 #include "seguros/grupos_ramo.h"
@@ -78,10 +79,10 @@ private:
 
 // --- Tarjeta ----------------------------------------------------------------------------------
 
-Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, QWidget* padre)
+Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso, QWidget* padre)
     : QWidget(padre), m_poliza(std::move(poliza)) {
     setObjectName(QStringLiteral("tarjeta"));
-    const TextosTarjeta t = textosTarjeta(*m_poliza, hoy, Almacen::yo().diasAviso());
+    const TextosTarjeta t = textosTarjeta(*m_poliza, hoy, diasAviso);
     m_anulada = t.anulada;
     m_borde = m_anulada ? QColor(kGrisAnulada) : QColor(grupoPorId(t.grupo).color);
 
@@ -211,6 +212,18 @@ QList<Tarjeta*> SegurosCliente::tarjetas() const {
 }
 
 void SegurosCliente::refrescar() {
+    const QDate hoy = soloDia(Reloj::actual().ahoraLocal()).date();
+    const QList<RegistroPtr> polizas = polizasOrdenadas(m_id);
+    const QList<RegistroPtr> citas = citasCliente(m_id, kMaxCitas);
+    const RegistroPtr config = Almacen::yo().porId(QString::fromLatin1(kIdConfig));
+    if (m_columna && polizas == m_polizasVistas && citas == m_citasVistas && config == m_configVista &&
+        hoy == m_diaVisto)
+        return;
+    m_polizasVistas = polizas;
+    m_citasVistas = citas;
+    m_configVista = config;
+    m_diaVisto = hoy;
+
     const int desplazado = verticalScrollBar()->value();
     auto* columna = new QWidget;
     columna->setAutoFillBackground(false);
@@ -221,8 +234,6 @@ void SegurosCliente::refrescar() {
     m_sinSeguros = nullptr;
     m_citas.clear();
 
-    const QDate hoy = soloDia(Reloj::actual().ahoraLocal()).date();
-    const QList<RegistroPtr> polizas = polizasOrdenadas(m_id);
     if (polizas.isEmpty()) {
         m_sinSeguros =
             new QLabel(QStringLiteral("Este cliente todavía no tiene seguros. Pulsa + para añadir uno."));
@@ -234,8 +245,9 @@ void SegurosCliente::refrescar() {
         m_sinSeguros->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(estilo::gris).name()));
         capa->addWidget(m_sinSeguros);
     }
+    const int diasAviso = polizas.isEmpty() ? 0 : Almacen::yo().diasAviso();
     for (const RegistroPtr& p : polizas)
-        capa->addWidget(new Tarjeta(p, hoy, columna));
+        capa->addWidget(new Tarjeta(p, hoy, diasAviso, columna));
     if (const std::optional<double> total = totalPrimas(polizas)) {
         m_total = new QLabel(textoTotalPrimas(*total));
         m_total->setObjectName(QStringLiteral("totalPrimas"));
@@ -243,7 +255,6 @@ void SegurosCliente::refrescar() {
         m_total->setFont(fuentePx(estilo::textoNormal, QFont::Bold));
         capa->addWidget(m_total);
     }
-    const QList<RegistroPtr> citas = citasCliente(m_id, kMaxCitas);
     if (!citas.isEmpty()) {
         capa->addSpacing(10);
         auto* titulo = new QLabel(QStringLiteral("CITAS"));

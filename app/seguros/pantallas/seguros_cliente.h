@@ -15,7 +15,8 @@ class QVBoxLayout;
 class Tarjeta : public QWidget {
     Q_OBJECT
 public:
-    Tarjeta(RegistroPtr poliza, const QDate& hoy, QWidget* padre = nullptr);
+    // `diasAviso`: how many days ahead a renewal shows as near (the setting, read once per list).
+    Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso, QWidget* padre = nullptr);
 
     const RegistroPtr& poliza() const { return m_poliza; }
     bool anulada() const { return m_anulada; }
@@ -43,6 +44,8 @@ class SegurosCliente : public QScrollArea {
     Q_OBJECT
 public:
     explicit SegurosCliente(RegistroPtr cliente, QWidget* padre = nullptr);
+    // Makes the cards again, unless the policies, the appointments shown, the settings and the day
+    // are those they were made from (records are replaced, never changed, when edited).
     void refrescar();
 
     QList<Tarjeta*> tarjetas() const;
@@ -59,4 +62,9 @@ private:
     QLabel* m_total = nullptr;
     QLabel* m_sinSeguros = nullptr;
     QList<QWidget*> m_citas;
+    // What the cards shown were made from.
+    QList<RegistroPtr> m_polizasVistas;
+    QList<RegistroPtr> m_citasVistas;
+    RegistroPtr m_configVista;
+    QDate m_diaVisto;
 };

@@ -133,6 +133,63 @@ private slots:
         QCOMPARE(t[0]->boton(QStringLiteral("Abrir la web de Mapfre")) != nullptr, true);
     }
 
+    // A refresh makes the cards again only when what they show may have changed.
+    void tarjetasAlRefrescar_data() {
+        QTest::addColumn<QString>("cambio");
+        QTest::addColumn<bool>("rehechas");
+        QTest::addColumn<QString>("debeDecir");
+        QTest::newRow("otro cliente") << "otroCliente" << false << "Renueva el 17/03/2025";
+        QTest::newRow("un valor local") << "local" << false << "#e07b1f";
+        QTest::newRow("su seguro") << "poliza" << true << "99,00 €";
+        QTest::newRow("otro seguro suyo") << "otraPoliza" << true << "Renueva el 17/03/2025";
+        QTest::newRow("una cita suya") << "cita" << true << "Renueva el 17/03/2025";
+        QTest::newRow("los ajustes") << "ajustes" << true << "font-size: 12px; color: #";
+        QTest::newRow("otro día") << "dia" << true << "Renueva el 17/03/2026";
+    }
+    void tarjetasAlRefrescar() {
+        QFETCH(QString, cambio);
+        QFETCH(bool, rehechas);
+        QFETCH(QString, debeDecir);
+        Almacen& a = Almacen::yo();
+        const RegistroPtr p = nuevaPoliza(m_cliente->id, {{"ramo", "Automóvil"},
+                                                          {"compania", "Mapfre"},
+                                                          {"estado", "Vigente"},
+                                                          {"prima", "450,50"},
+                                                          {"formaPago", "Anual"},
+                                                          {"vencimiento", "2024-03-17"},
+                                                          {"renovacion", "Anual"}});
+        abrir();
+        Tarjeta* antes = ficha()->seguros()->tarjetas().value(0);
+        QVERIFY(antes);
+        QVERIFY(antes->texto()->text().contains(QStringLiteral("#e07b1f"))); // due in 10 days
+        if (cambio == QLatin1String("otroCliente")) {
+            nuevoCliente("Luis", "Mora");
+        } else if (cambio == QLatin1String("local")) {
+            a.guardarLocal(QStringLiteral("ultimoAviso"), QStringLiteral("2025-03-07"));
+        } else if (cambio == QLatin1String("poliza")) {
+            json::object d = p->datos;
+            d["prima"] = "99";
+            a.guardar(QStringLiteral("poliza"), d, p->id);
+        } else if (cambio == QLatin1String("otraPoliza")) {
+            nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"estado", "Anulada"}});
+        } else if (cambio == QLatin1String("cita")) {
+            a.guardar(QStringLiteral("cita"), {{"clienteId", aJ(m_cliente->id)}, {"fecha", "2025-03-10"}});
+        } else if (cambio == QLatin1String("ajustes")) {
+            a.guardarConfig({{"diasAviso", 5}});
+        } else {
+            m_entorno->reloj().avanzar(11LL * 24 * 3600 * 1000);
+        }
+        ficha()->refrescar();
+        m_mesa->asentar();
+        const QList<Tarjeta*> t = ficha()->seguros()->tarjetas();
+        QVERIFY(!t.isEmpty());
+        QCOMPARE(t[0] != antes, rehechas);
+        QVERIFY2(t[0]->texto()->text().contains(debeDecir), qPrintable(t[0]->texto()->text()));
+        if (cambio == QLatin1String("ajustes"))
+            QVERIFY(!t[0]->texto()->text().contains(QStringLiteral("#e07b1f")));
+        if (cambio == QLatin1String("cita")) QCOMPARE(ficha()->seguros()->lineasCitas().size(), 1);
+    }
+
     void unaSolaPolizaSinTotal() {
         nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"prima", "300"}, {"estado", "Vigente"}});
         abrir();

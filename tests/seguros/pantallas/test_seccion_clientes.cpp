@@ -10,7 +10,9 @@
 #include "seguros/clientes.h"
 #include "seguros/pantallas/ficha_cliente.h"
 #include "seguros/pantallas/letras.h"
+#include "seguros/pantallas/lista_renovaciones.h"
 #include "seguros/pantallas/listado_clientes.h"
+#include "seguros/pantallas/resumen.h"
 #include "seguros/pantallas/seccion_clientes.h"
 
 #include <QDir>
@@ -111,6 +113,45 @@ private slots:
         // Rows are painted, not made: the list holds no widget per client.
         QVERIFY(listado()->lista()->viewport()->findChildren<QWidget*>().isEmpty());
         QCOMPARE(listado()->lista()->numeroFilas(), 5);
+    }
+
+    // The summary beside the list keeps its lines while only the search changes, and follows the
+    // store and the day.
+    void resumenAlDia() {
+        cincoClientes();
+        const RegistroPtr c = Almacen::yo().lista("cliente").first();
+        nuevaPoliza(c->id, {{"ramo", "Hogar"},
+                            {"estado", "Vigente"},
+                            {"vencimiento", "2024-03-20"},
+                            {"renovacion", "Anual"}});
+        abrir();
+        auto* r = qobject_cast<Resumen*>(listado()->resumen());
+        QVERIFY(r);
+        const auto cifra = [r](const QString& texto) {
+            for (const LineaRenovaciones& l : r->lista()->lineas())
+                if (l.tipo == LineaRenovaciones::Tipo::cifra && l.texto == texto) return l.valor;
+            return QStringLiteral("?");
+        };
+        const auto titulo = [r] {
+            for (const LineaRenovaciones& l : r->lista()->lineas())
+                if (l.tipo == LineaRenovaciones::Tipo::titulo) return l.texto;
+            return QStringLiteral("?");
+        };
+        QCOMPARE(cifra("Clientes"), QStringLiteral("5"));
+        QCOMPARE(titulo(), QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS (1)"));
+        listado()->busqueda()->setText(QStringLiteral("zam"));
+        m_mesa->asentar();
+        QCOMPARE(listado()->lista()->clientes().size(), 1);
+        QCOMPARE(listado()->resumen(), r);
+        QCOMPARE(cifra("Clientes"), QStringLiteral("5"));
+        nuevoCliente("Rosa", "Zamorano");
+        m_mesa->asentar();
+        QCOMPARE(listado()->lista()->clientes().size(), 2);
+        QCOMPARE(cifra("Clientes"), QStringLiteral("6"));
+        // Two weeks later the renewal of the 20th is past and the next one is a year away.
+        m_entorno->reloj().avanzar(14LL * 24 * 3600 * 1000);
+        listado()->refrescar();
+        QCOMPARE(titulo(), QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS (0)"));
     }
 
     void estrechoSinResumen() {
