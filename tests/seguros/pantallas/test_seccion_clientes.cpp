@@ -128,13 +128,17 @@ private slots:
         auto* r = qobject_cast<Resumen*>(listado()->resumen());
         QVERIFY(r);
         const auto cifra = [r](const QString& texto) {
-            for (const LineaRenovaciones& l : r->lista()->lineas())
-                if (l.tipo == LineaRenovaciones::Tipo::cifra && l.texto == texto) return l.valor;
+            for (int i = 0; i < r->lista()->numeroFilas(); ++i)
+                if (const LineaRenovaciones& l = r->lista()->linea(i);
+                    l.tipo == LineaRenovaciones::Tipo::cifra && l.texto == texto)
+                    return l.valor;
             return QStringLiteral("?");
         };
         const auto titulo = [r] {
-            for (const LineaRenovaciones& l : r->lista()->lineas())
-                if (l.tipo == LineaRenovaciones::Tipo::titulo) return l.texto;
+            for (int i = 0; i < r->lista()->numeroFilas(); ++i)
+                if (const LineaRenovaciones& l = r->lista()->linea(i);
+                    l.tipo == LineaRenovaciones::Tipo::titulo)
+                    return l.texto;
             return QStringLiteral("?");
         };
         QCOMPARE(cifra("Clientes"), QStringLiteral("5"));
