@@ -1,5 +1,7 @@
 #include "seguros/indice_renovaciones.h"
 
+#include "seguros/importes.h"
+
 #include <algorithm>
 
 namespace {
@@ -27,6 +29,7 @@ bool IndiceRenovaciones::clienteVivo(const Almacen& a, const QString& id) {
 
 void IndiceRenovaciones::reconstruir(const Almacen& a) {
     const auto& regs = a.registros();
+    m_extras.clear();
     m_polizas.assign(regs.size(), Poliza());
     m_porCliente.clear();
     m_porClienteHecho = false;
@@ -75,6 +78,7 @@ bool IndiceRenovaciones::aplicar(const Almacen& a, const std::vector<SeguidorAlm
             tocado = true;
         }
         m_polizas[c.pos] = nueva;
+        if (c.pos < m_extras.size()) m_extras[c.pos] = Extra();
         // This record may be the client of some policies: created, deleted or brought back.
         const auto it = m_porCliente.constFind(r->id);
         if (it != m_porCliente.cend())
@@ -133,12 +137,10 @@ void IndiceRenovaciones::alDia() {
     activasAlDia();
 }
 
-QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& hasta) {
+template <class F> void IndiceRenovaciones::recorrer(const QDate& desde, const QDate& hasta, F&& f) {
     actualizar();
-    QList<Renovacion> res;
-    if (!desde.isValid() || !hasta.isValid() || hasta < desde) return res;
+    if (!desde.isValid() || !hasta.isValid() || hasta < desde) return;
     activasAlDia();
-    const auto& regs = Almacen::yo().registros();
     const qint64 primero = indiceMes(desde), ultimo = indiceMes(hasta);
     if (ultimo - primero < 24) {
         // Up to 25 months hold at most 25 dates of a policy: the cap of 500 cannot bite.
@@ -149,26 +151,70 @@ QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& has
         if (m_meses.size() + (ultimo - primero + 1) > 240) m_meses.clear();
         for (qint64 m = primero; m <= ultimo; ++m) {
             const std::vector<Fecha>& v = mes(m);
-            const auto porFecha = [](const Fecha& f, const QDate& d) { return f.fecha < d; };
+            const auto porFecha = [](const Fecha& x, const QDate& d) { return x.fecha < d; };
             const auto desdeAqui = std::lower_bound(v.begin(), v.end(), desde, porFecha);
             const auto hastaAqui = std::upper_bound(
-                desdeAqui, v.end(), hasta, [](const QDate& d, const Fecha& f) { return d < f.fecha; });
+                desdeAqui, v.end(), hasta, [](const QDate& d, const Fecha& x) { return d < x.fecha; });
             tramos.emplace_back(desdeAqui, hastaAqui);
             total += hastaAqui - desdeAqui;
         }
-        res.reserve(total);
+        f(total, size_t(0), QDate()); // how many there will be
         for (const auto& [inicio, fin] : tramos)
             for (auto it = inicio; it != fin; ++it)
-                res.append(Renovacion{regs[it->pos], it->fecha});
-        return res;
+                f(-1, it->pos, it->fecha);
+        return;
     }
+    std::vector<Fecha> todas;
     for (size_t pos : m_activas) {
         const Poliza& p = m_polizas[pos];
-        for (const QDate& f : fechasRenovacion(p.base, p.meses, desde, hasta))
-            res.append(Renovacion{regs[pos], f});
+        for (const QDate& d : fechasRenovacion(p.base, p.meses, desde, hasta))
+            todas.push_back({d, pos});
     }
-    std::stable_sort(res.begin(), res.end(),
-                     [](const Renovacion& x, const Renovacion& y) { return x.fecha < y.fecha; });
+    std::stable_sort(todas.begin(), todas.end(),
+                     [](const Fecha& x, const Fecha& y) { return x.fecha < y.fecha; });
+    f(qsizetype(todas.size()), size_t(0), QDate());
+    for (const Fecha& x : todas)
+        f(-1, x.pos, x.fecha);
+}
+
+QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& hasta) {
+    QList<Renovacion> res;
+    const auto& regs = Almacen::yo().registros();
+    recorrer(desde, hasta, [&](qsizetype cuantas, size_t pos, const QDate& fecha) {
+        if (cuantas >= 0)
+            res.reserve(cuantas);
+        else
+            res.append(Renovacion{regs[pos], fecha});
+    });
+    return res;
+}
+
+IndiceRenovaciones::Reparto IndiceRenovaciones::repartir(const QDate& desde, const QDate& hasta) {
+    Reparto res;
+    const auto& regs = Almacen::yo().registros();
+    recorrer(desde, hasta, [&](qsizetype cuantas, size_t pos, const QDate& fecha) {
+        if (cuantas >= 0) {
+            res.pendientes.reserve(cuantas); // nearly all of a period's renewals
+            m_extras.resize(m_polizas.size());
+            return;
+        }
+        Extra& e = m_extras[pos];
+        if (!e.sabido) {
+            const Registro& r = *regs[pos];
+            const json::value* g = r.valor("gestionadas");
+            e.conGestionadas = g && g->is_array() && !g->get_array().empty();
+            e.prima = numero(r.s("prima"));
+            e.sabido = true;
+        }
+        Renovacion x{regs[pos], fecha};
+        // Without any handled date, no renewal of the policy is handled.
+        if (e.conGestionadas && x.gestionada()) {
+            res.gestionadas.append(std::move(x));
+        } else {
+            res.primas += e.prima;
+            res.pendientes.append(std::move(x));
+        }
+    });
     return res;
 }
 

@@ -14,6 +14,15 @@
 class IndiceRenovaciones {
 public:
     QList<Renovacion> entre(const QDate& desde, const QDate& hasta);
+    // The same renewals split into those still to handle and those handled, with the premiums of
+    // the first summed ("prima" read as an amount): a period's thousands of renewals without
+    // reading every policy's values again at each change.
+    struct Reparto {
+        QList<Renovacion> pendientes;
+        QList<Renovacion> gestionadas;
+        double primas = 0;
+    };
+    Reparto repartir(const QDate& desde, const QDate& hasta);
     // Up to date with the store now, so that the next query only slices.
     void alDia();
 
@@ -31,8 +40,18 @@ private:
         size_t pos;
     };
 
+    // What the split needs of a policy, worked out when it is first asked for.
+    struct Extra {
+        double prima = 0;
+        bool sabido = false;
+        bool conGestionadas = false; // "gestionadas" holds at least one value
+    };
+
     void actualizar();
     void activasAlDia();
+    // Calls f(n, 0, {}) once with how many renewals there are, then f(-1, place, date) for each,
+    // in the order of `entre`.
+    template <class F> void recorrer(const QDate& desde, const QDate& hasta, F&& f);
     void reconstruir(const Almacen& a);
     bool aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
     static Poliza leer(const RegistroPtr& r);
@@ -49,6 +68,7 @@ private:
     std::vector<size_t> m_activas; // in store order
     bool m_activasAlDia = false;
     QHash<qint64, std::vector<Fecha>> m_meses;
+    std::vector<Extra> m_extras; // by place in the store, sized at the first split
 };
 
 IndiceRenovaciones& indiceRenovaciones();

@@ -6,6 +6,7 @@
 #include "seguros/clientes.h"
 #include "seguros/importes.h"
 #include "seguros/indice_polizas.h"
+#include "seguros/indice_renovaciones.h"
 
 const QStringList& clavesPeriodo() {
     static const QStringList c{QStringLiteral("hoy"),      QStringLiteral("semana"),
@@ -52,19 +53,11 @@ Periodo rango(const QString& clave, const QDate& hoy, int diasAviso) {
 }
 
 RenovacionesPeriodo renovacionesPeriodo(const Periodo& p) {
+    IndiceRenovaciones::Reparto r = indiceRenovaciones().repartir(p.desde, p.hasta);
     RenovacionesPeriodo res;
-    IndicePolizas& indice = indicePolizas();
-    QList<Renovacion> todas = renovacionesEntre(p.desde, p.hasta);
-    // Nearly all of a period's renewals are still to handle.
-    res.pendientes.reserve(todas.size());
-    for (Renovacion& r : todas) {
-        if (r.gestionada()) {
-            res.gestionadas.append(std::move(r));
-        } else {
-            res.primasPendientes += indice.prima(r.poliza);
-            res.pendientes.append(std::move(r));
-        }
-    }
+    res.pendientes = std::move(r.pendientes);
+    res.gestionadas = std::move(r.gestionadas);
+    res.primasPendientes = r.primas;
     return res;
 }
 

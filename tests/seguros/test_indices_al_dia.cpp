@@ -9,6 +9,8 @@
 #include "seccion_agenda/contenido_dia.h"
 #include "seguros/clientes.h"
 #include "seguros/datos_ficha.h"
+#include "seguros/importes.h"
+#include "seguros/periodos_renovacion.h"
 #include "seguros/renovaciones.h"
 
 #include <QTest>
@@ -114,11 +116,38 @@ private slots:
                                                    {"hora", "10:00"},
                                                    {"repetir", "Cada mes"}});
                 a.guardarLocal("ultimoAviso", "2025-03-07");
+                // A renewal of the month ticked or unticked, its premium changed.
+                const QList<Renovacion> delMes = renovacionesEntre(mes, mes.addMonths(1).addDays(-1));
+                if (!delMes.isEmpty()) {
+                    const Renovacion r = delMes[int(g() % delMes.size())];
+                    marcarGestionada(r, !r.gestionada());
+                    json::object d = a.porId(r.poliza->id)->datos;
+                    d["prima"] = aJ(QStringLiteral("%1,5").arg(int(g() % 900)));
+                    a.guardar("poliza", d, r.poliza->id);
+                }
             }
             for (const QString& q : consultas)
                 QCOMPARE(ids(buscarClientes(q)), ids(referencia::buscarClientes(q)));
             QCOMPARE(claves(renovacionesEntre(mes, mes.addMonths(1).addDays(-1))),
                      claves(referencia::renovacionesEntre(mes, mes.addMonths(1).addDays(-1))));
+            // The period split against asking each renewal.
+            for (const Periodo& p : {Periodo{mes, mes.addMonths(1).addDays(-1), {}},
+                                     Periodo{mes.addYears(-1), mes.addYears(2), {}}}) {
+                const RenovacionesPeriodo hecho = renovacionesPeriodo(p);
+                QStringList pendientes, gestionadas;
+                double primas = 0;
+                for (const Renovacion& r : referencia::renovacionesEntre(p.desde, p.hasta)) {
+                    if (r.gestionada()) {
+                        gestionadas << r.poliza->id + "@" + fIso(r.fecha);
+                    } else {
+                        pendientes << r.poliza->id + "@" + fIso(r.fecha);
+                        primas += numero(r.poliza->s("prima"));
+                    }
+                }
+                QCOMPARE(claves(hecho.pendientes), pendientes);
+                QCOMPARE(claves(hecho.gestionadas), gestionadas);
+                QCOMPARE(hecho.primasPendientes, primas);
+            }
             for (QDate d = mes; d < mes.addDays(10); d = d.addDays(1)) {
                 QCOMPARE(ids(citasDelDia(d)), ids(referencia::citasDelDia(d)));
                 QCOMPARE(ids(tareasDelDia(d)), ids(referencia::tareasDelDia(d)));
