@@ -15,6 +15,7 @@
 #include "seguros/pantallas/editar_poliza.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,8 +23,10 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -33,15 +36,6 @@ constexpr quint32 kAzulVerdoso = 0x1F7A8C;
 constexpr quint32 kGrisAnulada = 0x9AA3AD;
 constexpr char32_t kAbrirFuera = 0xe89e; // open_in_new
 constexpr int kMaxCitas = 15;
-
-QString html(const QString& t) {
-    return t.toHtmlEscaped();
-}
-
-QString span(const QString& texto, const QString& estilo) {
-    // pre-wrap: the blanks around " · " are part of the texts.
-    return QStringLiteral("<span style=\"white-space: pre-wrap; %1\">%2</span>").arg(estilo, html(texto));
-}
 
 // A line of the appointments: tappable, like a ruled line.
 class LineaCita : public QLabel {
@@ -77,6 +71,91 @@ private:
 
 } // namespace
 
+// --- TextoTarjeta -----------------------------------------------------------------------------
+
+TextoTarjeta::TextoTarjeta(QList<QList<Trozo>> parrafos, QWidget* padre)
+    : QWidget(padre), m_parrafos(std::move(parrafos)) {
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+TextoTarjeta::~TextoTarjeta() = default;
+
+QString TextoTarjeta::texto(int i) const {
+    QString t;
+    for (const Trozo& x : m_parrafos.value(i))
+        t += x.texto;
+    return t;
+}
+
+void TextoTarjeta::disponer(int ancho) const {
+    ancho = std::max(1, ancho);
+    if (ancho == m_anchoDispuesto && m_capas.size() == size_t(m_parrafos.size())) return;
+    m_capas.clear();
+    qreal y = 0;
+    for (const QList<Trozo>& parrafo : m_parrafos) {
+        QString texto;
+        QList<QTextLayout::FormatRange> formatos;
+        for (const Trozo& x : parrafo) {
+            QTextLayout::FormatRange f;
+            f.start = int(texto.size());
+            f.length = int(x.texto.size());
+            f.format.setFont(x.fuente);
+            f.format.setForeground(x.color);
+            formatos.append(f);
+            texto += x.texto;
+        }
+        auto capa = std::make_unique<QTextLayout>(texto, parrafo.isEmpty() ? font() : parrafo.first().fuente);
+        capa->setFormats(formatos);
+        QTextOption opcion;
+        opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        capa->setTextOption(opcion);
+        capa->beginLayout();
+        for (QTextLine linea = capa->createLine(); linea.isValid(); linea = capa->createLine()) {
+            linea.setLineWidth(ancho);
+            linea.setPosition(QPointF(0, y));
+            y += linea.height();
+        }
+        capa->endLayout();
+        m_capas.push_back(std::move(capa));
+    }
+    m_anchoDispuesto = ancho;
+    m_alto = int(std::ceil(y));
+}
+
+int TextoTarjeta::heightForWidth(int ancho) const {
+    // Layouts ask for a few widths over and over while a file opens: each is laid out once.
+    const auto it = m_altos.constFind(ancho);
+    if (it != m_altos.cend()) return *it;
+    disponer(ancho);
+    m_altos.insert(ancho, m_alto);
+    return m_alto;
+}
+
+QSize TextoTarjeta::sizeHint() const {
+    // As wide as the longest paragraph on one line.
+    int ancho = 0;
+    for (const QList<Trozo>& parrafo : m_parrafos) {
+        qreal w = 0;
+        for (const Trozo& x : parrafo)
+            w += QFontMetricsF(x.fuente).horizontalAdvance(x.texto);
+        ancho = std::max(ancho, int(std::ceil(w)) + 1);
+    }
+    return {ancho, heightForWidth(ancho)};
+}
+
+QSize TextoTarjeta::minimumSizeHint() const {
+    return {QFontMetrics(fuentePx(estilo::textoNormal)).averageCharWidth() * 8, 0};
+}
+
+void TextoTarjeta::paintEvent(QPaintEvent*) {
+    disponer(width());
+    QPainter p(this);
+    for (const auto& capa : m_capas)
+        capa->draw(&p, QPointF(0, 0));
+}
+
 // --- Tarjeta ----------------------------------------------------------------------------------
 
 Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso, QWidget* padre)
@@ -95,26 +174,19 @@ Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso, QWidget* p
     icono->setAlignment(Qt::AlignTop);
     capa->addWidget(icono);
 
-    const QString tachado = m_anulada ? QStringLiteral("text-decoration: line-through;") : QString();
-    QString h = span(t.titulo, QStringLiteral("font-weight: bold; color: %1; %2")
-                                   .arg(QColor(m_anulada ? kGrisAnulada : kTinta).name(), tachado));
-    if (!t.estado.isEmpty())
-        h += QStringLiteral("&nbsp;&nbsp;") +
-             span(t.estado,
-                  QStringLiteral("font-size: 11px; font-weight: bold; color: %1;").arg(QColor(kRojo).name()));
-    if (!t.detalle.isEmpty())
-        h += QStringLiteral("<br>") +
-             span(t.detalle, QStringLiteral("font-size: 12px; color: %1;").arg(QColor(estilo::gris).name()));
-    h += QStringLiteral("<br>") +
-         span(t.renovacion,
-              t.pronto ? QStringLiteral("font-size: 12px; font-weight: bold; color: %1;")
-                             .arg(QColor(estilo::naranjaRenovaciones).name())
-                       : QStringLiteral("font-size: 12px; color: %1;").arg(QColor(estilo::gris).name()));
-    m_texto = new QLabel(h);
+    QFont titulo = fuentePx(estilo::textoNormal, QFont::Bold);
+    titulo.setStrikeOut(m_anulada);
+    QList<TextoTarjeta::Trozo> primera{{t.titulo, titulo, QColor(m_anulada ? kGrisAnulada : kTinta)}};
+    if (!t.estado.isEmpty()) {
+        primera.append({QStringLiteral("\u00a0\u00a0"), fuentePx(estilo::textoNormal), QColor(kTinta)});
+        primera.append({t.estado, fuentePx(11, QFont::Bold), QColor(kRojo)});
+    }
+    QList<QList<TextoTarjeta::Trozo>> parrafos{primera};
+    if (!t.detalle.isEmpty()) parrafos.append({{t.detalle, fuentePx(12), QColor(estilo::gris)}});
+    parrafos.append({{t.renovacion, fuentePx(12, t.pronto ? QFont::Bold : QFont::Normal),
+                      QColor(t.pronto ? estilo::naranjaRenovaciones : estilo::gris)}});
+    m_texto = new TextoTarjeta(std::move(parrafos));
     m_texto->setObjectName(QStringLiteral("textoTarjeta"));
-    m_texto->setTextFormat(Qt::RichText);
-    m_texto->setWordWrap(true);
-    m_texto->setFont(fuentePx(estilo::textoNormal));
     m_texto->setCursor(Qt::PointingHandCursor);
     m_texto->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_texto->installEventFilter(this);

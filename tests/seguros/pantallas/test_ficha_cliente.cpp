@@ -1,4 +1,5 @@
 #include "clientes_prueba.h"
+#include "comun/estilo.h"
 #include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/pagina.h"
@@ -19,6 +20,18 @@
 
 // Today is Friday 7 March 2025; warnings 30 days ahead.
 namespace {
+
+// A card's text as "text[colour]" pieces, one paragraph per line.
+QString descripcion(const Tarjeta* t) {
+    QStringList lineas;
+    for (const auto& parrafo : t->texto()->parrafos()) {
+        QString l;
+        for (const TextoTarjeta::Trozo& x : parrafo)
+            l += x.texto + QLatin1Char('[') + x.color.name() + QLatin1Char(']');
+        lineas << l;
+    }
+    return lineas.join(QLatin1Char('\n'));
+}
 
 QString texto(const json::object& o, const char* clave) {
     const json::value* v = o.if_contains(clave);
@@ -121,14 +134,18 @@ private slots:
         QVERIFY(!t[0]->anulada());
         QCOMPARE(t[0]->colorBorde(), QColor(grupoPorId(QStringLiteral("autos")).color));
         QVERIFY(t[2]->colorBorde() != QColor(grupoPorId(QStringLiteral("hogar")).color));
-        QVERIFY(t[2]->texto()->text().contains(QStringLiteral("line-through")));
-        QVERIFY(t[2]->texto()->text().contains(QStringLiteral("ANULADA")));
-        QVERIFY(t[1]->texto()->text().contains(QStringLiteral("EN TRÁMITE")));
+        // The cancelled card's title struck through, its state in red after it.
+        QVERIFY(t[2]->texto()->parrafos()[0][0].fuente.strikeOut());
+        QVERIFY(!t[0]->texto()->parrafos()[0][0].fuente.strikeOut());
+        QVERIFY(t[2]->texto()->texto(0).endsWith(QStringLiteral("ANULADA")));
+        QCOMPARE(t[2]->texto()->parrafos()[0].last().color, QColor(0xC0392B));
+        QVERIFY(t[1]->texto()->texto(0).endsWith(QStringLiteral("EN TRÁMITE")));
         // Due in 10 days: orange and bold; in 45: grey.
-        QVERIFY(t[0]->texto()->text().contains(QStringLiteral("#e07b1f")));
-        QVERIFY(
-            t[0]->texto()->text().contains(QStringLiteral("Renueva el 17/03/2025   ·   450,50 € (anual)")));
-        QVERIFY(!t[1]->texto()->text().contains(QStringLiteral("#e07b1f")));
+        const auto renovacion = [&t](int k) { return t[k]->texto()->parrafos().last().first(); };
+        QCOMPARE(renovacion(0).color, QColor(estilo::naranjaRenovaciones));
+        QCOMPARE(renovacion(0).fuente.weight(), QFont::Bold);
+        QCOMPARE(renovacion(0).texto, QStringLiteral("Renueva el 17/03/2025   ·   450,50 € (anual)"));
+        QCOMPARE(renovacion(1).color, QColor(estilo::gris));
         QCOMPARE(ficha()->seguros()->total()->text(), QStringLiteral("Total primas en vigor: 550,50 €"));
         QCOMPARE(t[0]->boton(QStringLiteral("Abrir la web de Mapfre")) != nullptr, true);
     }
@@ -143,7 +160,7 @@ private slots:
         QTest::newRow("su seguro") << "poliza" << true << "99,00 €";
         QTest::newRow("otro seguro suyo") << "otraPoliza" << true << "Renueva el 17/03/2025";
         QTest::newRow("una cita suya") << "cita" << true << "Renueva el 17/03/2025";
-        QTest::newRow("los ajustes") << "ajustes" << true << "font-size: 12px; color: #";
+        QTest::newRow("los ajustes") << "ajustes" << true << "(anual)[" + QColor(estilo::gris).name() + "]";
         QTest::newRow("otro día") << "dia" << true << "Renueva el 17/03/2026";
     }
     void tarjetasAlRefrescar() {
@@ -161,7 +178,7 @@ private slots:
         abrir();
         Tarjeta* antes = ficha()->seguros()->tarjetas().value(0);
         QVERIFY(antes);
-        QVERIFY(antes->texto()->text().contains(QStringLiteral("#e07b1f"))); // due in 10 days
+        QVERIFY(descripcion(antes).contains(QStringLiteral("#e07b1f"))); // due in 10 days
         if (cambio == QLatin1String("otroCliente")) {
             nuevoCliente("Luis", "Mora");
         } else if (cambio == QLatin1String("local")) {
@@ -184,9 +201,9 @@ private slots:
         const QList<Tarjeta*> t = ficha()->seguros()->tarjetas();
         QVERIFY(!t.isEmpty());
         QCOMPARE(t[0] != antes, rehechas);
-        QVERIFY2(t[0]->texto()->text().contains(debeDecir), qPrintable(t[0]->texto()->text()));
+        QVERIFY2(descripcion(t[0]).contains(debeDecir), qPrintable(descripcion(t[0])));
         if (cambio == QLatin1String("ajustes"))
-            QVERIFY(!t[0]->texto()->text().contains(QStringLiteral("#e07b1f")));
+            QVERIFY(!descripcion(t[0]).contains(QStringLiteral("#e07b1f")));
         if (cambio == QLatin1String("cita")) QCOMPARE(ficha()->seguros()->lineasCitas().size(), 1);
     }
 
@@ -201,9 +218,10 @@ private slots:
         nuevaPoliza(m_cliente->id,
                     {{"ramo", "<b>Hogar</b>"}, {"compania", "<img src=x>"}, {"estado", "Vigente"}});
         abrir();
-        const QString h = ficha()->seguros()->tarjetas()[0]->texto()->text();
-        QVERIFY(h.contains(QStringLiteral("&lt;img src=x&gt;")));
-        QVERIFY(!h.contains(QStringLiteral("<img")));
+        // Painted as plain text: what was typed is what shows.
+        const QString h = descripcion(ficha()->seguros()->tarjetas()[0]);
+        QVERIFY(h.contains(QStringLiteral("<img src=x>")));
+        QVERIFY(h.contains(QStringLiteral("<b>Hogar</b>")));
     }
 
     void nuevoSeguroYEditarDesdeLaTarjeta() {
@@ -232,7 +250,7 @@ private slots:
         m_mesa->asentar();
         QCOMPARE(titulo, QStringLiteral("Seguro"));
         QCOMPARE(Almacen::yo().polizasDe(m_cliente->id)[0]->s("numero"), QStringLiteral("H-1"));
-        QVERIFY(ficha()->seguros()->tarjetas()[0]->texto()->text().contains(QStringLiteral("Póliza H-1")));
+        QVERIFY(descripcion(ficha()->seguros()->tarjetas()[0]).contains(QStringLiteral("Póliza H-1")));
     }
 
     void eliminarDesdeLaTarjeta_data() {
