@@ -32,8 +32,8 @@ ControladorVista::ControladorVista(const ProyectoMotor& proyecto, const QSize& t
     const auto iniciar = reinterpret_cast<AgendaIniciarC>(m_biblioteca.resolve(AGENDA_SIMBOLO_INICIAR));
     m_cerrar = reinterpret_cast<AgendaCerrarC>(m_biblioteca.resolve(AGENDA_SIMBOLO_CERRAR));
     if (!iniciar) {
-        m_error =
-            QStringLiteral("%1 no tiene la entrada %2").arg(proyecto.biblioteca(), AGENDA_SIMBOLO_INICIAR);
+        m_error = QStringLiteral("%1 no tiene la entrada %2")
+                      .arg(proyecto.biblioteca(), QLatin1String(AGENDA_SIMBOLO_INICIAR));
         qWarning().noquote() << "motor:" << m_error;
         return;
     }

@@ -60,7 +60,11 @@ for fuente in "${fuentes[@]}"; do
         entrada=(-x c++ "$formateado")
         texto=""
     fi
-    if ! echo "$texto" | "$CXX_WIN" "${OPCIONES[@]}" -iquote "$(dirname "$fuente")" -I "$salida/moc" \
+    # The program's own sources are built with QT_NO_CAST_FROM_ASCII (see the CMakeLists); the
+    # tests are not.
+    definiciones=()
+    [[ "$fuente" == "$raiz/tests/"* ]] || definiciones=(-DQT_NO_CAST_FROM_ASCII)
+    if ! echo "$texto" | "$CXX_WIN" "${OPCIONES[@]}" "${definiciones[@]}" -iquote "$(dirname "$fuente")" -I "$salida/moc" \
         "${entrada[@]}" -o /dev/null; then
         echo "Windows: falla ${fuente#"$raiz"/}" >&2
         fallos=1

@@ -34,6 +34,10 @@ fi
 if [ "$sanitizers" = 0 ] && [ -x "$raiz/scripts/comprobar_windows.sh" ]; then
     "$raiz/scripts/comprobar_windows.sh"
 fi
-"$raiz/scripts/prueba_windows.sh"
+# The Windows program under Wine is built with MinGW, without the sanitizers: the sanitizer run
+# has nothing to add to what the plain run already checks there.
+if [ "$sanitizers" = 0 ]; then
+    "$raiz/scripts/prueba_windows.sh"
+fi
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$(nproc)"

@@ -58,8 +58,8 @@ public:
         const QDBusMessage respuesta =
             QDBusConnection::sessionBus().call(llamada, QDBus::Block, kEsperaGestorMs);
         if (respuesta.type() == QDBusMessage::ReplyMessage) return;
-        qDebug().noquote() << "escritorio: sin gestor de ficheros por D-Bus (" + respuesta.errorMessage() +
-                                  "), se abre la carpeta";
+        qDebug().noquote() << QStringLiteral("escritorio: sin gestor de ficheros por D-Bus (") +
+                                  respuesta.errorMessage() + QStringLiteral("), se abre la carpeta");
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(ruta).absolutePath()));
     }
 

@@ -74,8 +74,8 @@ bool escribirDurable(const QString& carpeta, const QString& nombre, const QByteA
                      QString* error) {
     const QString destino = unir(carpeta, nombre);
     // Not named like a finished file: a temporary left by a power cut is never taken for one.
-    const QString temporal =
-        unir(carpeta, QStringLiteral(".") + nombre + QLatin1Char('.') + Almacen::aleatorio(6) + ".tmp");
+    const QString temporal = unir(carpeta, QStringLiteral(".") + nombre + QLatin1Char('.') +
+                                               Almacen::aleatorio(6) + QStringLiteral(".tmp"));
     QFile f(temporal);
     const auto fallo = [&](const QString& motivo) {
         if (error) *error = motivo;

@@ -105,8 +105,8 @@ ResultadoEscritorio<bool> Escritorio::abrir(const QString& texto) {
     Escritorio& e = yo();
     const Respuesta r = e.llamar(QStringLiteral("abrir"), Valor(destino));
     if (r.esExito()) return bien(r.valor.booleano());
-    qDebug().noquote() << "escritorio: «abrir» sin el escritorio (" + motivoDe(r, QStringLiteral("abrir")) +
-                              "), se pide al sistema";
+    qDebug().noquote() << QStringLiteral("escritorio: «abrir» sin el escritorio (") +
+                              motivoDe(r, QStringLiteral("abrir")) + QStringLiteral("), se pide al sistema");
     const bool pedido = e.m_abridor ? e.m_abridor(destino) : abrirConSistema(destino);
     if (!pedido) return fallo<bool>(QStringLiteral("el sistema no ha podido abrirlo"));
     return bien(true);

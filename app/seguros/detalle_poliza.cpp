@@ -89,7 +89,9 @@ QStringList detalleGrupo(const Registro& p) {
             QStringList nombres;
             for (const json::object& x : ps)
                 nombres << nombrePersona(x);
-            anadir(l, QStringLiteral("%1 asegurado%2: ").arg(ps.size()).arg(ps.size() == 1 ? "" : "s") +
+            anadir(l, QStringLiteral("%1 asegurado%2: ")
+                              .arg(ps.size())
+                              .arg(ps.size() == 1 ? QString() : QStringLiteral("s")) +
                           nombres.join(QStringLiteral(", ")));
         }
         if (const QString copago = p.s("copago"); !copago.isEmpty()) {

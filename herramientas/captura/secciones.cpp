@@ -47,7 +47,7 @@ int capturarSecciones(QWidget& ventana, const QDir& destino) {
         asentar(ventana);
         auto guardar = [&](const char* que) {
             const QString nombre =
-                QStringLiteral("%1x%2_abierta_%3.png").arg(t.width()).arg(t.height()).arg(que);
+                QStringLiteral("%1x%2_abierta_%3.png").arg(t.width()).arg(t.height()).arg(QLatin1String(que));
             if (ventana.grab().save(destino.filePath(nombre))) ++hechas;
         };
         const bool ancho = t.width() >= 980;

@@ -163,6 +163,12 @@ private slots:
         constexpr qint64 limite = 16 << 20;
         constexpr qint64 inflado = qint64(512) << 20;
         QProcess p;
+        // AddressSanitizer (the sanitizer build) holds freed blocks back to catch their later use:
+        // they would count in the peak. The child frees them at once; the bound stays the same.
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("ASAN_OPTIONS"), entorno.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                           QStringLiteral(":quarantine_size_mb=0"));
+        p.setProcessEnvironment(entorno);
         p.start(QCoreApplication::applicationFilePath(),
                 {"--bomba", QString::number(limite), QString::number(inflado)});
         QVERIFY(p.waitForFinished(120000));

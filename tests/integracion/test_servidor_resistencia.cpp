@@ -315,9 +315,14 @@ private slots:
         QCOMPARE(r.estado, 200);
         const qint64 crecio = srv.picoMemoria() - antes;
         qInfo("cuerpo %lld bytes, el servicio creció %lld bytes", qint64(cuerpo.size()), crecio);
+        // Under AddressSanitizer (the sanitizer build) every small block of the service carries a
+        // header and red zones and freed ones are held back: the peak would measure the
+        // sanitizer's allocator. The plain build checks the bound; here only the exchange is.
+#if !defined(__SANITIZE_ADDRESS__)
         // The reply to a first pass holds every record again: the whole exchange, reply
         // included, stays within three times the request.
         QVERIFY2(crecio < 3 * cuerpo.size(), qPrintable(QString::number(double(crecio) / cuerpo.size())));
+#endif
     }
 
     // Connections that send nothing, stop in their head or stop in their body are dropped after

@@ -20,6 +20,9 @@ void conElDialogo(std::function<void(QFileDialog*)> accion) {
     auto intento = std::make_shared<std::function<void()>>();
     *intento = [accion, intento] {
         if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            // The last try lets go of itself (the running copy keeps what it needs): the stored
+            // try holds its own pointer, and would never be freed.
+            *intento = nullptr;
             accion(d);
             return;
         }

@@ -135,7 +135,8 @@ FilaPersonas::FilaPersonas(Formulario* form, const Campo& campo)
 
 void FilaPersonas::actualizar() {
     const QList<json::object> personas = personasDe(valor());
-    m_caja->setEtiqueta(m_campo.etiqueta + QStringLiteral(" (") + QString::number(personas.size()) + ')');
+    m_caja->setEtiqueta(m_campo.etiqueta + QStringLiteral(" (") + QString::number(personas.size()) +
+                        QLatin1Char(')'));
     // The lines are few and cheap: build them again.
     while (QLayoutItem* i = m_capaLineas->takeAt(0)) {
         // Deferred: the button that asked for this redraw lives in one of these lines.

@@ -5,6 +5,8 @@
 
 #include "comun/estilo.h"
 
+#include <utility>
+
 Libro::Libro(bool dosPaginas, Pagina* izquierda, Pagina* derecha, QWidget* padre)
     : QWidget(padre), m_dosPaginas(dosPaginas && derecha && izquierda), m_izquierda(izquierda),
       m_derecha(derecha) {
@@ -17,7 +19,26 @@ Libro::Libro(bool dosPaginas, Pagina* izquierda, Pagina* derecha, QWidget* padre
     if (m_izquierda) m_izquierda->setSola(!m_dosPaginas);
 }
 
+Pagina* Libro::cambiarDerecha(Pagina* nueva) {
+    Q_ASSERT(nueva);
+    Pagina* vieja = std::exchange(m_derecha, nueva);
+    nueva->setParent(this);
+    if (m_dosPaginas) {
+        colocar();
+        nueva->show();
+        // The rings lie over the inner edges of both pages.
+        m_anillas->raise();
+    } else {
+        nueva->hide();
+    }
+    return vieja;
+}
+
 void Libro::resizeEvent(QResizeEvent*) {
+    colocar();
+}
+
+void Libro::colocar() {
     // Laid out by hand: the two pages must stay exactly equal whatever their contents ask for.
     if (!m_izquierda) return;
     if (!m_dosPaginas) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kFuenteIconos = "MaterialIcons-Regular.ttf";
+const QLatin1String kFuenteIconos("MaterialIcons-Regular.ttf");
 
 QString carpetaDeEstaBiblioteca() {
     Dl_info info{};
@@ -26,7 +26,8 @@ QString carpetaDeEstaBiblioteca() {
 
 QString carpetaAssets() {
     const QString junto = carpetaDeEstaBiblioteca();
-    if (!junto.isEmpty() && QFileInfo::exists(junto + QStringLiteral("/assets"))) return junto + "/assets";
+    if (!junto.isEmpty() && QFileInfo::exists(junto + QStringLiteral("/assets")))
+        return junto + QStringLiteral("/assets");
     return QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets");
 }
 
@@ -36,7 +37,7 @@ QString cargarFuenteIconos() {
     if (intentado) return familia;
     intentado = true;
     const QStringList candidatos = {
-        carpetaAssets() + '/' + kFuenteIconos,
+        carpetaAssets() + QLatin1Char('/') + kFuenteIconos,
         QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/") + kFuenteIconos,
         QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/") + kFuenteIconos,
     };

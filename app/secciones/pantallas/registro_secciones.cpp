@@ -6,10 +6,12 @@
 #include "secciones/pantallas/seccion_tareas.h"
 
 namespace {
-const RegistroPantalla kTareas("tareas", [](bool ancho) { return new SeccionTareas(ancho); });
-const RegistroPantalla kLlamadas("llamadas", [](bool ancho) { return new SeccionLlamadas(ancho); });
-const RegistroPantalla kAniversarios("aniversarios",
+const RegistroPantalla kTareas(QStringLiteral("tareas"), [](bool ancho) { return new SeccionTareas(ancho); });
+const RegistroPantalla kLlamadas(QStringLiteral("llamadas"),
+                                 [](bool ancho) { return new SeccionLlamadas(ancho); });
+const RegistroPantalla kAniversarios(QStringLiteral("aniversarios"),
                                      [](bool ancho) { return new SeccionAniversarios(ancho); });
-const RegistroPantalla kDirecciones("direcciones", [](bool ancho) { return new SeccionDirecciones(ancho); });
-const RegistroPantalla kNotas("notas", [](bool ancho) { return new SeccionNotas(ancho); });
+const RegistroPantalla kDirecciones(QStringLiteral("direcciones"),
+                                    [](bool ancho) { return new SeccionDirecciones(ancho); });
+const RegistroPantalla kNotas(QStringLiteral("notas"), [](bool ancho) { return new SeccionNotas(ancho); });
 } // namespace

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -204,14 +205,8 @@ void SeccionNotas::seleccionar(const QString& id) {
 
 void SeccionNotas::ponerDerecha() {
     if (!m_ancho || !m_libro) return;
-    // The editor of the note shown before goes now, and saves what it holds.
-    if (m_editor) {
-        EditorNota* viejo = m_editor;
-        m_editor = nullptr;
-        viejo->hide();
-        viejo->deleteLater();
-        viejo->guardar();
-    }
+    // The editor of the note shown before saves what it holds before the next one reads the store.
+    if (EditorNota* viejo = std::exchange(m_editor, nullptr)) viejo->guardar();
     Pagina* pagina = nullptr;
     if (m_seleccion.isEmpty()) {
         auto* aviso = new QWidget;
@@ -231,17 +226,17 @@ void SeccionNotas::ponerDerecha() {
         });
         pagina = m_editor;
     }
-    // The book keeps its left page; only the right one is exchanged.
-    Pagina* izquierda = m_indice;
-    izquierda->setParent(nullptr);
-    Libro* viejo = m_libro;
-    m_libro = new Libro(true, izquierda, pagina, this);
-    layout()->replaceWidget(viejo, m_libro);
-    viejo->hide();
-    viejo->deleteLater();
+    // Only the right page is exchanged: the index, and the keyboard in it after a click on a
+    // note, stay where they are.
+    Pagina* vieja = m_libro->cambiarDerecha(pagina);
     m_derecha = pagina;
-    izquierda->show();
-    m_libro->show();
+    if (!vieja) return;
+    // The page going may hold the keyboard (its note just deleted), or be where it goes back to
+    // once the confirmation closes: hidden, the window would give it to its first field, the bar's
+    // search. The index takes it instead.
+    if (vieja->isAncestorOf(window()->focusWidget()) && m_lista) m_lista->setFocus(Qt::OtherFocusReason);
+    vieja->hide();
+    vieja->deleteLater();
 }
 
 void SeccionNotas::nuevaNota() {

@@ -335,7 +335,8 @@ void SeccionPolizas::actualizarDerecha() {
             e->setText(QStringLiteral("<span style=\"color:%1\">%2:&nbsp;&nbsp;</span>"
                                       "<span style=\"color:%3\">%4</span>")
                            .arg(QColor(estilo::gris).name(), l.etiqueta.toHtmlEscaped(),
-                                QColor(estilo::tinta).name(), l.valor.toHtmlEscaped().replace('\n', "<br>")));
+                                QColor(estilo::tinta).name(),
+                                l.valor.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
             // Each line on the ruling: one ruled line, or as many as its wrapped text needs.
             e->setMinimumHeight(estilo::renglon);
             e->setContentsMargins(0, 6, 0, 0);

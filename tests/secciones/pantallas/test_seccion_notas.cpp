@@ -5,6 +5,7 @@
 #include "entorno_prueba.h"
 #include "main/nav.h"
 #include "main/pantallas/agenda_app.h"
+#include "main/pantallas/barra.h"
 #include "main/pantallas/carpeta.h"
 #include "motor/abi_app.h"
 #include "secciones/notas.h"
@@ -291,6 +292,70 @@ private slots:
         QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QString());
         delete s;
         QVERIFY(Almacen::yo().porId(n->id)->borrado);
+    }
+
+    // After a click on a note, and after the open note is deleted, the keyboard stays in the
+    // index of the real window: what is typed next never lands in the bar's search field (which
+    // would go looking for clients).
+    void elTecladoSeQuedaEnElIndice_data() {
+        QTest::addColumn<bool>("borrar");
+        QTest::newRow("clic en otra nota") << false;
+        QTest::newRow("borrar la nota abierta") << true;
+    }
+    void elTecladoSeQuedaEnElIndice() {
+        QFETCH(bool, borrar);
+        AgendaArranqueC arranque{};
+        arranque.version = AGENDA_ABI_VERSION;
+        std::unique_ptr<QWidget> vista(static_cast<QWidget*>(agenda_app_iniciar(&arranque)));
+        QVERIFY(vista);
+        auto* app = qobject_cast<AgendaApp*>(vista.get());
+        QVERIFY(app);
+        vista->resize(1360, 860);
+        vista->show();
+        vista->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(vista.get()));
+        Almacen::yo().guardarConfig({{"pestanasExtra", json::array{"notas"}}});
+        nota(QStringLiteral("Primera"));
+        nota(QStringLiteral("Segunda"));
+        Nav::yo().ir(QStringLiteral("notas"));
+        borrarPendientes();
+        auto* s = qobject_cast<SeccionNotas*>(app->carpeta()->pantalla());
+        QVERIFY(s);
+        QVERIFY(s->libro()->dosPaginas());
+        QCOMPARE(s->lista()->numeroFilas(), 2);
+
+        clicFila(s->lista(), 0);
+        borrarPendientes();
+        QVERIFY(s->editor());
+        const QString primera = s->editor()->id();
+        if (borrar) {
+            QTest::mouseClick(s->editor()->campoTexto()->viewport(), Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s->editor()->campoTexto()));
+            auto abierto = responder<QDialog>(
+                [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("si"))->click(); });
+            botonDe(s->editor(), QStringLiteral("Borrar la nota"))->click();
+            QVERIFY(*abierto);
+            QVERIFY(Almacen::yo().porId(primera)->borrado);
+            // The confirmation gone, the window is active again, as the desktop makes it.
+            vista->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(vista.get()));
+        } else {
+            clicFila(s->lista(), 1);
+            QVERIFY(s->editor());
+            QVERIFY(s->editor()->id() != primera);
+        }
+        borrarPendientes();
+        QCOMPARE(app->carpeta()->pantalla(), static_cast<PantallaPestana*>(s));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s->lista()));
+
+        // Typed into whatever holds the keyboard.
+        QTest::keyClicks(nullptr, QStringLiteral("ana"));
+        borrarPendientes();
+        QCOMPARE(Nav::yo().pestana(), QStringLiteral("notas"));
+        QCOMPARE(Nav::yo().busqueda(), QString());
+        QCOMPARE(app->carpeta()->barra()->campoBusqueda()->text(), QString());
+        agenda_app_cerrar();
+        vista.reset();
     }
 
     // The window closes while a save is pending: the real close path of the application writes
