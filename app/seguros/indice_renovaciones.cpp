@@ -137,84 +137,71 @@ void IndiceRenovaciones::alDia() {
     activasAlDia();
 }
 
-template <class F> void IndiceRenovaciones::recorrer(const QDate& desde, const QDate& hasta, F&& f) {
+std::vector<IndiceRenovaciones::Fecha> IndiceRenovaciones::fechasEntre(const QDate& desde,
+                                                                       const QDate& hasta) {
     actualizar();
-    if (!desde.isValid() || !hasta.isValid() || hasta < desde) return;
+    std::vector<Fecha> res;
+    if (!desde.isValid() || !hasta.isValid() || hasta < desde) return res;
     activasAlDia();
     const qint64 primero = indiceMes(desde), ultimo = indiceMes(hasta);
     if (ultimo - primero < 24) {
-        // Up to 25 months hold at most 25 dates of a policy: the cap of 500 cannot bite.
-        using Tramo = std::pair<std::vector<Fecha>::const_iterator, std::vector<Fecha>::const_iterator>;
-        std::vector<Tramo> tramos;
-        qsizetype total = 0;
-        // Twenty years of months at most are kept; never emptied while this query holds slices.
+        // Up to 25 months hold at most 25 dates of a policy: the cap of 500 cannot bite. Twenty
+        // years of months are kept at most.
         if (m_meses.size() + (ultimo - primero + 1) > 240) m_meses.clear();
         for (qint64 m = primero; m <= ultimo; ++m) {
             const std::vector<Fecha>& v = mes(m);
-            const auto porFecha = [](const Fecha& x, const QDate& d) { return x.fecha < d; };
-            const auto desdeAqui = std::lower_bound(v.begin(), v.end(), desde, porFecha);
+            const auto desdeAqui = std::lower_bound(
+                v.begin(), v.end(), desde, [](const Fecha& x, const QDate& d) { return x.fecha < d; });
             const auto hastaAqui = std::upper_bound(
                 desdeAqui, v.end(), hasta, [](const QDate& d, const Fecha& x) { return d < x.fecha; });
-            tramos.emplace_back(desdeAqui, hastaAqui);
-            total += hastaAqui - desdeAqui;
+            res.insert(res.end(), desdeAqui, hastaAqui);
         }
-        f(total, size_t(0), QDate()); // how many there will be
-        for (const auto& [inicio, fin] : tramos)
-            for (auto it = inicio; it != fin; ++it)
-                f(-1, it->pos, it->fecha);
-        return;
+        return res;
     }
-    std::vector<Fecha> todas;
     for (size_t pos : m_activas) {
         const Poliza& p = m_polizas[pos];
         for (const QDate& d : fechasRenovacion(p.base, p.meses, desde, hasta))
-            todas.push_back({d, pos});
+            res.push_back({d, pos});
     }
-    std::stable_sort(todas.begin(), todas.end(),
+    std::stable_sort(res.begin(), res.end(),
                      [](const Fecha& x, const Fecha& y) { return x.fecha < y.fecha; });
-    f(qsizetype(todas.size()), size_t(0), QDate());
-    for (const Fecha& x : todas)
-        f(-1, x.pos, x.fecha);
+    return res;
 }
 
 QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& hasta) {
-    QList<Renovacion> res;
+    const std::vector<Fecha> fechas = fechasEntre(desde, hasta);
     const auto& regs = Almacen::yo().registros();
-    recorrer(desde, hasta, [&](qsizetype cuantas, size_t pos, const QDate& fecha) {
-        if (cuantas >= 0)
-            res.reserve(cuantas);
-        else
-            res.append(Renovacion{regs[pos], fecha});
-    });
+    QList<Renovacion> res;
+    res.reserve(qsizetype(fechas.size()));
+    for (const Fecha& x : fechas)
+        res.append(Renovacion{regs[x.pos], x.fecha});
     return res;
 }
 
 IndiceRenovaciones::Reparto IndiceRenovaciones::repartir(const QDate& desde, const QDate& hasta) {
-    Reparto res;
+    const std::vector<Fecha> fechas = fechasEntre(desde, hasta);
     const auto& regs = Almacen::yo().registros();
-    recorrer(desde, hasta, [&](qsizetype cuantas, size_t pos, const QDate& fecha) {
-        if (cuantas >= 0) {
-            res.pendientes.reserve(cuantas); // nearly all of a period's renewals
-            m_extras.resize(m_polizas.size());
-            return;
-        }
-        Extra& e = m_extras[pos];
+    Reparto res;
+    res.pendientes.reserve(qsizetype(fechas.size())); // nearly all of a period's renewals
+    m_extras.resize(m_polizas.size());
+    for (const Fecha& x : fechas) {
+        Extra& e = m_extras[x.pos];
         if (!e.sabido) {
-            const Registro& r = *regs[pos];
+            const Registro& r = *regs[x.pos];
             const json::value* g = r.valor("gestionadas");
             e.conGestionadas = g && g->is_array() && !g->get_array().empty();
             e.prima = numero(r.s("prima"));
             e.sabido = true;
         }
-        Renovacion x{regs[pos], fecha};
+        Renovacion ren{regs[x.pos], x.fecha};
         // Without any handled date, no renewal of the policy is handled.
-        if (e.conGestionadas && x.gestionada()) {
-            res.gestionadas.append(std::move(x));
+        if (e.conGestionadas && ren.gestionada()) {
+            res.gestionadas.append(std::move(ren));
         } else {
             res.primas += e.prima;
-            res.pendientes.append(std::move(x));
+            res.pendientes.append(std::move(ren));
         }
-    });
+    }
     return res;
 }
 

@@ -49,9 +49,8 @@ private:
 
     void actualizar();
     void activasAlDia();
-    // Calls f(n, 0, {}) once with how many renewals there are, then f(-1, place, date) for each,
-    // in the order of `entre`.
-    template <class F> void recorrer(const QDate& desde, const QDate& hasta, F&& f);
+    // The renewals between the two dates as places and dates, in the order of `entre`.
+    std::vector<Fecha> fechasEntre(const QDate& desde, const QDate& hasta);
     void reconstruir(const Almacen& a);
     bool aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
     static Poliza leer(const RegistroPtr& r);

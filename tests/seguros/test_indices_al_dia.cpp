@@ -33,6 +33,14 @@ QStringList claves(const QList<Renovacion>& l) {
     return res;
 }
 
+// A record of that kind picked at random (null when there is none).
+RegistroPtr alAzar(const char* tipo, std::mt19937& g) {
+    QList<RegistroPtr> todos;
+    for (const RegistroPtr& r : Almacen::yo().registros())
+        if (r->tipo == QLatin1String(tipo)) todos << r;
+    return todos.isEmpty() ? nullptr : todos[int(g() % todos.size())];
+}
+
 } // namespace
 
 class TestIndicesAlDia : public QObject {
@@ -44,12 +52,7 @@ private slots:
         llenarAgendaAleatoria(21, 120, 360, 400);
         Almacen& a = Almacen::yo();
         std::mt19937 g(9);
-        auto uno = [&](const char* tipo) -> RegistroPtr {
-            QList<RegistroPtr> todos;
-            for (const RegistroPtr& r : a.registros())
-                if (r->tipo == QLatin1String(tipo)) todos << r;
-            return todos.isEmpty() ? nullptr : todos[int(g() % todos.size())];
-        };
+        auto uno = [&](const char* tipo) { return alAzar(tipo, g); };
         const QStringList consultas = {"ana", "garcia ana", "1234", "bcd", "mayor 2", "tarde", "zz", "6"};
         const QDate mes(2025, 3, 1);
         for (int paso = 0; paso < 150; ++paso) {
@@ -209,12 +212,7 @@ private slots:
                                            {"fecha", aJ(fIso(QDate(2025, 1, 1).addDays(int(g() % 20))))},
                                            {"hora", "10:00"}});
         };
-        auto una = [&]() -> RegistroPtr {
-            QList<RegistroPtr> todas;
-            for (const RegistroPtr& r : a.registros())
-                if (r->tipo == QLatin1String("cita")) todas << r;
-            return todas[int(g() % todas.size())];
-        };
+        auto una = [&] { return alAzar("cita", g); };
         // The first client whose appointments differ from the plain walk's, or nothing.
         auto distinto = [&]() -> std::optional<QString> {
             QStringList buscados{QString(), QStringLiteral("sin-cliente"), QStringLiteral("nadie")};
@@ -277,12 +275,7 @@ private slots:
             const int k = int(g() % (clientes.size() + 1));
             return k == clientes.size() ? QStringLiteral("sin-cliente") : clientes[k]->id;
         };
-        auto una = [&]() -> RegistroPtr {
-            QList<RegistroPtr> todas;
-            for (const RegistroPtr& r : a.registros())
-                if (r->tipo == QLatin1String("poliza")) todas << r;
-            return todas[int(g() % todas.size())];
-        };
+        auto una = [&] { return alAzar("poliza", g); };
         auto distinto = [&]() -> std::optional<QString> {
             QStringList buscados{QString(), QStringLiteral("sin-cliente"), QStringLiteral("nadie")};
             for (const RegistroPtr& c : clientes)
