@@ -21,6 +21,8 @@ extern "C" {
 #define AGENDA_ABI_VERSION 1
 #define AGENDA_SIMBOLO_INICIAR "agenda_app_iniciar"
 #define AGENDA_SIMBOLO_CERRAR "agenda_app_cerrar"
+// Optional: a library without it starts all the same.
+#define AGENDA_SIMBOLO_PRECARGAR "agenda_app_precargar"
 
 // Receives the reply to one message; `destino` is the asker's. The bytes are only valid during
 // the call, so the receiver copies them. Called at most once, before the sending call returns.
@@ -55,6 +57,10 @@ typedef struct AgendaArranqueC {
 // Starts the application; gives its root view (a QWidget* without parent, now owned by the
 // engine), or null when the application cannot start.
 typedef void* (*AgendaIniciarC)(const AgendaArranqueC* arranque);
+
+// Called once, before the window system exists (no widget, no event loop): the application may
+// start work of its own that needs neither, on threads of its own, for its entry to use.
+typedef void (*AgendaPrecargarC)(void);
 
 // The window is closing: the application finishes what must outlive it (the local file is
 // written and waited for) and stops using the messenger. The root view still exists.

@@ -5,11 +5,13 @@
 // AGENDA_CERRAR_TRAS_MS=N (environment) closes the window N ms after it has been shown, as if the
 // user had closed it: the start-up smoke test and the start-up benchmark use it.
 #include "host_window.h"
+#include "motor/controlador_vista.h"
 #include "motor/proyecto_motor.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
 
@@ -19,6 +21,17 @@
 #endif
 
 namespace {
+
+// The program's folder, before the application object exists (Qt can only tell it afterwards);
+// empty when the system does not say.
+QString carpetaDelPrograma() {
+#ifdef _WIN32
+    return QString::fromStdString(win::carpetaPrograma());
+#else
+    const QString ejecutable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return ejecutable.isEmpty() ? QString() : QFileInfo(ejecutable).absolutePath();
+#endif
+}
 
 QStringList lineaOrden(const QApplication& app) {
 #ifdef _WIN32
@@ -43,6 +56,10 @@ int main(int argc, char** argv) {
     // The folder picker needs COM on this thread, apartment-threaded.
     win::ComApartamento com;
 #endif
+    // The application starts reading the agenda on another core while the window system is
+    // set up.
+    if (const QString carpeta = carpetaDelPrograma(); !carpeta.isEmpty())
+        ControladorVista::precargar(ProyectoMotor::junto(carpeta, {}));
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/agenda_quelmar.png")));
 

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 namespace {
 
@@ -28,8 +31,9 @@ struct Cargado {
     std::vector<std::shared_ptr<const Registro>> registros;
 };
 
-std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::object* cabecera) {
-    auto leida = leerAgenda(ruta, error, cabecera);
+std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::object* cabecera,
+                                     const std::function<void(const RegistroPtr&)>& alLeer = {}) {
+    auto leida = leerAgenda(ruta, error, cabecera, alLeer);
     if (!leida) return std::nullopt;
     json::object* o = &leida->cabecera;
 
@@ -70,6 +74,67 @@ std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::
     return c;
 }
 
+// A read of the local file started before the store (see `Almacen::precargar`).
+struct Adelantada {
+    std::optional<Cargado> cargado;
+    QString error;
+    json::object cabecera;
+};
+
+// Records read so far, handed from the reading thread to the waiting load in batches.
+struct Lotes {
+    static constexpr size_t kLote = 2048;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<RegistroPtr> listos;
+    bool terminado = false;
+};
+
+struct Precarga {
+    QString ruta;
+    Almacen::LectorAdelantado lector;
+    std::shared_ptr<Lotes> lotes;
+    std::future<Adelantada> lectura;
+};
+
+// Only the main thread starts or takes it.
+std::optional<Precarga>& precarga() {
+    static std::optional<Precarga> p;
+    return p;
+}
+
+// The read started ahead for `ruta`, waited for; nothing when none was started for that file.
+// Either way no read is left pending afterwards.
+std::optional<Adelantada> tomarPrecarga(const QString& ruta) {
+    std::optional<Precarga> p = std::move(precarga());
+    precarga().reset();
+    if (!p) return std::nullopt;
+    if (QDir::cleanPath(p->ruta) != QDir::cleanPath(ruta)) {
+        if (p->lector.descartar) p->lector.descartar();
+        return std::nullopt;
+    }
+    if (p->lector.lote) {
+        // This thread would only wait: it takes the records in as they are read.
+        size_t primero = 0;
+        for (std::vector<RegistroPtr> lote;;) {
+            bool fin = false;
+            {
+                std::unique_lock lock(p->lotes->mutex);
+                p->lotes->cv.wait(lock, [&] { return !p->lotes->listos.empty() || p->lotes->terminado; });
+                lote.swap(p->lotes->listos);
+                fin = p->lotes->terminado && lote.empty();
+            }
+            if (fin) break;
+            p->lector.lote(lote, primero);
+            primero += lote.size();
+            lote.clear();
+        }
+    }
+    Adelantada a = p->lectura.get();
+    if (!a.cargado && p->lector.descartar) p->lector.descartar();
+    return a;
+}
+
 // Moves a file that no candidate could use out of the way before anything overwrites it. Gives
 // the name it now has (empty when it could not be moved).
 QString apartarDanado(const QString& ruta) {
@@ -98,12 +163,59 @@ QString Almacen::carpetaDatos() {
     return QDir::toNativeSeparators(base + QLatin1Char('/') + QStringLiteral("AgendaZizirivQuelmar"));
 }
 
+QString Almacen::ficheroLocal() {
+    return carpetaDatos() + QDir::separator() + QStringLiteral("agenda.json");
+}
+
+void Almacen::precargar(const QString& fichero, LectorAdelantado lector) {
+    if (precarga()) return;
+    const QString ruta = QDir::toNativeSeparators(fichero);
+    auto lotes = std::make_shared<Lotes>();
+    const bool conLector = bool(lector.lote);
+    auto leer = [ruta, lotes, conLector] {
+        std::vector<RegistroPtr> lote;
+        auto entregar = [&](bool terminado) {
+            {
+                std::lock_guard lock(lotes->mutex);
+                lotes->listos.insert(lotes->listos.end(), std::make_move_iterator(lote.begin()),
+                                     std::make_move_iterator(lote.end()));
+                lotes->terminado = terminado;
+            }
+            lote.clear();
+            lotes->cv.notify_one();
+        };
+        std::function<void(const RegistroPtr&)> alLeer;
+        if (conLector)
+            alLeer = [&](const RegistroPtr& r) {
+                lote.push_back(r);
+                if (lote.size() == Lotes::kLote) entregar(false);
+            };
+        Adelantada a;
+        try {
+            a.cargado = leerCandidato(ruta, &a.error, &a.cabecera, alLeer);
+        } catch (...) {
+            entregar(true);
+            throw;
+        }
+        entregar(true);
+        return a;
+    };
+    precarga() = Precarga{ruta, std::move(lector), lotes, std::async(std::launch::async, std::move(leer))};
+}
+
 void Almacen::cargar() {
-    cargarDe(carpetaDatos() + QDir::separator() + QStringLiteral("agenda.json"));
+    cargarDe(ficheroLocal());
 }
 
 bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object* cabecera) {
-    auto c = leerCandidato(ruta, error, cabecera);
+    std::optional<Cargado> c;
+    if (std::optional<Adelantada> a = tomarPrecarga(ruta)) {
+        c = std::move(a->cargado);
+        *error = a->error;
+        if (cabecera) *cabecera = std::move(a->cabecera);
+    } else {
+        c = leerCandidato(ruta, error, cabecera);
+    }
     if (!c) return false;
     if (c->servidor) m_servidor = *c->servidor;
     if (c->clave) m_clave = *c->clave;
@@ -174,6 +286,8 @@ void Almacen::cargarDe(const QString& fichero) {
         cabeceras.push_back(std::move(cabecera));
         vaciarRegistros();
     }
+    // A read started ahead for a file that was not a candidate here (missing, or another file).
+    tomarPrecarga(QString());
     if (!cargado) {
         rescatarAjustes(cabeceras);
         for (const QString& ruta : danados) {

@@ -25,6 +25,11 @@ public:
     void set(size_t i, RegistroPtr r);
     void clear();
     void reserve(size_t n) { m_trozos.reserve((n + kTrozo - 1) / kTrozo); }
+    // Whether chunk `t` (places t * kTrozo onwards) is the very same in both lists, as after a
+    // copy that neither side has changed there since.
+    bool mismoTrozo(const ListaRegistros& o, size_t t) const {
+        return t < m_trozos.size() && t < o.m_trozos.size() && m_trozos[t] == o.m_trozos[t];
+    }
 
     class const_iterator {
     public:

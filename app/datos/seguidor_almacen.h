@@ -8,7 +8,9 @@
 // Tells a cache which records of the store changed since its last look, so that it can update
 // only those. Records keep their place in the store and new ones go to the end, so comparing the
 // record pointers place by place finds every change; the pointers seen are held, so an address
-// can never come back as another record unnoticed.
+// can never come back as another record unnoticed. They are held as a snapshot of the store's
+// list, which shares its chunks: a first look costs one pointer per chunk, not one per record, and
+// a chunk still shared with the store is known unchanged without reading it.
 class SeguidorAlmacen {
 public:
     struct Cambio {
@@ -24,5 +26,5 @@ public:
 private:
     QPointer<const Almacen> m_almacen;
     quint64 m_generacion = 0;
-    std::vector<RegistroPtr> m_vistos;
+    ListaRegistros m_vistos;
 };

@@ -2,6 +2,7 @@
 
 #include "comun/traducciones.h"
 #include "datos/almacen.h"
+#include "seccion_agenda/contenido_dia.h"
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
@@ -12,12 +13,19 @@
 namespace {
 
 // The store's many small objects (texts, records, the id table) come from the process heap, which
-// a fresh process faults in one 4 KiB page at a time: on Linux that was a third of the load. The
-// heap is made to grow in one reserved piece that the system may back with 2 MiB pages (where it
-// allows huge pages on request), so a large agenda takes a few hundred faults instead of tens of
-// thousands. Only untouched address space is reserved; nothing changes where huge pages are off.
+// a fresh process faults in one 4 KiB page at a time: on Linux that was a third of the load, and
+// in a virtual machine each fault costs several microseconds. The heap is made to grow in one
+// reserved piece that the system may back with 2 MiB pages (where it allows huge pages on
+// request), so a large agenda takes a few hundred faults instead of tens of thousands. Until the
+// first frame is up, large blocks (tables, lists, the frame's image) come from it too instead of
+// mappings of their own. Only untouched address space is reserved; nothing changes where huge
+// pages are off.
 void prepararMonticulo() {
 #if defined(__linux__) && defined(__GLIBC__)
+    // The file may be read on a thread of its own: it shares that one heap instead of getting one
+    // of its own in ordinary small pages. glibc fixes its number of heaps at the first thread
+    // that needs one, so the process keeps a single heap, as a program this size can.
+    mallopt(M_ARENA_MAX, 1);
     constexpr int kReserva = 160 << 20;
     constexpr uintptr_t kPagina = uintptr_t(2) << 20;
     // One block of the reserve's size, taken from the heap and given back without the heap
@@ -25,7 +33,6 @@ void prepararMonticulo() {
     mallopt(M_MMAP_THRESHOLD, kReserva + (1 << 20));
     mallopt(M_TRIM_THRESHOLD, kReserva + (8 << 20));
     void* p = malloc(kReserva);
-    mallopt(M_MMAP_THRESHOLD, 128 << 10); // large blocks mapped apart again, as by default
     if (!p) return;
     const auto bloque = reinterpret_cast<uintptr_t>(p);
     const auto inicio = (bloque + kPagina - 1) & ~(kPagina - 1);
@@ -37,20 +44,32 @@ void prepararMonticulo() {
 #endif
 }
 
-// What is left of the reserve goes back to the system as usual from now on.
-void terminarMonticulo() {
-#if defined(__linux__) && defined(__GLIBC__)
-    mallopt(M_TRIM_THRESHOLD, 128 << 10);
-#endif
-}
+bool g_precargado = false;
 
 } // namespace
+
+void precargarArranque() {
+    if (g_precargado) return;
+    g_precargado = true;
+    prepararMonticulo();
+    // The first frame's indexes read their part of each record while the file is still being
+    // read, on the thread that would otherwise only wait for it.
+    Almacen::precargar(Almacen::ficheroLocal(), {adelantarIndicesDia, descartarAdelantoIndicesDia});
+}
 
 void prepararArranque(const std::function<void()>& iniciarEscritorio) {
     if (iniciarEscritorio) iniciarEscritorio();
     instalarTraducciones();
-    prepararMonticulo();
+    if (!g_precargado) prepararMonticulo();
     // Loading is synchronous: the store is complete before anything is shown.
     Almacen::yo().cargar();
-    terminarMonticulo();
+}
+
+void terminarArranque() {
+#if defined(__linux__) && defined(__GLIBC__)
+    // Large blocks are mapped apart again and what is left of the reserve goes back to the
+    // system, as by default.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+#endif
 }

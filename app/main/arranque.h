@@ -9,3 +9,11 @@
 //    first synchronisation pass, without waiting for that).
 // The caller shows the window afterwards.
 void prepararArranque(const std::function<void()>& iniciarEscritorio = {});
+
+// Called as early as the program can, before the window system is set up: starts reading the
+// local file on another core, so that the load of step 3 mostly only waits for what is left.
+void precargarArranque();
+
+// The start-up is over (the first frame is up, or the program is closing): what it set up for
+// itself goes back to the usual settings. Harmless when repeated.
+void terminarArranque();

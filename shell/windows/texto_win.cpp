@@ -41,4 +41,21 @@ std::vector<std::string> argumentosPrograma() {
     return args;
 }
 
+std::string carpetaPrograma() {
+    // Long paths: the buffer grows until the whole name fits.
+    std::wstring ruta(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, ruta.data(), DWORD(ruta.size()));
+        if (n == 0) return {};
+        if (n < ruta.size()) {
+            ruta.resize(n);
+            break;
+        }
+        if (ruta.size() >= 32768) return {};
+        ruta.resize(ruta.size() * 2);
+    }
+    const size_t barra = ruta.find_last_of(L"\\/");
+    return barra == std::wstring::npos ? std::string() : aUtf8(ruta.substr(0, barra));
+}
+
 } // namespace win

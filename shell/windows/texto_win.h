@@ -11,5 +11,7 @@ std::string aUtf8(const std::wstring& texto);
 std::wstring deUtf8(const std::string& texto);
 // The program's command-line arguments after its name, each in UTF-8.
 std::vector<std::string> argumentosPrograma();
+// The folder of the running program, in UTF-8; empty when the system does not give it.
+std::string carpetaPrograma();
 
 } // namespace win

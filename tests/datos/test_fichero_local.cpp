@@ -147,6 +147,82 @@ private slots:
         QVERIFY(!a.porId("z"));
     }
 
+    // The program starts reading its file before the store exists; the load that follows must give
+    // exactly what reading it then would have given.
+    void lecturaAdelantada_data() {
+        QTest::addColumn<QByteArray>("principal");
+        QTest::addColumn<QByteArray>("respaldo");
+        QTest::addColumn<bool>("adelantarOtro"); // the read ahead was of another file
+        QTest::addColumn<QString>("usado");      // "", "principal" or "respaldo"
+        QTest::addColumn<int>("registros");
+        QTest::addColumn<int>("apartados");
+        const QByteArray buena = agenda(kDosRegistros);
+        const QByteArray otra = agenda(R"([{"id":"c","tipo":"nota","datos":{},"mod":1}])");
+        QTest::newRow("buena") << buena << QByteArray() << false << "principal" << 2 << 0;
+        // Handed over in several batches.
+        QByteArray muchos = "[";
+        for (int k = 0; k < 5000; ++k)
+            muchos +=
+                (k ? "," : "") +
+                QStringLiteral(R"({"id":"r%1","tipo":"nota","datos":{"n":%1},"mod":%1})").arg(k).toUtf8();
+        muchos += "]";
+        QTest::newRow("muchos registros")
+            << agenda(muchos.constData()) << QByteArray() << false << "principal" << 5000 << 0;
+        QTest::newRow("dañada, con respaldo")
+            << QByteArray("{\"registros\":[") << otra << false << "respaldo" << 1 << 0;
+        QTest::newRow("falta, con respaldo") << QByteArray() << otra << false << "respaldo" << 1 << 0;
+        QTest::newRow("las dos dañadas") << QByteArray("basura") << QByteArray("[]") << false << "" << 0 << 2;
+        QTest::newRow("se adelantó otro fichero") << buena << QByteArray() << true << "principal" << 2 << 0;
+    }
+    void lecturaAdelantada() {
+        QFETCH(QByteArray, principal);
+        QFETCH(QByteArray, respaldo);
+        QFETCH(bool, adelantarOtro);
+        QFETCH(QString, usado);
+        QFETCH(int, registros);
+        QFETCH(int, apartados);
+        EntornoPrueba e;
+        if (!principal.isEmpty()) escribir(e.ficheroAgenda(), principal);
+        if (!respaldo.isEmpty()) escribir(e.ficheroAgenda() + ".bak", respaldo);
+        const QString otro = QFileInfo(e.ficheroAgenda()).absolutePath() + "/otra.json";
+        escribir(otro, agenda(R"([{"id":"x","tipo":"nota","datos":{},"mod":1}])"));
+        // What the load may do with the records while the rest is read: they come in file order,
+        // and are taken back when they are not the ones loaded.
+        std::vector<RegistroPtr> pasados;
+        bool seguidos = true;
+        int descartes = 0;
+        Almacen::LectorAdelantado lector{[&](const std::vector<RegistroPtr>& lote, size_t primero) {
+                                             seguidos = seguidos && primero == pasados.size();
+                                             pasados.insert(pasados.end(), lote.begin(), lote.end());
+                                         },
+                                         [&] { ++descartes; }};
+        Almacen::precargar(adelantarOtro ? otro : Almacen::ficheroLocal(), lector);
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        if (usado == "principal" && !adelantarOtro) {
+            QVERIFY(seguidos);
+            QCOMPARE(int(pasados.size()), registros);
+            for (size_t k = 0; k < pasados.size(); ++k)
+                QVERIFY(pasados[k] == a.registros()[k]);
+            QCOMPARE(descartes, 0);
+        } else {
+            QCOMPARE(descartes, 1);
+        }
+        const QString esperado = usado == "principal"  ? e.ficheroAgenda()
+                                 : usado == "respaldo" ? e.ficheroAgenda() + ".bak"
+                                                       : QString();
+        QCOMPARE(a.cargadoDe(), esperado);
+        QCOMPARE(int(a.registros().size()), registros);
+        QVERIFY(!a.porId("x"));
+        QCOMPARE(int(a.apartados().size()), apartados);
+        // What was read ahead serves one load only: the next one reads the file as it is now.
+        escribir(e.ficheroAgenda(), agenda(R"([{"id":"d","tipo":"nota","datos":{},"mod":2}])"));
+        Almacen::reiniciar();
+        Almacen::yo().cargar();
+        QCOMPARE(int(Almacen::yo().registros().size()), 1);
+        QVERIFY(Almacen::yo().porId("d"));
+    }
+
     void ficherosEstropeadosNoRompen() {
         // Truncated and bit-flipped versions of a good file: each either loads whole or is
         // refused, never crashes, and never loads partly.

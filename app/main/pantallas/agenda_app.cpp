@@ -2,6 +2,7 @@
 
 #include "comun/estilo.h"
 #include "datos/almacen.h"
+#include "main/arranque.h"
 #include "main/pantallas/carpeta.h"
 
 #include <QMessageBox>
@@ -65,6 +66,14 @@ AgendaApp::AgendaApp(const QStringList& argumentos, QWidget* padre)
     // Starting empty because the agenda could not be read is never silent; said once the window
     // is up, so that the start itself is not held.
     if (!Almacen::yo().apartados().isEmpty()) QTimer::singleShot(0, this, &AgendaApp::avisarAgendaApartada);
+}
+
+void AgendaApp::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (m_mostrada) return;
+    m_mostrada = true;
+    // Shown only once its first frame is drawn: the start-up is over.
+    QTimer::singleShot(0, this, [] { terminarArranque(); });
 }
 
 void AgendaApp::paintEvent(QPaintEvent*) {

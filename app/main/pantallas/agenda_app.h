@@ -20,9 +20,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void avisarAgendaApartada();
 
     Carpeta* m_carpeta;
+    bool m_mostrada = false;
 };

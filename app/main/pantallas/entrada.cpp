@@ -7,11 +7,13 @@
 #include "main/pantallas/carpeta.h"
 #include "motor/abi_app.h"
 #include "motor/mensajero_c.h"
+#include "seccion_agenda/contenido_dia.h"
 
 #include <QDebug>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <future>
 #include <memory>
 
 namespace {
@@ -24,6 +26,14 @@ bool g_cargada = false;
 QPointer<AgendaApp> g_app;
 } // namespace
 
+extern "C" AGENDA_EXPORTA void agenda_app_precargar() {
+    try {
+        precargarArranque();
+    } catch (...) {
+        // The entry reads the file itself.
+    }
+}
+
 extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranque) {
     if (!arranque || arranque->version != AGENDA_ABI_VERSION) {
         qWarning() << "arranque: el motor habla otra versión de la entrada";
@@ -34,11 +44,20 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
         for (int k = 0; k < arranque->argc && arranque->argv; ++k)
             argumentos << QString::fromUtf8(arranque->argv[k] ? arranque->argv[k] : "");
         g_mensajero = std::make_unique<MensajeroC>(arranque->mensajero);
-        prepararArranque([] { Escritorio::iniciar(g_mensajero.get()); });
+        prepararArranque([] {
+            Escritorio::iniciar(g_mensajero.get());
+            // The icons of the tabs and pages come from a font of the assets folder: loaded while
+            // the file may still be being read.
+            cargarFuenteIconos();
+        });
         g_cargada = true;
-        // The icons of the tabs and pages come from a font of the assets folder.
-        cargarFuenteIconos();
+        // The first page needs the indexes of the days and renewals, built from every record:
+        // they are built on the other cores while the window is made. Nothing changes the store
+        // meanwhile, and the desk makes no screen to ask them until it is first laid out: they are
+        // waited for before the event loop can run a thing.
+        auto indices = std::async(std::launch::async, prepararIndicesDia);
         g_app = new AgendaApp(argumentos);
+        indices.get();
         return g_app.data();
     } catch (const std::exception& e) {
         qWarning() << "arranque: no se ha podido iniciar:" << e.what();
@@ -50,6 +69,7 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
 
 extern "C" AGENDA_EXPORTA void agenda_app_cerrar() {
     try {
+        terminarArranque();
         if (g_cargada) {
             // The screen shown may hold typing not yet in the store (a note saves 800 ms after
             // the last keystroke): it goes first, and saves as it goes, so the write below has it.
