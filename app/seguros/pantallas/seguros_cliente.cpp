@@ -163,15 +163,44 @@ QList<QList<TextoTarjeta::Trozo>> parrafosTarjeta(const TextosTarjeta& t) {
 
 } // namespace
 
-Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso)
-    : Tarjeta(poliza, textosTarjeta(*poliza, hoy, diasAviso)) {}
+namespace {
 
-Tarjeta::Tarjeta(RegistroPtr poliza, const TextosTarjeta& t)
-    : m_poliza(std::move(poliza)), m_anulada(t.anulada),
-      m_borde(t.anulada ? QColor(kGrisAnulada) : QColor(grupoPorId(t.grupo).color)),
-      m_icono(iconoRamo(m_poliza->s("ramo")).codigo),
-      m_texto(parrafosTarjeta(t)), m_acciones{t.ayudaEnlace, QStringLiteral("Modificar el seguro"),
-                                              QStringLiteral("Eliminar el seguro")} {}
+// What the cards of the policies lately shown were made from, by policy record. Records are
+// replaced, never changed, so an entry holds while its record, the day, the warning days and the
+// settings (which may move a branch to another group) are those it was made with.
+struct HechoTarjeta {
+    RegistroPtr poliza; // keeps the key's record alive
+    QDate hoy;
+    int diasAviso = 0;
+    RegistroPtr config;
+    TextosTarjeta textos;
+    std::shared_ptr<const TextoTarjeta> texto;
+};
+
+const HechoTarjeta& hechoTarjeta(const RegistroPtr& poliza, const QDate& hoy, int diasAviso) {
+    static QHash<const Registro*, HechoTarjeta> hechos;
+    const RegistroPtr config = Almacen::yo().porId(QString::fromLatin1(kIdConfig));
+    const auto it = hechos.constFind(poliza.get());
+    if (it != hechos.cend() && it->hoy == hoy && it->diasAviso == diasAviso && it->config == config)
+        return *it;
+    // Bounded: a few hundred cards; emptied whole rather than kept in order of use.
+    if (it == hechos.cend() && hechos.size() >= 512) hechos.clear();
+    HechoTarjeta h{poliza, hoy, diasAviso, config, textosTarjeta(*poliza, hoy, diasAviso), nullptr};
+    h.texto = std::make_shared<const TextoTarjeta>(parrafosTarjeta(h.textos));
+    return *hechos.insert(poliza.get(), std::move(h));
+}
+
+} // namespace
+
+Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso) : m_poliza(std::move(poliza)) {
+    const HechoTarjeta& h = hechoTarjeta(m_poliza, hoy, diasAviso);
+    const TextosTarjeta& t = h.textos;
+    m_anulada = t.anulada;
+    m_borde = t.anulada ? QColor(kGrisAnulada) : QColor(grupoPorId(t.grupo).color);
+    m_icono = iconoRamo(m_poliza->s("ramo")).codigo;
+    m_texto = h.texto;
+    m_acciones = {t.ayudaEnlace, QStringLiteral("Modificar el seguro"), QStringLiteral("Eliminar el seguro")};
+}
 
 // --- SegurosCliente ---------------------------------------------------------------------------
 

@@ -60,18 +60,18 @@ public:
     bool anulada() const { return m_anulada; }
     QColor colorBorde() const { return m_borde; }
     char32_t icono() const { return m_icono; }
-    const TextoTarjeta* texto() const { return &m_texto; }
+    const TextoTarjeta* texto() const { return m_texto.get(); }
     // The tooltips of the card's actions, in their order: the link, edit, delete.
     const QStringList& acciones() const { return m_acciones; }
 
 private:
-    Tarjeta(RegistroPtr poliza, const TextosTarjeta& t);
-
     RegistroPtr m_poliza;
     bool m_anulada = false;
     QColor m_borde;
     char32_t m_icono = 0;
-    TextoTarjeta m_texto;
+    // Shared with the cards of the same policy, day and setting made before: a file opened again
+    // finds its texts shaped and laid out.
+    std::shared_ptr<const TextoTarjeta> m_texto;
     QStringList m_acciones;
 };
 

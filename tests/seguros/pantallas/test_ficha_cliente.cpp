@@ -216,6 +216,59 @@ private slots:
         if (cambio == QLatin1String("cita")) QCOMPARE(ficha()->seguros()->lineasCitas().size(), 1);
     }
 
+    // A file opened again finds its cards' texts made; a change of what a card shows makes them anew.
+    void textosAlReabrir_data() {
+        QTest::addColumn<QString>("cambio");
+        QTest::addColumn<bool>("mismo");
+        QTest::addColumn<QString>("debeDecir");
+        QTest::newRow("nada") << "" << true << "Renueva el 17/03/2025";
+        QTest::newRow("su seguro") << "poliza" << false << "99,00 €";
+        QTest::newRow("otro día") << "dia" << false << "Renueva el 17/03/2026";
+        QTest::newRow("los avisos") << "ajustes" << false << "(anual)[" + QColor(estilo::gris).name() + "]";
+        QTest::newRow("su ramo a otro grupo") << "grupo" << false << "Renueva el 17/03/2025";
+    }
+    void textosAlReabrir() {
+        QFETCH(QString, cambio);
+        QFETCH(bool, mismo);
+        QFETCH(QString, debeDecir);
+        Almacen& a = Almacen::yo();
+        const RegistroPtr p = nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"},
+                                                          {"compania", "Mapfre"},
+                                                          {"estado", "Vigente"},
+                                                          {"prima", "450,50"},
+                                                          {"formaPago", "Anual"},
+                                                          {"vencimiento", "2024-03-17"},
+                                                          {"renovacion", "Anual"}});
+        abrir();
+        const std::shared_ptr<const Tarjeta> antes = ficha()->seguros()->tarjetas().value(0);
+        QVERIFY(antes);
+        QCOMPARE(antes->colorBorde(), QColor(grupoPorId(QStringLiteral("hogar")).color));
+        Nav::yo().cerrarCliente();
+        m_mesa->asentar();
+        QVERIFY(!ficha());
+        if (cambio == QLatin1String("poliza")) {
+            json::object d = p->datos;
+            d["prima"] = "99";
+            a.guardar(QStringLiteral("poliza"), d, p->id);
+        } else if (cambio == QLatin1String("dia")) {
+            m_entorno->reloj().avanzar(11LL * 24 * 3600 * 1000);
+        } else if (cambio == QLatin1String("ajustes")) {
+            a.guardarConfig({{"diasAviso", 5}});
+        } else if (cambio == QLatin1String("grupo")) {
+            a.guardarConfig({{"ramosGrupo", json::object{{"Hogar", "comercio"}}}});
+        }
+        Nav::yo().abrirCliente(m_cliente->id);
+        m_mesa->asentar();
+        QVERIFY(ficha());
+        const std::shared_ptr<const Tarjeta> t = ficha()->seguros()->tarjetas().value(0);
+        QVERIFY(t && t != antes);
+        QCOMPARE(t->texto() == antes->texto(), mismo);
+        QVERIFY2(descripcion(t.get()).contains(debeDecir), qPrintable(descripcion(t.get())));
+        const QString grupo =
+            cambio == QLatin1String("grupo") ? QStringLiteral("comercio") : QStringLiteral("hogar");
+        QCOMPARE(t->colorBorde(), QColor(grupoPorId(grupo).color));
+    }
+
     void unaSolaPolizaSinTotal() {
         nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"prima", "300"}, {"estado", "Vigente"}});
         abrir();
