@@ -55,6 +55,17 @@ char32_t iconoDe(TipoDocumento t) {
     return kFichero;
 }
 
+// The folder's path, which can be selected with the mouse. Selection comes with the first press: a
+// selectable label keeps a text document laid out again at every width asked while the file opens.
+class RutaSeleccionable : public QLabel {
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (textInteractionFlags() == Qt::NoTextInteraction)
+            setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QLabel::mousePressEvent(e);
+    }
+};
+
 } // namespace
 
 // --- ListaDocumentos --------------------------------------------------------------------------
@@ -212,11 +223,10 @@ DocumentosCliente::DocumentosCliente(RegistroPtr cliente, QWidget* padre)
     m_zona = new ZonaSoltar([this] { examinar(); });
     capa->addWidget(m_zona);
 
-    m_ruta = new QLabel;
+    m_ruta = new RutaSeleccionable;
     m_ruta->setObjectName(QStringLiteral("rutaCarpeta"));
     m_ruta->setWordWrap(true);
     m_ruta->setTextFormat(Qt::PlainText);
-    m_ruta->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_ruta->setFont(fuentePx(estilo::textoPequeno - 1));
     m_ruta->setContentsMargins(0, 4, 0, 4);
     pal = m_ruta->palette();
