@@ -46,19 +46,13 @@ public:
         : QLabel(texto), m_alTocar(std::move(alTocar)) {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
         setFont(fuentePx(estilo::textoNormal));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
 protected:
-    // Selection comes with the first press: a selectable label keeps a text document that is laid
-    // out again at every width asked, which made the file slow to open for lines seldom selected.
-    void mousePressEvent(QMouseEvent* e) override {
-        if (textInteractionFlags() == Qt::NoTextInteraction)
-            setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QLabel::mousePressEvent(e);
-    }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QLabel::mouseReleaseEvent(e);
         if (e->button() == Qt::LeftButton && !hasSelectedText() && rect().contains(e->position().toPoint())) {
