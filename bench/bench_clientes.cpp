@@ -1,8 +1,9 @@
 // The clients tab on an agenda of 100,000 records (10,000 clients, 30,000 policies), in the real
 // desk at 1360x860. Targets: a keystroke in the list's search field, from the key to the painted
-// window, and the opening of a client's file, each within one frame (16 ms); the list scrolls by
-// painting only the rows in view; a copy of 20 files (500 MB) into a client's folder leaves the
-// window answering within 50 ms throughout.
+// window, and the opening of a client's file (the same one again and again, and another client's
+// each time), each within one frame (16 ms); the list scrolls by painting only the rows in view; a
+// copy of 20 files (500 MB) into a client's folder leaves the window answering within 50 ms
+// throughout.
 //
 //   build/bin/bench_clientes [--benchmark_...]   (AGENDA_BENCH_REGISTROS=N, 100000 by default)
 //
@@ -243,6 +244,48 @@ void BM_AbrirFicha(benchmark::State& state) {
     }
 }
 
+// Clients by their number of policies, most first: files never opened before in this run, so that
+// nothing made for an earlier opening is found again.
+const QStringList& clientesPorSeguros() {
+    static const QStringList ids = [] {
+        QHash<QString, int> n;
+        for (const RegistroPtr& p : Almacen::yo().lista(QStringLiteral("poliza")))
+            ++n[p->s("clienteId")];
+        QList<std::pair<int, QString>> v;
+        for (auto it = n.cbegin(); it != n.cend(); ++it)
+            if (const RegistroPtr c = Almacen::yo().porId(it.key());
+                c && !c->borrado && c->tipo == QLatin1String("cliente") && it.key() != clienteMayor())
+                v.append({-it.value(), it.key()});
+        std::sort(v.begin(), v.end());
+        QStringList r;
+        for (const auto& x : v)
+            r << x.second;
+        return r;
+    }();
+    return ids;
+}
+
+void BM_AbrirFichaNueva(benchmark::State& state) {
+    if (!mesa().ok) return state.SkipWithError("sin agenda");
+    alListado();
+    static int siguiente = 0;
+    for (auto _ : state) {
+        if (siguiente >= clientesPorSeguros().size()) return state.SkipWithError("sin más clientes");
+        const QString id = clientesPorSeguros()[siguiente++];
+        QElapsedTimer t;
+        const double cpu = msCpu();
+        t.start();
+        Nav::yo().abrirCliente(id);
+        QApplication::sendPostedEvents();
+        carpeta()->repaint();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        cpus()["fichaNueva"].push_back(msCpu() - cpu);
+        if (!seccion()->ficha()) return state.SkipWithError("no se ha abierto la ficha");
+        Nav::yo().cerrarCliente();
+        asentar();
+    }
+}
+
 void BM_DesplazarUnaPagina(benchmark::State& state) {
     if (!mesa().ok) return state.SkipWithError("sin agenda");
     alListado();
@@ -343,6 +386,12 @@ BENCHMARK(BM_AbrirFicha)
     ->Iterations(40)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
+BENCHMARK(BM_AbrirFichaNueva)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_DesplazarUnaPagina)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -371,6 +420,7 @@ int main(int argc, char** argv) {
     const double ref = med("BM_TeclaReferencia/iterations:30");
     const double pintar = med("BM_PintarSinCambios");
     const double ficha = med("BM_AbrirFicha/iterations:40");
+    const double fichaNueva = med("BM_AbrirFichaNueva/iterations:40");
     const double pagina = med("BM_DesplazarUnaPagina");
     std::printf("\nMedianas (mismo proceso):\n");
     std::printf(
@@ -386,6 +436,12 @@ int main(int argc, char** argv) {
         ficha, ficha / 16 * 100, ficha / pintar);
     std::printf("      CPU del hilo de la ventana                  %8.2f ms  (x%.2f pintar sin cambios)\n",
                 medianaCpu("ficha"), medianaCpu("ficha") / medianaCpu("pintar"));
+    std::printf(
+        "  abrir la ficha de otro cliente cada vez         %8.2f ms  (%.0f %% de 16 ms; x%.2f pintar sin "
+        "cambios)\n",
+        fichaNueva, fichaNueva / 16 * 100, fichaNueva / pintar);
+    std::printf("      CPU del hilo de la ventana                  %8.2f ms  (x%.2f pintar sin cambios)\n",
+                medianaCpu("fichaNueva"), medianaCpu("fichaNueva") / medianaCpu("pintar"));
     std::printf("  desplazar la lista una página                   %8.2f ms  (x%.2f pintar sin cambios)\n",
                 pagina, pagina / pintar);
     if (mesa().ok) {

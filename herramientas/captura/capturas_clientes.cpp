@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QScrollArea>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -119,6 +121,13 @@ int capturarClientes(QWidget& ventana, const QDir& destino) {
         if (!guardar(ventana, destino, prefijo + QStringLiteral("2_busqueda_matricula.png"))) return -1;
         Nav::yo().abrirCliente(id);
         esperar(50);
+        // The folder is read in the background: the picture shows it read.
+        if (auto* panel = ventana.findChild<DocumentosCliente*>(); panel && panel->leyendo()) {
+            QEventLoop bucle;
+            QObject::connect(panel, &DocumentosCliente::listado, &bucle, &QEventLoop::quit);
+            QTimer::singleShot(5000, &bucle, &QEventLoop::quit);
+            bucle.exec();
+        }
         if (!guardar(ventana, destino, prefijo + QStringLiteral("3_ficha.png"))) return -1;
         // On one page the documents come last: scrolled into view.
         if (auto* panel = ventana.findChild<DocumentosCliente*>()) {

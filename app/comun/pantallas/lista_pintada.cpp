@@ -27,11 +27,12 @@ ListaPintada::ListaPintada(QWidget* padre) : QAbstractScrollArea(padre) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void ListaPintada::fijarAltos(const std::vector<int>& altos, bool conservar) {
+void ListaPintada::fijarAltos(const std::vector<int>& altos, bool conservar, bool alRenglon) {
     m_inicios.assign(altos.size() + 1, 0);
     for (size_t i = 0; i < altos.size(); ++i) {
-        const int lineas = std::max(1, (altos[i] + kPaso - 1) / kPaso);
-        m_inicios[i + 1] = m_inicios[i] + lineas * kPaso;
+        const int alto =
+            alRenglon ? std::max(1, (altos[i] + kPaso - 1) / kPaso) * kPaso : std::max(1, altos[i]);
+        m_inicios[i + 1] = m_inicios[i] + alto;
     }
     m_pulsada = -1;
     if (!conservar || m_actual >= numeroFilas()) m_actual = -1;

@@ -30,9 +30,10 @@ public:
     int destinoActual() const { return m_destino; }
 
 protected:
-    // Replaces the lines (heights rounded up to whole ruled lines). The view stays where it was
-    // when `conservar`, else it goes back to the top.
-    void fijarAltos(const std::vector<int>& altos, bool conservar);
+    // Replaces the lines (heights rounded up to whole ruled lines, unless `alRenglon` is false for
+    // lines that keep their own heights). The view stays where it was when `conservar`, else it goes
+    // back to the top.
+    void fijarAltos(const std::vector<int>& altos, bool conservar, bool alRenglon = true);
     virtual void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const = 0;
     // Whether the point (in the line's coordinates) answers a click.
     virtual bool tocable(int i, const QPoint& enFila) const = 0;

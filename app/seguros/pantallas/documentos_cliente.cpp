@@ -55,6 +55,17 @@ char32_t iconoDe(TipoDocumento t) {
     return kFichero;
 }
 
+// The folder's path, which can be selected with the mouse. Selection comes with the first press: a
+// selectable label keeps a text document laid out again at every width asked while the file opens.
+class RutaSeleccionable : public QLabel {
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (textInteractionFlags() == Qt::NoTextInteraction)
+            setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QLabel::mousePressEvent(e);
+    }
+};
+
 } // namespace
 
 // --- ListaDocumentos --------------------------------------------------------------------------
@@ -212,11 +223,10 @@ DocumentosCliente::DocumentosCliente(RegistroPtr cliente, QWidget* padre)
     m_zona = new ZonaSoltar([this] { examinar(); });
     capa->addWidget(m_zona);
 
-    m_ruta = new QLabel;
+    m_ruta = new RutaSeleccionable;
     m_ruta->setObjectName(QStringLiteral("rutaCarpeta"));
     m_ruta->setWordWrap(true);
     m_ruta->setTextFormat(Qt::PlainText);
-    m_ruta->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_ruta->setFont(fuentePx(estilo::textoPequeno - 1));
     m_ruta->setContentsMargins(0, 4, 0, 4);
     pal = m_ruta->palette();
@@ -242,14 +252,53 @@ QString DocumentosCliente::carpeta() const {
     return rutaCarpeta(*cliente());
 }
 
+namespace {
+
+// Where folders are read: apart from the copies, so that a reading never waits behind one.
+QThreadPool& lectores() {
+    static QThreadPool p;
+    return p;
+}
+
+} // namespace
+
+void DocumentosCliente::esperarLecturas() {
+    lectores().waitForDone();
+}
+
 void DocumentosCliente::refrescar() {
     const QString ruta = carpeta();
-    const QList<Documento> docs = listarDocumentos(ruta);
+    const quint64 pedido = ++m_pedido;
+    if (m_mostrado == 0) {
+        // Nothing read yet: no count rather than a wrong one.
+        m_cabecera->setText(QStringLiteral("DOCUMENTOS Y PÓLIZAS"));
+        m_ruta->setText(ruta);
+    }
+    m_zona->fijarOcupado(ocupado());
+    // The folder may be on a slow or unreachable network disk: the window does not wait for it.
+    // Only the last reading asked for is shown, and only by a panel that still exists.
+    QPointer<DocumentosCliente> panel(this);
+    lectores().start([panel, ruta, pedido] {
+        const QList<Documento> docs = listarDocumentos(ruta);
+        const QString linea = lineaRutaCarpeta(ruta);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [panel, pedido, linea, docs] {
+                if (panel) panel->mostrarListado(pedido, linea, docs);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DocumentosCliente::mostrarListado(quint64 pedido, const QString& lineaRuta,
+                                       const QList<Documento>& docs) {
+    if (pedido != m_pedido) return;
+    m_mostrado = pedido;
     m_cabecera->setText(QStringLiteral("DOCUMENTOS Y PÓLIZAS (%1)").arg(docs.size()));
-    m_ruta->setText(lineaRutaCarpeta(ruta));
+    m_ruta->setText(lineaRuta);
     m_lista->fijar(docs);
     m_lista->setMinimumHeight(std::min(m_lista->altoTotal(), 4 * estilo::renglon));
-    m_zona->fijarOcupado(ocupado());
+    emit listado();
 }
 
 void DocumentosCliente::guardar(const QStringList& rutas) {

@@ -59,15 +59,20 @@ private:
 };
 
 // The client's documents panel: the folder's files, the drop area and the per-file actions. It
-// reads the folder at every refresh and keeps no list of its own. Files dropped on the window
-// while it exists are copied into the folder off the UI thread.
+// reads the folder at every refresh, off the UI thread, and keeps no list of its own. Files
+// dropped on the window while it exists are copied into the folder off the UI thread.
 class DocumentosCliente : public QWidget {
     Q_OBJECT
 public:
     explicit DocumentosCliente(RegistroPtr cliente, QWidget* padre = nullptr);
 
-    // Reads the folder again.
+    // Reads the folder again; the list shown changes when the reading arrives (`listado`).
     void refrescar();
+    // Whether the reading asked for last has not arrived yet.
+    bool leyendo() const { return m_mostrado != m_pedido; }
+    // Waits until the readings of every panel under way have ended (their results are then posted
+    // to the event loop).
+    static void esperarLecturas();
     // Copies the files into the client's folder (dropped or chosen).
     void guardar(const QStringList& rutas);
     void examinar();
@@ -88,13 +93,18 @@ public:
 signals:
     // A copy finished and its message was shown: the files copied, and the failure if any.
     void copiaTerminada(int copiados, const QString& error);
+    // The reading asked for last arrived and is shown.
+    void listado();
 
 private:
     void terminarCopia(const CopiaCarpeta& r);
+    void mostrarListado(quint64 pedido, const QString& lineaRuta, const QList<Documento>& docs);
     void menu(const Documento& d);
 
     RegistroPtr m_cliente;
     int m_copias = 0;
+    quint64 m_pedido = 0;   // the last reading asked for
+    quint64 m_mostrado = 0; // the last one shown
     QLabel* m_cabecera = nullptr;
     QLabel* m_ruta = nullptr;
     ZonaSoltar* m_zona = nullptr;

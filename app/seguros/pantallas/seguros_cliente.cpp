@@ -3,29 +3,24 @@
 #include "comun/estilo.h"
 #include "comun/formatos.h"
 #include "comun/glifos.h"
-#include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/recursos.h"
 #include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "datos/config_defecto.h"
 #include "seccion_agenda/pantallas/editar_cita.h"
+#include "seccion_agenda/pantallas/pintura_agenda.h"
 #include "seguros/datos_ficha.h"
 #include "seguros/grupos_ramo.h"
 #include "seguros/pantallas/editar_poliza.h"
 
-#include <QEvent>
-#include <QFontMetricsF>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollBar>
+#include <QResizeEvent>
 #include <QTextLayout>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,48 +32,51 @@ constexpr quint32 kGrisAnulada = 0x9AA3AD;
 constexpr char32_t kAbrirFuera = 0xe89e; // open_in_new
 constexpr int kMaxCitas = 15;
 
-// A line of the appointments: tappable, like a ruled line.
-class LineaCita : public QLabel {
-public:
-    LineaCita(RegistroPtr cita, QWidget* padre) : QLabel(padre), m_cita(std::move(cita)) {
-        setText(lineaCita(*m_cita));
-        setTextFormat(Qt::PlainText);
-        setFont(fuentePx(estilo::textoPequeno + 1));
-        setFixedHeight(estilo::renglon);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setObjectName(QStringLiteral("cita"));
-    }
-    const RegistroPtr& cita() const { return m_cita; }
+// The column: the margin line on the left, a gap on the right, a gap above every card.
+constexpr int kDerecha = 10;
+constexpr int kHueco = 8;
+constexpr int kAbajo = 12;
+// Inside a card: its margins, the gap between its parts, the branch icon.
+constexpr int kDentroIzquierda = 12;
+constexpr int kDentroArriba = 8;
+constexpr int kDentroDerecha = 6;
+constexpr int kDentroAbajo = 10;
+constexpr int kEntre = 8;
+constexpr int kIcono = 24;
+constexpr int kBoton = estilo::botonPagina;
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) abrir();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
-            return abrir();
-        QLabel::keyPressEvent(e);
-    }
-
-private:
-    void abrir() {
-        const RegistroPtr c = m_cita;
-        editarCita(this, {.r = c});
-    }
-    RegistroPtr m_cita;
+struct Fuentes {
+    QFont titulo = fuentePx(estilo::textoNormal, QFont::Bold);
+    QFont normal = fuentePx(estilo::textoNormal);
+    QFont estado = fuentePx(11, QFont::Bold);
+    QFont pequena = fuentePx(12);
+    QFont pequenaNegrita = fuentePx(12, QFont::Bold);
+    QFont cita = fuentePx(estilo::textoPequeno + 1);
+    QFont vacio = [] {
+        QFont f = fuentePx(estilo::textoNormal);
+        f.setItalic(true);
+        return f;
+    }();
 };
+
+const Fuentes& fuentes() {
+    static const Fuentes f;
+    return f;
+}
+
+int redondearAlRenglon(int y) {
+    return (y + estilo::renglon - 1) / estilo::renglon * estilo::renglon;
+}
+
+QString textoVacio() {
+    return QStringLiteral("Este cliente todavía no tiene seguros. Pulsa + para añadir uno.");
+}
 
 } // namespace
 
 // --- TextoTarjeta -----------------------------------------------------------------------------
 
-TextoTarjeta::TextoTarjeta(QList<QList<Trozo>> parrafos, QWidget* padre)
-    : QWidget(padre), m_parrafos(std::move(parrafos)) {
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
-}
+TextoTarjeta::TextoTarjeta(QList<QList<Trozo>> parrafos) : m_parrafos(std::move(parrafos)) {}
 
 TextoTarjeta::~TextoTarjeta() = default;
 
@@ -91,26 +89,32 @@ QString TextoTarjeta::texto(int i) const {
 
 void TextoTarjeta::disponer(int ancho) const {
     ancho = std::max(1, ancho);
-    if (ancho == m_anchoDispuesto && m_capas.size() == size_t(m_parrafos.size())) return;
-    m_capas.clear();
-    qreal y = 0;
-    for (const QList<Trozo>& parrafo : m_parrafos) {
-        QString texto;
-        QList<QTextLayout::FormatRange> formatos;
-        for (const Trozo& x : parrafo) {
-            QTextLayout::FormatRange f;
-            f.start = int(texto.size());
-            f.length = int(x.texto.size());
-            f.format.setFont(x.fuente);
-            f.format.setForeground(x.color);
-            formatos.append(f);
-            texto += x.texto;
-        }
-        auto capa = std::make_unique<QTextLayout>(texto, parrafo.isEmpty() ? font() : parrafo.first().fuente);
-        capa->setFormats(formatos);
+    if (ancho == m_anchoDispuesto) return;
+    if (m_capas.empty()) {
         QTextOption opcion;
         opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        capa->setTextOption(opcion);
+        for (const QList<Trozo>& parrafo : m_parrafos) {
+            QString texto;
+            QList<QTextLayout::FormatRange> formatos;
+            for (const Trozo& x : parrafo) {
+                QTextLayout::FormatRange f;
+                f.start = int(texto.size());
+                f.length = int(x.texto.size());
+                f.format.setFont(x.fuente);
+                f.format.setForeground(x.color);
+                formatos.append(f);
+                texto += x.texto;
+            }
+            auto capa = std::make_unique<QTextLayout>(texto, parrafo.isEmpty() ? fuentes().normal
+                                                                               : parrafo.first().fuente);
+            capa->setFormats(formatos);
+            capa->setTextOption(opcion);
+            m_capas.push_back(std::move(capa));
+        }
+    }
+    // The same layouts broken again: the glyphs shaped the first time are kept.
+    qreal y = 0;
+    for (const auto& capa : m_capas) {
         capa->beginLayout();
         for (QTextLine linea = capa->createLine(); linea.isValid(); linea = capa->createLine()) {
             linea.setLineWidth(ancho);
@@ -118,169 +122,100 @@ void TextoTarjeta::disponer(int ancho) const {
             y += linea.height();
         }
         capa->endLayout();
-        m_capas.push_back(std::move(capa));
     }
     m_anchoDispuesto = ancho;
-    m_alto = int(std::ceil(y));
+    m_altos.insert(ancho, int(std::ceil(y)));
 }
 
-int TextoTarjeta::heightForWidth(int ancho) const {
-    // Layouts ask for a few widths over and over while a file opens: each is laid out once.
+int TextoTarjeta::alto(int ancho) const {
+    ancho = std::max(1, ancho);
     const auto it = m_altos.constFind(ancho);
     if (it != m_altos.cend()) return *it;
     disponer(ancho);
-    m_altos.insert(ancho, m_alto);
-    return m_alto;
+    return m_altos.value(ancho);
 }
 
-QSize TextoTarjeta::sizeHint() const {
-    // As wide as the longest paragraph on one line.
-    int ancho = 0;
-    for (const QList<Trozo>& parrafo : m_parrafos) {
-        qreal w = 0;
-        for (const Trozo& x : parrafo)
-            w += QFontMetricsF(x.fuente).horizontalAdvance(x.texto);
-        ancho = std::max(ancho, int(std::ceil(w)) + 1);
-    }
-    return {ancho, heightForWidth(ancho)};
-}
-
-QSize TextoTarjeta::minimumSizeHint() const {
-    return {QFontMetrics(fuentePx(estilo::textoNormal)).averageCharWidth() * 8, 0};
-}
-
-void TextoTarjeta::paintEvent(QPaintEvent*) {
-    disponer(width());
-    QPainter p(this);
+void TextoTarjeta::pintar(QPainter& p, const QPointF& origen, int ancho) const {
+    disponer(ancho);
     for (const auto& capa : m_capas)
-        capa->draw(&p, QPointF(0, 0));
+        capa->draw(&p, origen);
 }
 
 // --- Tarjeta ----------------------------------------------------------------------------------
 
-Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso, QWidget* padre)
-    : QWidget(padre), m_poliza(std::move(poliza)) {
-    setObjectName(QStringLiteral("tarjeta"));
-    const TextosTarjeta t = textosTarjeta(*m_poliza, hoy, diasAviso);
-    m_anulada = t.anulada;
-    m_borde = m_anulada ? QColor(kGrisAnulada) : QColor(grupoPorId(t.grupo).color);
+namespace {
 
-    auto* capa = new QHBoxLayout(this);
-    capa->setContentsMargins(12, 8, 6, 10);
-    capa->setSpacing(8);
-    auto* icono = new QLabel;
-    icono->setPixmap(pixmapIcono(iconoRamo(m_poliza->s("ramo")).codigo,
-                                 m_anulada ? QColor(kGrisAnulada) : QColor(estilo::colorClientes), 24));
-    icono->setAlignment(Qt::AlignTop);
-    capa->addWidget(icono);
-
-    QFont titulo = fuentePx(estilo::textoNormal, QFont::Bold);
-    titulo.setStrikeOut(m_anulada);
-    QList<TextoTarjeta::Trozo> primera{{t.titulo, titulo, QColor(m_anulada ? kGrisAnulada : kTinta)}};
+QList<QList<TextoTarjeta::Trozo>> parrafosTarjeta(const TextosTarjeta& t) {
+    const Fuentes& f = fuentes();
+    QFont titulo = f.titulo;
+    titulo.setStrikeOut(t.anulada);
+    QList<TextoTarjeta::Trozo> primera{{t.titulo, titulo, QColor(t.anulada ? kGrisAnulada : kTinta)}};
     if (!t.estado.isEmpty()) {
-        primera.append({QStringLiteral("\u00a0\u00a0"), fuentePx(estilo::textoNormal), QColor(kTinta)});
-        primera.append({t.estado, fuentePx(11, QFont::Bold), QColor(kRojo)});
+        primera.append({QStringLiteral("\u00a0\u00a0"), f.normal, QColor(kTinta)});
+        primera.append({t.estado, f.estado, QColor(kRojo)});
     }
     QList<QList<TextoTarjeta::Trozo>> parrafos{primera};
-    if (!t.detalle.isEmpty()) parrafos.append({{t.detalle, fuentePx(12), QColor(estilo::gris)}});
-    parrafos.append({{t.renovacion, fuentePx(12, t.pronto ? QFont::Bold : QFont::Normal),
+    if (!t.detalle.isEmpty()) parrafos.append({{t.detalle, f.pequena, QColor(estilo::gris)}});
+    parrafos.append({{t.renovacion, t.pronto ? f.pequenaNegrita : f.pequena,
                       QColor(t.pronto ? estilo::naranjaRenovaciones : estilo::gris)}});
-    m_texto = new TextoTarjeta(std::move(parrafos));
-    m_texto->setObjectName(QStringLiteral("textoTarjeta"));
-    m_texto->setCursor(Qt::PointingHandCursor);
-    m_texto->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_texto->installEventFilter(this);
-    capa->addWidget(m_texto, 1);
-
-    QToolButton* enlace = botonPagina(
-        kAbrirFuera, t.ayudaEnlace, [this] { abrirEnlacePoliza(this, m_poliza); }, QColor(kAzulVerdoso));
-    QToolButton* modificar =
-        botonPagina(glifo::editar, QStringLiteral("Modificar el seguro"), [this] { editar(); });
-    QToolButton* eliminar_ = botonPagina(
-        glifo::borrar, QStringLiteral("Eliminar el seguro"), [this] { eliminar(); }, QColor(kRojo));
-    for (QToolButton* b : {enlace, modificar, eliminar_})
-        capa->addWidget(b, 0, Qt::AlignTop);
+    return parrafos;
 }
 
-QToolButton* Tarjeta::boton(const QString& tooltip) const {
-    for (QToolButton* b : findChildren<QToolButton*>())
-        if (b->toolTip() == tooltip) return b;
-    return nullptr;
+} // namespace
+
+namespace {
+
+// What the cards of the policies lately shown were made from, by policy record. Records are
+// replaced, never changed, so an entry holds while its record, the day, the warning days and the
+// settings (which may move a branch to another group) are those it was made with.
+struct HechoTarjeta {
+    RegistroPtr poliza; // keeps the key's record alive
+    QDate hoy;
+    int diasAviso = 0;
+    RegistroPtr config;
+    TextosTarjeta textos;
+    std::shared_ptr<const TextoTarjeta> texto;
+};
+
+const HechoTarjeta& hechoTarjeta(const RegistroPtr& poliza, const QDate& hoy, int diasAviso) {
+    static QHash<const Registro*, HechoTarjeta> hechos;
+    const RegistroPtr config = Almacen::yo().porId(QString::fromLatin1(kIdConfig));
+    const auto it = hechos.constFind(poliza.get());
+    if (it != hechos.cend() && it->hoy == hoy && it->diasAviso == diasAviso && it->config == config)
+        return *it;
+    // Bounded: a few hundred cards; emptied whole rather than kept in order of use.
+    if (it == hechos.cend() && hechos.size() >= 512) hechos.clear();
+    HechoTarjeta h{poliza, hoy, diasAviso, config, textosTarjeta(*poliza, hoy, diasAviso), nullptr};
+    h.texto = std::make_shared<const TextoTarjeta>(parrafosTarjeta(h.textos));
+    return *hechos.insert(poliza.get(), std::move(h));
 }
 
-void Tarjeta::editar() {
-    const RegistroPtr actual = Almacen::yo().porId(m_poliza->id);
-    if (!actual || actual->borrado) return;
-    editarPoliza(this, actual->s("clienteId"), actual);
-}
+} // namespace
 
-void Tarjeta::eliminar() {
-    const TextosTarjeta t = textosTarjeta(*m_poliza, Reloj::actual().hoy(), 0);
-    const QString id = m_poliza->id;
-    if (!confirmar(this, t.preguntaBorrar)) return;
-    const RegistroPtr actual = Almacen::yo().porId(id);
-    if (actual && !actual->borrado) Almacen::yo().borrar(id);
-}
-
-bool Tarjeta::eventFilter(QObject* o, QEvent* e) {
-    if (o == m_texto && e->type() == QEvent::MouseButtonRelease) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() == Qt::LeftButton && m_texto->rect().contains(m->position().toPoint())) {
-            editar();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(o, e);
-}
-
-void Tarjeta::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    // A scrolling column does not ask wrapped labels for their height at a width: the card grows
-    // by itself to show every line of its text.
-    const int alto = m_texto->heightForWidth(m_texto->width());
-    if (alto > 0 && alto != m_texto->minimumHeight()) m_texto->setMinimumHeight(alto);
-}
-
-void Tarjeta::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF caja = QRectF(rect()).adjusted(1, 0, -2, -3);
-    // A light shadow: two offset sheets, only where the translucent card does not cover them.
-    QPainterPath carta;
-    carta.addRoundedRect(caja, 6, 6);
-    QPainterPath fuera;
-    fuera.addRect(QRectF(rect()));
-    p.save();
-    p.setClipPath(fuera.subtracted(carta));
-    p.setPen(Qt::NoPen);
-    for (int i = 2; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 14 * (3 - i)));
-        p.drawRoundedRect(caja.translated(0, i), 6, 6);
-    }
-    p.restore();
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_anulada ? QColor(0x80, 0x80, 0x80, 31) : QColor(255, 255, 255, 179));
-    p.drawRoundedRect(caja, 6, 6);
-    p.setBrush(m_borde);
-    QPainterPath borde;
-    borde.addRoundedRect(caja, 6, 6);
-    p.setClipPath(borde);
-    p.fillRect(QRectF(caja.left(), caja.top(), 4, caja.height()), m_borde);
+Tarjeta::Tarjeta(RegistroPtr poliza, const QDate& hoy, int diasAviso) : m_poliza(std::move(poliza)) {
+    const HechoTarjeta& h = hechoTarjeta(m_poliza, hoy, diasAviso);
+    const TextosTarjeta& t = h.textos;
+    m_anulada = t.anulada;
+    m_borde = t.anulada ? QColor(kGrisAnulada) : QColor(grupoPorId(t.grupo).color);
+    m_icono = iconoRamo(m_poliza->s("ramo")).codigo;
+    m_texto = h.texto;
+    m_acciones = {t.ayudaEnlace, QStringLiteral("Modificar el seguro"), QStringLiteral("Eliminar el seguro")};
 }
 
 // --- SegurosCliente ---------------------------------------------------------------------------
 
-SegurosCliente::SegurosCliente(RegistroPtr cliente, QWidget* padre) : QScrollArea(padre), m_id(cliente->id) {
+SegurosCliente::SegurosCliente(RegistroPtr cliente, QWidget* padre) : ListaPintada(padre), m_id(cliente->id) {
     setObjectName(QStringLiteral("segurosCliente"));
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::TabFocus);
     refrescar();
 }
 
-QList<Tarjeta*> SegurosCliente::tarjetas() const {
-    return m_columna ? m_columna->findChildren<Tarjeta*>(Qt::FindDirectChildrenOnly) : QList<Tarjeta*>();
+QString SegurosCliente::sinSeguros() const {
+    return m_tarjetas.isEmpty() ? textoVacio() : QString();
+}
+
+QStringList SegurosCliente::lineasCitas() const {
+    return m_textosCitas;
 }
 
 void SegurosCliente::refrescar() {
@@ -288,68 +223,263 @@ void SegurosCliente::refrescar() {
     const QList<RegistroPtr> polizas = polizasOrdenadas(m_id);
     const QList<RegistroPtr> citas = citasCliente(m_id, kMaxCitas);
     const RegistroPtr config = Almacen::yo().porId(QString::fromLatin1(kIdConfig));
-    if (m_columna && polizas == m_polizasVistas && citas == m_citasVistas && config == m_configVista &&
+    if (m_hecho && polizas == m_polizasVistas && citas == m_citas && config == m_configVista &&
         hoy == m_diaVisto)
         return;
+    m_hecho = true;
     m_polizasVistas = polizas;
-    m_citasVistas = citas;
     m_configVista = config;
     m_diaVisto = hoy;
 
-    const int desplazado = verticalScrollBar()->value();
-    auto* columna = new QWidget;
-    columna->setAutoFillBackground(false);
-    auto* capa = new QVBoxLayout(columna);
-    capa->setContentsMargins(estilo::sangria, 8, 10, 12);
-    capa->setSpacing(8);
-    m_total = nullptr;
-    m_sinSeguros = nullptr;
-    m_citas.clear();
-
-    if (polizas.isEmpty()) {
-        m_sinSeguros =
-            new QLabel(QStringLiteral("Este cliente todavía no tiene seguros. Pulsa + para añadir uno."));
-        m_sinSeguros->setObjectName(QStringLiteral("sinSeguros"));
-        m_sinSeguros->setWordWrap(true);
-        QFont f = fuentePx(estilo::textoNormal);
-        f.setItalic(true);
-        m_sinSeguros->setFont(f);
-        m_sinSeguros->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(estilo::gris).name()));
-        capa->addWidget(m_sinSeguros);
-    }
     const int diasAviso = polizas.isEmpty() ? 0 : Almacen::yo().diasAviso();
+    m_tarjetas.clear();
     for (const RegistroPtr& p : polizas)
-        capa->addWidget(new Tarjeta(p, hoy, diasAviso, columna));
-    if (const std::optional<double> total = totalPrimas(polizas)) {
-        m_total = new QLabel(textoTotalPrimas(*total));
-        m_total->setObjectName(QStringLiteral("totalPrimas"));
-        m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_total->setFont(fuentePx(estilo::textoNormal, QFont::Bold));
-        capa->addWidget(m_total);
-    }
-    if (!citas.isEmpty()) {
-        capa->addSpacing(10);
-        auto* titulo = new QLabel(QStringLiteral("CITAS"));
-        titulo->setFont(fuentePx(estilo::textoNormal, QFont::Bold));
-        titulo->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(estilo::colorAgenda).name()));
-        capa->addWidget(titulo);
-        auto* lista = new QVBoxLayout;
-        lista->setSpacing(0);
-        for (const RegistroPtr& c : citas) {
-            auto* l = new LineaCita(c, columna);
-            lista->addWidget(l);
-            m_citas << l;
+        m_tarjetas.append(std::make_shared<const Tarjeta>(p, hoy, diasAviso));
+    const std::optional<double> total = totalPrimas(polizas);
+    m_total = total ? textoTotalPrimas(*total) : QString();
+    m_citas = citas;
+    m_textosCitas.clear();
+    for (const RegistroPtr& c : citas)
+        m_textosCitas << lineaCita(*c);
+
+    m_filas.clear();
+    for (int i = 0; i < m_tarjetas.size(); ++i)
+        m_filas.push_back({Tipo::tarjeta, i});
+    if (m_tarjetas.isEmpty()) m_filas.push_back({Tipo::vacio, 0});
+    if (!m_total.isEmpty()) m_filas.push_back({Tipo::total, 0});
+    if (!m_citas.isEmpty()) m_filas.push_back({Tipo::titulo, 0});
+    for (int i = 0; i < m_citas.size(); ++i)
+        m_filas.push_back({Tipo::cita, i});
+    colocar(true);
+}
+
+void SegurosCliente::colocar(bool siempre) {
+    // Until the column has its width, the lines are only counted: laying the cards out at a width
+    // they will never have would be wasted.
+    const bool conAncho = viewport()->testAttribute(Qt::WA_Resized);
+    const int ancho = conAncho ? viewport()->width() : -1;
+    if (!siempre && ancho == m_anchoColocado) return;
+    m_anchoColocado = ancho;
+    std::vector<int> altos;
+    altos.reserve(m_filas.size());
+    int y = 0;
+    for (const Fila& f : m_filas) {
+        int alto = 1;
+        if (conAncho) {
+            switch (f.tipo) {
+            case Tipo::tarjeta:
+                alto = piezas(*m_tarjetas[f.indice], ancho).caja.bottom() + 1;
+                break;
+            case Tipo::vacio:
+                alto = kHueco +
+                       QFontMetrics(fuentes().vacio)
+                           .boundingRect(QRect(0, 0, std::max(1, ancho - estilo::sangria - kDerecha), 10000),
+                                         Qt::TextWordWrap, textoVacio())
+                           .height() +
+                       kHueco;
+                break;
+            case Tipo::total:
+                // Down to a ruled line, so that the appointments below sit on the ruling.
+                alto = redondearAlRenglon(y + kHueco + estilo::renglon - kHueco) - y;
+                break;
+            case Tipo::titulo:
+                alto = redondearAlRenglon(y + kHueco) + estilo::renglon - y;
+                break;
+            case Tipo::cita:
+                alto = estilo::renglon;
+                break;
+            }
         }
-        capa->addLayout(lista);
+        altos.push_back(alto);
+        y += alto;
     }
-    capa->addStretch(1);
-    // The old column goes with its cards; one of them may be the sender of this refresh.
-    if (QWidget* vieja = takeWidget()) {
-        vieja->hide();
-        vieja->deleteLater();
+    if (conAncho && !altos.empty() &&
+        (m_filas.back().tipo == Tipo::tarjeta || m_filas.back().tipo == Tipo::vacio))
+        altos.back() += kAbajo;
+    fijarAltos(altos, true, false);
+}
+
+void SegurosCliente::resizeEvent(QResizeEvent* e) {
+    ListaPintada::resizeEvent(e);
+    colocar(false);
+}
+
+SegurosCliente::Piezas SegurosCliente::piezas(const Tarjeta& t, int ancho) const {
+    Piezas r;
+    const int izquierda = estilo::sangria;
+    const int derecha = std::max(izquierda + 200, ancho - kDerecha);
+    const int arriba = kHueco + kDentroArriba;
+    int x = derecha - kDentroDerecha;
+    for (int k = 2; k >= 0; --k) {
+        x -= kBoton;
+        r.acciones[k] = QRect(x, arriba, kBoton, kBoton);
+        x -= kEntre;
     }
-    m_columna = columna;
-    setWidget(columna);
-    columna->setAutoFillBackground(false); // setWidget fills it: the page shows through
-    verticalScrollBar()->setValue(desplazado);
+    r.icono = QRect(izquierda + kDentroIzquierda, arriba, kIcono, kIcono);
+    const int texto = r.icono.right() + 1 + kEntre;
+    const int anchoTexto = std::max(40, x - texto);
+    r.texto = QRect(texto, arriba, anchoTexto, t.texto()->alto(anchoTexto));
+    const int alto = std::max({r.texto.height(), kBoton, kIcono}) + kDentroArriba + kDentroAbajo;
+    r.caja = QRect(izquierda, kHueco, derecha - izquierda, alto);
+    return r;
+}
+
+int SegurosCliente::filaDe(Tipo tipo, int indice) const {
+    for (size_t i = 0; i < m_filas.size(); ++i)
+        if (m_filas[i].tipo == tipo && m_filas[i].indice == indice) return int(i);
+    return -1;
+}
+
+QRect SegurosCliente::rectTexto(int tarjeta) const {
+    const QRect fila = rectFila(filaDe(Tipo::tarjeta, tarjeta));
+    if (fila.isNull()) return {};
+    return piezas(*m_tarjetas[tarjeta], fila.width()).texto.translated(fila.topLeft());
+}
+
+QRect SegurosCliente::rectAccion(int tarjeta, const QString& ayuda) const {
+    const QRect fila = rectFila(filaDe(Tipo::tarjeta, tarjeta));
+    if (fila.isNull()) return {};
+    const int k = int(m_tarjetas[tarjeta]->acciones().indexOf(ayuda));
+    if (k < 0) return {};
+    return piezas(*m_tarjetas[tarjeta], fila.width()).acciones[k].translated(fila.topLeft());
+}
+
+QRect SegurosCliente::rectCita(int cita) const {
+    return rectFila(filaDe(Tipo::cita, cita));
+}
+
+void SegurosCliente::pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const {
+    const Fila& f = m_filas[size_t(i)];
+    const Fuentes& fu = fuentes();
+    const int izquierda = r.left() + estilo::sangria;
+    const int ancho = std::max(0, r.width() - estilo::sangria - kDerecha);
+    switch (f.tipo) {
+    case Tipo::tarjeta: {
+        const Tarjeta& t = *m_tarjetas[f.indice];
+        const Piezas z = piezas(t, r.width());
+        p.save();
+        p.translate(r.topLeft());
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF caja = QRectF(z.caja).adjusted(1, 0, -2, -3);
+        QPainterPath carta;
+        carta.addRoundedRect(caja, 6, 6);
+        // A light shadow: two offset sheets, only where the translucent card does not cover them.
+        QPainterPath fuera;
+        fuera.addRect(QRectF(z.caja));
+        p.save();
+        p.setClipPath(fuera.subtracted(carta), Qt::IntersectClip);
+        p.setPen(Qt::NoPen);
+        for (int k = 2; k >= 1; --k) {
+            p.setBrush(QColor(0, 0, 0, 14 * (3 - k)));
+            p.drawRoundedRect(caja.translated(0, k), 6, 6);
+        }
+        p.restore();
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.anulada() ? QColor(0x80, 0x80, 0x80, 31) : QColor(255, 255, 255, 179));
+        p.drawPath(carta);
+        p.save();
+        p.setClipPath(carta, Qt::IntersectClip);
+        p.fillRect(QRectF(caja.left(), caja.top(), 4, caja.height()), t.colorBorde());
+        p.restore();
+        // What the pointer or the keyboard is on.
+        const QColor marca = conAlfa(estilo::realce, 2 * estilo::alfaRealce);
+        if (z.texto.adjusted(-4, -3, 4, 3).contains(encima)) {
+            p.setBrush(marca);
+            p.drawRoundedRect(QRectF(z.texto).adjusted(-4, -3, 4, 3), 4, 4);
+        }
+        const QColor colores[3] = {QColor(kAzulVerdoso), QColor(estilo::gris), QColor(kRojo)};
+        const char32_t glifos[3] = {kAbrirFuera, glifo::editar, glifo::borrar};
+        for (int k = 0; k < 3; ++k) {
+            if (!z.acciones[k].contains(encima)) continue;
+            p.setBrush(marca);
+            p.drawRoundedRect(QRectF(z.acciones[k]).adjusted(2, 2, -2, -2), 4, 4);
+        }
+        p.setRenderHint(QPainter::Antialiasing, false);
+        pintarGlifo(p, t.icono(), t.anulada() ? QColor(kGrisAnulada) : QColor(estilo::colorClientes), z.icono,
+                    kIcono);
+        for (int k = 0; k < 3; ++k)
+            pintarGlifo(p, glifos[k], colores[k], z.acciones[k], estilo::iconoPagina);
+        t.texto()->pintar(p, z.texto.topLeft(), z.texto.width());
+        p.restore();
+        break;
+    }
+    case Tipo::vacio:
+        p.setFont(fu.vacio);
+        p.setPen(QColor(estilo::gris));
+        p.drawText(QRect(izquierda, r.top() + kHueco, ancho, r.height() - kHueco), Qt::TextWordWrap,
+                   textoVacio());
+        break;
+    case Tipo::total:
+        p.setFont(fu.titulo);
+        p.setPen(QColor(estilo::tinta));
+        p.drawText(QRect(izquierda, r.bottom() + 1 - estilo::renglon, ancho, estilo::renglon),
+                   Qt::AlignRight | Qt::AlignVCenter, m_total);
+        break;
+    case Tipo::titulo:
+        pintarLinea(p, QRect(izquierda, r.bottom() + 1 - estilo::renglon, ancho, estilo::renglon),
+                    QStringLiteral("CITAS"), fu.titulo, QColor(estilo::colorAgenda));
+        break;
+    case Tipo::cita:
+        if (encima.x() >= 0) p.fillRect(r, conAlfa(estilo::realce, estilo::alfaRealce));
+        pintarLinea(p, QRect(izquierda, r.top(), ancho, estilo::renglon), m_textosCitas[f.indice], fu.cita,
+                    QColor(estilo::tinta));
+        break;
+    }
+}
+
+QList<QRect> SegurosCliente::destinos(int i, int ancho) const {
+    const Fila& f = m_filas[size_t(i)];
+    if (f.tipo == Tipo::cita) return {QRect(0, 0, ancho, estilo::renglon)};
+    if (f.tipo != Tipo::tarjeta) return {};
+    const Piezas z = piezas(*m_tarjetas[f.indice], ancho);
+    return {z.texto, z.acciones[0], z.acciones[1], z.acciones[2]};
+}
+
+bool SegurosCliente::tocable(int i, const QPoint& enFila) const {
+    for (const QRect& r : destinos(i, viewport()->width()))
+        if (r.contains(enFila)) return true;
+    return false;
+}
+
+QString SegurosCliente::ayuda(int i, const QPoint& enFila) const {
+    const Fila& f = m_filas[size_t(i)];
+    if (f.tipo != Tipo::tarjeta) return {};
+    const Tarjeta& t = *m_tarjetas[f.indice];
+    const Piezas z = piezas(t, viewport()->width());
+    for (int k = 0; k < 3; ++k)
+        if (z.acciones[k].contains(enFila)) return t.acciones()[k];
+    return {};
+}
+
+void SegurosCliente::tocar(int i, const QPoint& enFila) {
+    const Fila f = m_filas[size_t(i)];
+    if (f.tipo == Tipo::cita) {
+        // Held here: the list may be made again while the editor is open.
+        const RegistroPtr c = m_citas[f.indice];
+        editarCita(this, {.r = c});
+        return;
+    }
+    if (f.tipo != Tipo::tarjeta) return;
+    const std::shared_ptr<const Tarjeta> t = m_tarjetas[f.indice];
+    const Piezas z = piezas(*t, viewport()->width());
+    if (z.acciones[0].contains(enFila))
+        abrirEnlacePoliza(this, t->poliza());
+    else if (z.acciones[1].contains(enFila) || z.texto.contains(enFila))
+        editar(t);
+    else if (z.acciones[2].contains(enFila))
+        eliminar(t);
+}
+
+void SegurosCliente::editar(const std::shared_ptr<const Tarjeta>& t) {
+    const RegistroPtr actual = Almacen::yo().porId(t->poliza()->id);
+    if (!actual || actual->borrado) return;
+    editarPoliza(this, actual->s("clienteId"), actual);
+}
+
+void SegurosCliente::eliminar(const std::shared_ptr<const Tarjeta>& t) {
+    const RegistroPtr poliza = t->poliza();
+    const TextosTarjeta textos = textosTarjeta(*poliza, Reloj::actual().hoy(), 0);
+    if (!confirmar(this, textos.preguntaBorrar)) return;
+    const RegistroPtr actual = Almacen::yo().porId(poliza->id);
+    if (actual && !actual->borrado) Almacen::yo().borrar(poliza->id);
 }

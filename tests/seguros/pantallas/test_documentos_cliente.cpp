@@ -44,7 +44,16 @@ class TestDocumentosCliente : public QObject {
         auto* d = new DocumentosCliente(m_cliente, m_ventana.get());
         d->resize(600, 500);
         d->show();
+        leido(d);
         return d;
+    }
+    // Waits for the folder's reading that the panel asked for last.
+    static void leido(DocumentosCliente* d) {
+        if (d->leyendo()) {
+            QSignalSpy listo(d, &DocumentosCliente::listado);
+            if (!listo.wait(20000)) QTest::qFail("la carpeta no se ha leído", __FILE__, __LINE__);
+        }
+        if (d->leyendo()) QTest::qFail("se espera otra lectura", __FILE__, __LINE__);
     }
     QString origen(const QString& nombre, const QByteArray& contenido = "x") {
         const QString r = m_origen.filePath(nombre);
@@ -61,6 +70,7 @@ class TestDocumentosCliente : public QObject {
         QVERIFY(fin.wait(20000));
         QVERIFY(!d->ocupado());
         QVERIFY(!d->zona()->ocupado());
+        leido(d);
     }
 
 private slots:
@@ -77,6 +87,7 @@ private slots:
     }
     void cleanup() {
         QThreadPool::globalInstance()->waitForDone();
+        DocumentosCliente::esperarLecturas();
         Escritorio::fijarAbridorSistema({});
         m_ventana.reset();
         m_entorno.reset();
@@ -217,6 +228,7 @@ private slots:
         const QRect fila = l->rectFila(0);
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
                           fila.topLeft() + ListaDocumentos::rectMenu(fila.width()).center());
+        leido(d);
         QCOMPARE(vistas.size(), 1);
         QVERIFY(vistas[0].contains(
             QStringLiteral("¿Quitar «recibo.pdf»?\nSe mueve a la subcarpeta «Eliminados» de este cliente.")));
@@ -224,9 +236,11 @@ private slots:
 
         escribir(ruta + QDir::separator() + "recibo.pdf", "dos");
         d->refrescar();
+        leido(d);
         m_entorno->reloj().fijar(1741335330777LL);
         responder({"si"}, &vistas);
         d->quitar(d->lista()->documentos()[0]);
+        leido(d);
         QCOMPARE(d->lista()->documentos().size(), 0);
         const QString eliminados = ruta + QDir::separator() + QStringLiteral("Eliminados");
         QStringList dentro = QDir(eliminados).entryList(QDir::Files);
@@ -234,6 +248,35 @@ private slots:
         QCOMPARE(dentro, (QStringList{"1741335330777_recibo.pdf", "recibo.pdf"}));
         // "Eliminados" is a folder, not a document.
         QCOMPARE(d->cabecera()->text(), QStringLiteral("DOCUMENTOS Y PÓLIZAS (0)"));
+    }
+
+    // The folder is read off the window's thread: what shows is the reading asked for last, and a
+    // panel gone before its reading arrives takes nothing with it.
+    void lecturasDeLaCarpeta() {
+        const QString ruta = asegurarCarpeta(*m_cliente);
+        escribir(ruta + QDir::separator() + "a.pdf", "1");
+        DocumentosCliente* d = panel();
+        QCOMPARE(nombres(d), QStringList{"a.pdf"});
+        escribir(ruta + QDir::separator() + "b.pdf", "1");
+        d->refrescar();
+        escribir(ruta + QDir::separator() + "c.pdf", "1");
+        d->refrescar();
+        QVERIFY(d->leyendo());
+        QSignalSpy listo(d, &DocumentosCliente::listado);
+        leido(d);
+        QCOMPARE(nombres(d), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
+        QCOMPARE(d->cabecera()->text(), QStringLiteral("DOCUMENTOS Y PÓLIZAS (3)"));
+        // Both readings are done and the first one came to nothing.
+        DocumentosCliente::esperarLecturas();
+        QCoreApplication::processEvents();
+        QCOMPARE(listo.size(), 1);
+
+        QPointer<DocumentosCliente> vigia(new DocumentosCliente(m_cliente, m_ventana.get()));
+        QVERIFY(vigia->leyendo());
+        delete vigia.data();
+        DocumentosCliente::esperarLecturas();
+        QCoreApplication::processEvents();
+        QVERIFY(!vigia);
     }
 
     void decirNoAQuitarNoMueveNada() {

@@ -15,8 +15,10 @@
 #include "seguros/pantallas/seguros_cliente.h"
 
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QToolTip>
 
 // Today is Friday 7 March 2025; warnings 30 days ahead.
 namespace {
@@ -81,9 +83,9 @@ private slots:
         QCOMPARE(izquierda, (QStringList{"Volver al listado", "Eliminar el cliente", "Modificar los datos"}));
         QCOMPARE(derecha, (QStringList{"Nueva cita con este cliente", "Nuevo seguro"}));
         QVERIFY(f->documentos()->isVisible());
-        QCOMPARE(f->seguros()->sinSeguros()->text(),
+        QCOMPARE(f->seguros()->sinSeguros(),
                  QStringLiteral("Este cliente todavía no tiene seguros. Pulsa + para añadir uno."));
-        QVERIFY(!f->seguros()->total());
+        QVERIFY(f->seguros()->total().isEmpty());
     }
 
     void unaPagina() {
@@ -125,8 +127,9 @@ private slots:
                                                              {"vencimiento", "2024-04-21"},
                                                              {"renovacion", "Anual"}});
         abrir();
-        const QList<Tarjeta*> t = ficha()->seguros()->tarjetas();
+        const auto t = ficha()->seguros()->tarjetas();
         QCOMPARE(t.size(), 3);
+        QVERIFY(ficha()->seguros()->sinSeguros().isEmpty());
         QCOMPARE(t[0]->poliza()->id, autom->id);
         QCOMPARE(t[1]->poliza()->id, vida->id);
         QCOMPARE(t[2]->poliza()->id, anulada->id);
@@ -146,8 +149,13 @@ private slots:
         QCOMPARE(renovacion(0).fuente.weight(), QFont::Bold);
         QCOMPARE(renovacion(0).texto, QStringLiteral("Renueva el 17/03/2025   ·   450,50 € (anual)"));
         QCOMPARE(renovacion(1).color, QColor(estilo::gris));
-        QCOMPARE(ficha()->seguros()->total()->text(), QStringLiteral("Total primas en vigor: 550,50 €"));
-        QCOMPARE(t[0]->boton(QStringLiteral("Abrir la web de Mapfre")) != nullptr, true);
+        QCOMPARE(ficha()->seguros()->total(), QStringLiteral("Total primas en vigor: 550,50 €"));
+        QCOMPARE(t[0]->acciones(),
+                 (QStringList{"Abrir la web de Mapfre", "Modificar el seguro", "Eliminar el seguro"}));
+        // Painted in order down the column, none over another.
+        for (int k = 0; k + 1 < t.size(); ++k)
+            QVERIFY(ficha()->seguros()->rectTexto(k).bottom() <
+                    ficha()->seguros()->rectAccion(k + 1, QStringLiteral("Modificar el seguro")).top());
     }
 
     // A refresh makes the cards again only when what they show may have changed.
@@ -176,9 +184,10 @@ private slots:
                                                           {"vencimiento", "2024-03-17"},
                                                           {"renovacion", "Anual"}});
         abrir();
-        Tarjeta* antes = ficha()->seguros()->tarjetas().value(0);
+        // Held, so that a card made again cannot take the old one's address.
+        const std::shared_ptr<const Tarjeta> antes = ficha()->seguros()->tarjetas().value(0);
         QVERIFY(antes);
-        QVERIFY(descripcion(antes).contains(QStringLiteral("#e07b1f"))); // due in 10 days
+        QVERIFY(descripcion(antes.get()).contains(QStringLiteral("#e07b1f"))); // due in 10 days
         if (cambio == QLatin1String("otroCliente")) {
             nuevoCliente("Luis", "Mora");
         } else if (cambio == QLatin1String("local")) {
@@ -198,20 +207,73 @@ private slots:
         }
         ficha()->refrescar();
         m_mesa->asentar();
-        const QList<Tarjeta*> t = ficha()->seguros()->tarjetas();
+        const auto t = ficha()->seguros()->tarjetas();
         QVERIFY(!t.isEmpty());
         QCOMPARE(t[0] != antes, rehechas);
-        QVERIFY2(descripcion(t[0]).contains(debeDecir), qPrintable(descripcion(t[0])));
+        QVERIFY2(descripcion(t[0].get()).contains(debeDecir), qPrintable(descripcion(t[0].get())));
         if (cambio == QLatin1String("ajustes"))
-            QVERIFY(!descripcion(t[0]).contains(QStringLiteral("#e07b1f")));
+            QVERIFY(!descripcion(t[0].get()).contains(QStringLiteral("#e07b1f")));
         if (cambio == QLatin1String("cita")) QCOMPARE(ficha()->seguros()->lineasCitas().size(), 1);
+    }
+
+    // A file opened again finds its cards' texts made; a change of what a card shows makes them anew.
+    void textosAlReabrir_data() {
+        QTest::addColumn<QString>("cambio");
+        QTest::addColumn<bool>("mismo");
+        QTest::addColumn<QString>("debeDecir");
+        QTest::newRow("nada") << "" << true << "Renueva el 17/03/2025";
+        QTest::newRow("su seguro") << "poliza" << false << "99,00 €";
+        QTest::newRow("otro día") << "dia" << false << "Renueva el 17/03/2026";
+        QTest::newRow("los avisos") << "ajustes" << false << "(anual)[" + QColor(estilo::gris).name() + "]";
+        QTest::newRow("su ramo a otro grupo") << "grupo" << false << "Renueva el 17/03/2025";
+    }
+    void textosAlReabrir() {
+        QFETCH(QString, cambio);
+        QFETCH(bool, mismo);
+        QFETCH(QString, debeDecir);
+        Almacen& a = Almacen::yo();
+        const RegistroPtr p = nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"},
+                                                          {"compania", "Mapfre"},
+                                                          {"estado", "Vigente"},
+                                                          {"prima", "450,50"},
+                                                          {"formaPago", "Anual"},
+                                                          {"vencimiento", "2024-03-17"},
+                                                          {"renovacion", "Anual"}});
+        abrir();
+        const std::shared_ptr<const Tarjeta> antes = ficha()->seguros()->tarjetas().value(0);
+        QVERIFY(antes);
+        QCOMPARE(antes->colorBorde(), QColor(grupoPorId(QStringLiteral("hogar")).color));
+        Nav::yo().cerrarCliente();
+        m_mesa->asentar();
+        QVERIFY(!ficha());
+        if (cambio == QLatin1String("poliza")) {
+            json::object d = p->datos;
+            d["prima"] = "99";
+            a.guardar(QStringLiteral("poliza"), d, p->id);
+        } else if (cambio == QLatin1String("dia")) {
+            m_entorno->reloj().avanzar(11LL * 24 * 3600 * 1000);
+        } else if (cambio == QLatin1String("ajustes")) {
+            a.guardarConfig({{"diasAviso", 5}});
+        } else if (cambio == QLatin1String("grupo")) {
+            a.guardarConfig({{"ramosGrupo", json::object{{"Hogar", "comercio"}}}});
+        }
+        Nav::yo().abrirCliente(m_cliente->id);
+        m_mesa->asentar();
+        QVERIFY(ficha());
+        const std::shared_ptr<const Tarjeta> t = ficha()->seguros()->tarjetas().value(0);
+        QVERIFY(t && t != antes);
+        QCOMPARE(t->texto() == antes->texto(), mismo);
+        QVERIFY2(descripcion(t.get()).contains(debeDecir), qPrintable(descripcion(t.get())));
+        const QString grupo =
+            cambio == QLatin1String("grupo") ? QStringLiteral("comercio") : QStringLiteral("hogar");
+        QCOMPARE(t->colorBorde(), QColor(grupoPorId(grupo).color));
     }
 
     void unaSolaPolizaSinTotal() {
         nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"prima", "300"}, {"estado", "Vigente"}});
         abrir();
         QCOMPARE(ficha()->seguros()->tarjetas().size(), 1);
-        QVERIFY(!ficha()->seguros()->total());
+        QVERIFY(ficha()->seguros()->total().isEmpty());
     }
 
     void textoConMarcasNoSeInterpreta() {
@@ -219,7 +281,7 @@ private slots:
                     {{"ramo", "<b>Hogar</b>"}, {"compania", "<img src=x>"}, {"estado", "Vigente"}});
         abrir();
         // Painted as plain text: what was typed is what shows.
-        const QString h = descripcion(ficha()->seguros()->tarjetas()[0]);
+        const QString h = descripcion(ficha()->seguros()->tarjetas()[0].get());
         QVERIFY(h.contains(QStringLiteral("<img src=x>")));
         QVERIFY(h.contains(QStringLiteral("<b>Hogar</b>")));
     }
@@ -237,7 +299,6 @@ private slots:
         QCOMPARE(titulo, QStringLiteral("Nuevo seguro"));
         QCOMPARE(ficha()->seguros()->tarjetas().size(), 1);
         // A tap on the card's text opens the editor of that policy.
-        Tarjeta* t = ficha()->seguros()->tarjetas()[0];
         alAbrirse<Formulario>([&](Formulario* f) {
             titulo = f->titulo();
             auto* numero = qobject_cast<QLineEdit*>(
@@ -246,11 +307,12 @@ private slots:
             numero->setText(QStringLiteral("H-1"));
             f->aceptar();
         });
-        QTest::mouseClick(t->texto(), Qt::LeftButton, {}, QPoint(10, 8));
+        SegurosCliente* s = ficha()->seguros();
+        QTest::mouseClick(s->viewport(), Qt::LeftButton, {}, s->rectTexto(0).topLeft() + QPoint(10, 8));
         m_mesa->asentar();
         QCOMPARE(titulo, QStringLiteral("Seguro"));
         QCOMPARE(Almacen::yo().polizasDe(m_cliente->id)[0]->s("numero"), QStringLiteral("H-1"));
-        QVERIFY(descripcion(ficha()->seguros()->tarjetas()[0]).contains(QStringLiteral("Póliza H-1")));
+        QVERIFY(descripcion(ficha()->seguros()->tarjetas()[0].get()).contains(QStringLiteral("Póliza H-1")));
     }
 
     void eliminarDesdeLaTarjeta_data() {
@@ -265,13 +327,118 @@ private slots:
         abrir();
         QStringList vistas;
         responder({respuesta}, &vistas);
-        ficha()->seguros()->tarjetas()[0]->boton(QStringLiteral("Eliminar el seguro"))->click();
+        SegurosCliente* s = ficha()->seguros();
+        QTest::mouseClick(s->viewport(), Qt::LeftButton, {},
+                          s->rectAccion(0, QStringLiteral("Eliminar el seguro")).center());
         m_mesa->asentar();
         QCOMPARE(vistas.size(), 1);
         QVERIFY(vistas[0].contains(QStringLiteral("¿Eliminar el seguro Hogar de AXA (H-9)?")));
         const bool si = respuesta == QLatin1String("si");
         QCOMPARE(Almacen::yo().porId(p->id)->borrado, si);
         QCOMPARE(ficha()->seguros()->tarjetas().size(), si ? 0 : 1);
+    }
+
+    // The cards are painted by the column itself: no widget per card or per line. What the pointer
+    // is on says what it does.
+    void accionesPintadasConAyuda() {
+        nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"compania", "AXA"}});
+        nuevaPoliza(m_cliente->id, {{"ramo", "Vida"}, {"compania", "Ocaso"}, {"enlace", "ocaso.es"}});
+        Almacen::yo().guardar(QStringLiteral("cita"),
+                              {{"clienteId", aJ(m_cliente->id)}, {"fecha", "2025-03-10"}});
+        abrir();
+        SegurosCliente* s = ficha()->seguros();
+        QCOMPARE(s->tarjetas().size(), 2);
+        QVERIFY(s->viewport()->findChildren<QWidget*>().isEmpty());
+        const auto ayudaEn = [s](const QPoint& p) {
+            // Closed at once (hideText() lets it linger with its old text).
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel")) w->close();
+            QHelpEvent e(QEvent::ToolTip, p, s->viewport()->mapToGlobal(p));
+            QApplication::sendEvent(s->viewport(), &e);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        const auto t = s->tarjetas();
+        for (int k = 0; k < t.size(); ++k)
+            for (const QString& accion : t[k]->acciones()) {
+                const QRect r = s->rectAccion(k, accion);
+                QVERIFY2(!r.isNull(), qPrintable(accion));
+                QCOMPARE(ayudaEn(r.center()), accion);
+            }
+        QVERIFY(t[0]->acciones()[0] != t[1]->acciones()[0]);
+        QVERIFY(s->rectAccion(0, QStringLiteral("Otra cosa")).isNull());
+        QCOMPARE(ayudaEn(s->rectTexto(0).center()), QString());
+        QCOMPARE(ayudaEn(s->rectCita(0).center()), QString());
+    }
+
+    // Tab enters the column; the arrows go through each card's text and its three actions, then the
+    // appointments; Enter runs the one marked.
+    void tecladoPorLasTarjetas() {
+        const RegistroPtr p =
+            nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"compania", "AXA"}, {"numero", "H-9"}});
+        Almacen::yo().guardar(
+            QStringLiteral("cita"),
+            {{"clienteId", aJ(m_cliente->id)}, {"titulo", "Revisión"}, {"fecha", "2025-03-10"}});
+        abrir();
+        SegurosCliente* s = ficha()->seguros();
+        s->setFocus(Qt::TabFocusReason);
+        QVERIFY(s->hasFocus());
+        QCOMPARE(s->filaActual(), 0);
+        QCOMPARE(s->destinoActual(), 0);
+        // Down to "Eliminar el seguro": the question is asked, and "no" keeps the policy.
+        QTest::keyClick(s, Qt::Key_Down);
+        QTest::keyClick(s, Qt::Key_Down);
+        QTest::keyClick(s, Qt::Key_Down);
+        QCOMPARE(s->destinoActual(), 3);
+        QStringList vistas;
+        responder({QStringLiteral("no")}, &vistas);
+        QTest::keyClick(s, Qt::Key_Return);
+        QCOMPARE(vistas.size(), 1);
+        QVERIFY(vistas[0].contains(QStringLiteral("¿Eliminar el seguro Hogar de AXA (H-9)?")));
+        QVERIFY(!Almacen::yo().porId(p->id)->borrado);
+        // Back up to "Modificar el seguro": the policy's editor.
+        QTest::keyClick(s, Qt::Key_Up);
+        QString titulo;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            f->reject();
+        });
+        QTest::keyClick(s, Qt::Key_Return);
+        QCOMPARE(titulo, QStringLiteral("Seguro"));
+        // Past the card, the appointment.
+        QTest::keyClick(s, Qt::Key_Down);
+        QTest::keyClick(s, Qt::Key_Down);
+        QVERIFY(s->filaActual() > 0);
+        titulo.clear();
+        json::object valores;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            valores = f->valores();
+            f->reject();
+        });
+        QTest::keyClick(s, Qt::Key_Enter);
+        QCOMPARE(titulo, QStringLiteral("Cita"));
+        QCOMPARE(texto(valores, "titulo"), QStringLiteral("Revisión"));
+    }
+
+    // On a narrow page the text wraps and its card grows with it; the cards follow each other.
+    void tarjetasEstrechas() {
+        for (int i = 0; i < 3; ++i)
+            nuevaPoliza(m_cliente->id, {{"ramo", "Responsabilidad civil profesional"},
+                                        {"compania", "Compañía de seguros y reaseguros del Atlántico"},
+                                        {"numero", aJ(QStringLiteral("RC-2025-000%1-ABCDEFGHIJ").arg(i))},
+                                        {"estado", "En trámite"}});
+        abrir(560, 700);
+        SegurosCliente* s = ficha()->seguros();
+        const auto t = s->tarjetas();
+        QCOMPARE(t.size(), 3);
+        for (int k = 0; k < t.size(); ++k) {
+            const QRect texto = s->rectTexto(k);
+            QCOMPARE(texto.height(), t[k]->texto()->alto(texto.width()));
+            QVERIFY2(texto.height() > t[k]->texto()->alto(2000), "el texto no ha pasado a otra línea");
+            QVERIFY(texto.right() < s->rectAccion(k, t[k]->acciones()[0]).left());
+            if (k > 0) QVERIFY(s->rectAccion(k - 1, t[k - 1]->acciones()[2]).bottom() < texto.top());
+            if (k > 0) QVERIFY(s->rectTexto(k - 1).bottom() < s->rectAccion(k, t[k]->acciones()[0]).top());
+        }
     }
 
     void copiarUnDato() {
@@ -313,9 +480,9 @@ private slots:
         QCOMPARE(titulo, QStringLiteral("Nueva cita"));
         QCOMPARE(texto(valores, "clienteId"), m_cliente->id);
         QCOMPARE(texto(valores, "titulo"), QStringLiteral("Gil, Ana"));
-        const QList<QWidget*> citas = ficha()->seguros()->lineasCitas();
+        const QStringList citas = ficha()->seguros()->lineasCitas();
         QCOMPARE(citas.size(), 1);
-        QCOMPARE(static_cast<QLabel*>(citas[0])->text(), QStringLiteral("07/03/2025   Gil, Ana"));
+        QCOMPARE(citas[0], QStringLiteral("07/03/2025   Gil, Ana"));
     }
 
     void quinceCitasLaUltimaPrimero() {
@@ -326,9 +493,9 @@ private slots:
                                    {"fecha", aJ(QDate(2025, 1, 1).addMonths(i).toString(Qt::ISODate))},
                                    {"hora", "09:30"}});
         abrir();
-        const QList<QWidget*> citas = ficha()->seguros()->lineasCitas();
+        const QStringList citas = ficha()->seguros()->lineasCitas();
         QCOMPARE(citas.size(), 15);
-        QCOMPARE(static_cast<QLabel*>(citas[0])->text(), QStringLiteral("01/06/2026 09:30  C17"));
+        QCOMPARE(citas[0], QStringLiteral("01/06/2026 09:30  C17"));
         // A tap opens that appointment.
         QString titulo;
         json::object valores;
@@ -337,7 +504,9 @@ private slots:
             valores = f->valores();
             f->reject();
         });
-        QTest::mouseClick(citas[1], Qt::LeftButton, {}, QPoint(10, 10));
+        SegurosCliente* s = ficha()->seguros();
+        QVERIFY(s->rectCita(1).top() >= 0 && s->rectCita(1).bottom() < s->viewport()->height());
+        QTest::mouseClick(s->viewport(), Qt::LeftButton, {}, s->rectCita(1).center());
         QCOMPARE(titulo, QStringLiteral("Cita"));
         QCOMPARE(texto(valores, "titulo"), QStringLiteral("C16"));
     }
