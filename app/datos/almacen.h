@@ -49,18 +49,10 @@ public:
     // The local agenda file, in the data folder.
     static QString ficheroLocal();
     QString fichero() const { return m_fichero; }
-    // What the load may do with the records of a file read ahead while it waits for the rest:
-    // `lote` gets them in file order, in batches, on the loading thread (the first one's number in
-    // the file with them); `descartar` is called when they turn out not to be the records loaded
-    // (the file was refused, or another file was loaded).
-    struct LectorAdelantado {
-        std::function<void(const std::vector<RegistroPtr>& lote, size_t primero)> lote;
-        std::function<void()> descartar;
-    };
     // Starts reading `fichero` on a thread of its own, before the store exists (the program's
     // start, while the window system is set up). The next load of that same file takes what was
     // read, waiting for it, instead of reading it again; a load of any other file drops it.
-    static void precargar(const QString& fichero, LectorAdelantado lector = {});
+    static void precargar(const QString& fichero);
     // Loads the local file (or its backup); afterwards starts the minute timer and a first pass.
     void cargar();
     // Same, from an explicit file (tools and tests); `fichero` becomes that file.

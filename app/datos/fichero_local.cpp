@@ -11,9 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 
 namespace {
 
@@ -31,9 +29,8 @@ struct Cargado {
     std::vector<std::shared_ptr<const Registro>> registros;
 };
 
-std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::object* cabecera,
-                                     const std::function<void(const RegistroPtr&)>& alLeer = {}) {
-    auto leida = leerAgenda(ruta, error, cabecera, alLeer);
+std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::object* cabecera) {
+    auto leida = leerAgenda(ruta, error, cabecera);
     if (!leida) return std::nullopt;
     json::object* o = &leida->cabecera;
 
@@ -81,19 +78,8 @@ struct Adelantada {
     json::object cabecera;
 };
 
-// Records read so far, handed from the reading thread to the waiting load in batches.
-struct Lotes {
-    static constexpr size_t kLote = 2048;
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::vector<RegistroPtr> listos;
-    bool terminado = false;
-};
-
 struct Precarga {
     QString ruta;
-    Almacen::LectorAdelantado lector;
-    std::shared_ptr<Lotes> lotes;
     std::future<Adelantada> lectura;
 };
 
@@ -108,31 +94,8 @@ std::optional<Precarga>& precarga() {
 std::optional<Adelantada> tomarPrecarga(const QString& ruta) {
     std::optional<Precarga> p = std::move(precarga());
     precarga().reset();
-    if (!p) return std::nullopt;
-    if (QDir::cleanPath(p->ruta) != QDir::cleanPath(ruta)) {
-        if (p->lector.descartar) p->lector.descartar();
-        return std::nullopt;
-    }
-    if (p->lector.lote) {
-        // This thread would only wait: it takes the records in as they are read.
-        size_t primero = 0;
-        for (std::vector<RegistroPtr> lote;;) {
-            bool fin = false;
-            {
-                std::unique_lock lock(p->lotes->mutex);
-                p->lotes->cv.wait(lock, [&] { return !p->lotes->listos.empty() || p->lotes->terminado; });
-                lote.swap(p->lotes->listos);
-                fin = p->lotes->terminado && lote.empty();
-            }
-            if (fin) break;
-            p->lector.lote(lote, primero);
-            primero += lote.size();
-            lote.clear();
-        }
-    }
-    Adelantada a = p->lectura.get();
-    if (!a.cargado && p->lector.descartar) p->lector.descartar();
-    return a;
+    if (!p || QDir::cleanPath(p->ruta) != QDir::cleanPath(ruta)) return std::nullopt;
+    return p->lectura.get();
 }
 
 // Moves a file that no candidate could use out of the way before anything overwrites it. Gives
@@ -167,40 +130,14 @@ QString Almacen::ficheroLocal() {
     return carpetaDatos() + QDir::separator() + QStringLiteral("agenda.json");
 }
 
-void Almacen::precargar(const QString& fichero, LectorAdelantado lector) {
+void Almacen::precargar(const QString& fichero) {
     if (precarga()) return;
     const QString ruta = QDir::toNativeSeparators(fichero);
-    auto lotes = std::make_shared<Lotes>();
-    const bool conLector = bool(lector.lote);
-    auto leer = [ruta, lotes, conLector] {
-        std::vector<RegistroPtr> lote;
-        auto entregar = [&](bool terminado) {
-            {
-                std::lock_guard lock(lotes->mutex);
-                lotes->listos.insert(lotes->listos.end(), std::make_move_iterator(lote.begin()),
-                                     std::make_move_iterator(lote.end()));
-                lotes->terminado = terminado;
-            }
-            lote.clear();
-            lotes->cv.notify_one();
-        };
-        std::function<void(const RegistroPtr&)> alLeer;
-        if (conLector)
-            alLeer = [&](const RegistroPtr& r) {
-                lote.push_back(r);
-                if (lote.size() == Lotes::kLote) entregar(false);
-            };
-        Adelantada a;
-        try {
-            a.cargado = leerCandidato(ruta, &a.error, &a.cabecera, alLeer);
-        } catch (...) {
-            entregar(true);
-            throw;
-        }
-        entregar(true);
-        return a;
-    };
-    precarga() = Precarga{ruta, std::move(lector), lotes, std::async(std::launch::async, std::move(leer))};
+    precarga() = Precarga{ruta, std::async(std::launch::async, [ruta] {
+                              Adelantada a;
+                              a.cargado = leerCandidato(ruta, &a.error, &a.cabecera);
+                              return a;
+                          })};
 }
 
 void Almacen::cargar() {
@@ -225,6 +162,7 @@ bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object*
     m_local = std::move(c->local);
     vaciarRegistros();
     m_registros.reserve(c->registros.size());
+    m_posicion.reserve(qsizetype(c->registros.size()));
     for (auto& r : c->registros)
         poner(std::move(r));
     m_claveEnClaro = c->claveEnClaro && !m_clave.isEmpty();

@@ -175,7 +175,6 @@ public:
     AgendaLeida res;
     QString error;
     int ajustados = 0;
-    std::function<void(const RegistroPtr&)> alLeer;
 
     Manejador()
         : m_arenaPropia(new ArenaCarga),
@@ -444,7 +443,6 @@ private:
         if (!m_tieneTipo) return fallo(ec, QStringLiteral("registro %1: \"tipo\" no es texto").arg(n));
         if (!m_tieneMod) return fallo(ec, QStringLiteral("registro %1: \"mod\" no es un número").arg(n));
         res.registros.push_back(std::make_shared<const Registro>(std::move(m_reg)));
-        if (alLeer) alLeer(res.registros.back());
         m_reg = Registro();
         m_sitio = Sitio::lista;
         return true;
@@ -482,8 +480,7 @@ private:
 
 } // namespace
 
-std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json::object* cabeceraLeida,
-                                      const std::function<void(const RegistroPtr&)>& alLeer) {
+std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json::object* cabeceraLeida) {
     // Only a regular file is a candidate: opening a pipe would wait for ever, a folder cannot be
     // read, a device could be endless.
     const QFileInfo info(ruta);
@@ -499,7 +496,6 @@ std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json:
     json::parse_options opciones;
     opciones.max_depth = kProfundidadFichero;
     json::basic_parser<Manejador> p(opciones);
-    p.handler().alLeer = alLeer;
     QByteArray trozo(1 << 20, Qt::Uninitialized);
     error_code ec;
     for (;;) {

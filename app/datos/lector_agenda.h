@@ -3,7 +3,6 @@
 #include "datos/registro.h"
 
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,8 +17,5 @@ struct AgendaLeida {
 // in `error`) on unreadable or invalid JSON, or a record of the wrong shape; anything but a regular
 // file is refused without being opened. `cabeceraLeida`, when given, receives the top-level
 // values read before the end or the failure (what a refused file still tells).
-// `alLeer`, when given, is called on the reading thread with each record as soon as it is complete,
-// in file order (a file refused later has had some of its records passed all the same).
 std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error,
-                                      json::object* cabeceraLeida = nullptr,
-                                      const std::function<void(const RegistroPtr&)>& alLeer = {});
+                                      json::object* cabeceraLeida = nullptr);

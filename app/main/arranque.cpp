@@ -2,7 +2,6 @@
 
 #include "comun/traducciones.h"
 #include "datos/almacen.h"
-#include "seccion_agenda/contenido_dia.h"
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
@@ -52,9 +51,7 @@ void precargarArranque() {
     if (g_precargado) return;
     g_precargado = true;
     prepararMonticulo();
-    // The first frame's indexes read their part of each record while the file is still being
-    // read, on the thread that would otherwise only wait for it.
-    Almacen::precargar(Almacen::ficheroLocal(), {adelantarIndicesDia, descartarAdelantoIndicesDia});
+    Almacen::precargar(Almacen::ficheroLocal());
 }
 
 void prepararArranque(const std::function<void()>& iniciarEscritorio) {
@@ -71,5 +68,9 @@ void terminarArranque() {
     // system, as by default.
     mallopt(M_MMAP_THRESHOLD, 128 << 10);
     mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    // What the start-up used and gave back (the readings made ahead, tables outgrown, the first
+    // frame's image) lies in holes of the heap: their pages go back to the system now, rather
+    // than adding to every later peak.
+    malloc_trim(0);
 #endif
 }

@@ -48,10 +48,6 @@ public:
     QList<RegistroPtr> tareas(const QDate& dia);
     QList<RegistroPtr> aniversarios(const QDate& dia);
     void actualizar();
-    // Reads ahead the records of a file still being read, for the first build (see
-    // `adelantarIndicesDia`).
-    static void adelantar(const std::vector<RegistroPtr>& lote, size_t primero);
-    static void descartarAdelanto();
 
 private:
     enum class Tipo : char { otro, cita, tarea, aniversario };
@@ -82,15 +78,6 @@ private:
     }
     void quitar(size_t pos);
     void poner(size_t pos);
-
-    // Readings made before the store held the records, each with the record it was made from:
-    // a build takes the reading of a place only when that very record is there.
-    struct Adelanto {
-        std::vector<RegistroPtr> registros;
-        std::vector<Lectura> lecturas;
-        QHash<size_t, QString> horasAparte;
-    };
-    static Adelanto& adelanto();
 
     SeguidorAlmacen m_seguidor;
     std::vector<Lectura> m_lecturas;      // by place in the store
@@ -137,28 +124,6 @@ IndiceDias::Lectura IndiceDias::leer(const Registro& r, QString& horaAparte) {
         }
     }
     return l;
-}
-
-IndiceDias::Adelanto& IndiceDias::adelanto() {
-    static Adelanto a;
-    return a;
-}
-
-void IndiceDias::adelantar(const std::vector<RegistroPtr>& lote, size_t primero) {
-    Adelanto& a = adelanto();
-    if (primero == 0) a = Adelanto();          // another file's first batch
-    if (a.registros.size() != primero) return; // not the batch that follows: not used
-    a.registros.insert(a.registros.end(), lote.begin(), lote.end());
-    a.lecturas.resize(a.registros.size());
-    for (size_t k = 0; k < lote.size(); ++k) {
-        QString aparte;
-        a.lecturas[primero + k] = leer(*lote[k], aparte);
-        if (a.lecturas[primero + k].horaAparte) a.horasAparte.insert(primero + k, aparte);
-    }
-}
-
-void IndiceDias::descartarAdelanto() {
-    adelanto() = Adelanto();
 }
 
 void IndiceDias::fijarLectura(size_t pos, const Registro& r) {
@@ -234,20 +199,12 @@ void IndiceDias::reconstruir(const Almacen& a) {
         c.clear();
     for (Cubo& c : m_porDiaMes)
         c.clear();
-    Adelanto& ad = adelanto();
-    const bool conAdelanto = ad.registros.size() == regs.size();
-    if (conAdelanto) {
-        m_lecturas = std::move(ad.lecturas);
-        m_horasAparte = std::move(ad.horasAparte);
-    } else {
-        m_lecturas.assign(regs.size(), Lectura());
-        m_horasAparte.clear();
-    }
+    m_lecturas.assign(regs.size(), Lectura());
+    m_horasAparte.clear();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
-        if (!conAdelanto || ad.registros[pos] != regs[pos]) fijarLectura(pos, *regs[pos]);
+        fijarLectura(pos, *regs[pos]);
         if (Cubo* c = cubo(m_lecturas[pos], true)) c->push_back(pos); // store order
     }
-    descartarAdelanto();
     auto ordenar = [&](Cubo& v) {
         std::sort(v.begin(), v.end(), [&](size_t x, size_t y) { return antes(x, y); });
     };
@@ -364,16 +321,6 @@ QList<RegistroPtr> tareasDelDia(const QDate& dia) {
 
 QList<RegistroPtr> aniversariosDelDia(const QDate& dia) {
     return indice().aniversarios(dia);
-}
-
-void adelantarIndicesDia(const std::vector<RegistroPtr>& lote, size_t primero) {
-    IndiceDias::adelantar(lote, primero);
-    IndiceRenovaciones::adelantar(lote, primero);
-}
-
-void descartarAdelantoIndicesDia() {
-    IndiceDias::descartarAdelanto();
-    IndiceRenovaciones::descartarAdelanto();
 }
 
 void prepararIndicesDia() {

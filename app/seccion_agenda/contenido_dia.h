@@ -20,11 +20,6 @@ QList<RegistroPtr> aniversariosDelDia(const QDate& dia);
 // Brings the indexes behind the days (appointments, tasks, anniversaries, renewals) up to date
 // with the store, the two at once: what a day page calls first.
 void prepararIndicesDia();
-// While the file is read at start-up: what the indexes above need of each record is worked out
-// from the records read so far, in file order, so that their first build only gathers it. A build
-// uses the reading of a place only when that very record is there, and then drops them all.
-void adelantarIndicesDia(const std::vector<RegistroPtr>& lote, size_t primero);
-void descartarAdelantoIndicesDia();
 
 // Fields of the appointment editor, in order.
 const QList<Campo>& camposCita();

@@ -27,39 +27,17 @@ bool IndiceRenovaciones::clienteVivo(const Almacen& a, const QString& id) {
     return c && !c->borrado;
 }
 
-IndiceRenovaciones::Adelanto& IndiceRenovaciones::adelanto() {
-    static Adelanto a;
-    return a;
-}
-
-void IndiceRenovaciones::adelantar(const std::vector<RegistroPtr>& lote, size_t primero) {
-    Adelanto& a = adelanto();
-    if (primero == 0) a = Adelanto();          // another file's first batch
-    if (a.registros.size() != primero) return; // not the batch that follows: not used
-    a.registros.insert(a.registros.end(), lote.begin(), lote.end());
-    a.polizas.reserve(a.registros.size());
-    for (const RegistroPtr& r : lote)
-        a.polizas.push_back(leer(r));
-}
-
-void IndiceRenovaciones::descartarAdelanto() {
-    adelanto() = Adelanto();
-}
-
 void IndiceRenovaciones::reconstruir(const Almacen& a) {
     const auto& regs = a.registros();
     m_extras.clear();
     m_polizas.assign(regs.size(), Poliza());
     m_porCliente.clear();
     m_porClienteHecho = false;
-    const Adelanto& ad = adelanto();
-    const bool conAdelanto = ad.registros.size() == regs.size();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
-        Poliza p = conAdelanto && ad.registros[pos] == regs[pos] ? ad.polizas[pos] : leer(regs[pos]);
+        Poliza p = leer(regs[pos]);
         if (p.viva) p.activa = p.base.isValid() && clienteVivo(a, regs[pos]->s("clienteId"));
         m_polizas[pos] = p;
     }
-    descartarAdelanto();
 }
 
 void IndiceRenovaciones::construirPorCliente(const Almacen& a) {

@@ -25,11 +25,6 @@ public:
     Reparto repartir(const QDate& desde, const QDate& hasta);
     // Up to date with the store now, so that the next query only slices.
     void alDia();
-    // What each policy contributes, read ahead from records that the store does not hold yet (a
-    // file still being read), in file order; the first build takes the reading of a place only
-    // when that very record is there, and drops them all.
-    static void adelantar(const std::vector<RegistroPtr>& lote, size_t primero);
-    static void descartarAdelanto();
 
 private:
     // One for every place in the store, so kept small.
@@ -61,11 +56,6 @@ private:
     static Poliza leer(const RegistroPtr& r);
     static bool clienteVivo(const Almacen& a, const QString& id);
     void construirPorCliente(const Almacen& a);
-    struct Adelanto {
-        std::vector<RegistroPtr> registros;
-        std::vector<Poliza> polizas; // without `activa`, which needs the store
-    };
-    static Adelanto& adelanto();
     const std::vector<Fecha>& mes(qint64 indice);
 
     SeguidorAlmacen m_seguidor;

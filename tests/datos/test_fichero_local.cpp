@@ -159,7 +159,7 @@ private slots:
         const QByteArray buena = agenda(kDosRegistros);
         const QByteArray otra = agenda(R"([{"id":"c","tipo":"nota","datos":{},"mod":1}])");
         QTest::newRow("buena") << buena << QByteArray() << false << "principal" << 2 << 0;
-        // Handed over in several batches.
+        // Large enough to be still being read when the load asks for it.
         QByteArray muchos = "[";
         for (int k = 0; k < 5000; ++k)
             muchos +=
@@ -186,28 +186,9 @@ private slots:
         if (!respaldo.isEmpty()) escribir(e.ficheroAgenda() + ".bak", respaldo);
         const QString otro = QFileInfo(e.ficheroAgenda()).absolutePath() + "/otra.json";
         escribir(otro, agenda(R"([{"id":"x","tipo":"nota","datos":{},"mod":1}])"));
-        // What the load may do with the records while the rest is read: they come in file order,
-        // and are taken back when they are not the ones loaded.
-        std::vector<RegistroPtr> pasados;
-        bool seguidos = true;
-        int descartes = 0;
-        Almacen::LectorAdelantado lector{[&](const std::vector<RegistroPtr>& lote, size_t primero) {
-                                             seguidos = seguidos && primero == pasados.size();
-                                             pasados.insert(pasados.end(), lote.begin(), lote.end());
-                                         },
-                                         [&] { ++descartes; }};
-        Almacen::precargar(adelantarOtro ? otro : Almacen::ficheroLocal(), lector);
+        Almacen::precargar(adelantarOtro ? otro : Almacen::ficheroLocal());
         Almacen& a = Almacen::yo();
         a.cargar();
-        if (usado == "principal" && !adelantarOtro) {
-            QVERIFY(seguidos);
-            QCOMPARE(int(pasados.size()), registros);
-            for (size_t k = 0; k < pasados.size(); ++k)
-                QVERIFY(pasados[k] == a.registros()[k]);
-            QCOMPARE(descartes, 0);
-        } else {
-            QCOMPARE(descartes, 1);
-        }
         const QString esperado = usado == "principal"  ? e.ficheroAgenda()
                                  : usado == "respaldo" ? e.ficheroAgenda() + ".bak"
                                                        : QString();

@@ -13,7 +13,6 @@
 #include "seguros/periodos_renovacion.h"
 #include "seguros/renovaciones.h"
 
-#include <QFile>
 #include <QTest>
 #include <optional>
 #include <random>
@@ -319,77 +318,6 @@ private slots:
             QVERIFY2(!fallo,
                      qPrintable(QStringLiteral("paso %1, cliente «%2»").arg(paso).arg(fallo.value_or(""))));
         }
-    }
-
-    // At start-up the indexes of the first page read their part of each record while the file is
-    // still being read; what they answer once the store holds the records is the plain answer,
-    // whether those readings fit the records loaded or not.
-    void lecturasAdelantadas_data() {
-        QTest::addColumn<QString>("caso");
-        QTest::newRow("mientras se lee el fichero") << "precarga";
-        QTest::newRow("de otros registros, tantos como los cargados") << "otros";
-        QTest::newRow("con registros repetidos en el fichero") << "repetidos";
-        QTest::newRow("de un fichero rechazado") << "rechazado";
-    }
-    void lecturasAdelantadas() {
-        QFETCH(QString, caso);
-        EntornoPrueba e;
-        llenarAgendaAleatoria(33, 60, 200, 300);
-        Almacen& a = Almacen::yo();
-        InstantaneaAgenda copia;
-        copia.fichero = e.raiz() + "/copia.json";
-        for (const RegistroPtr& r : a.registros())
-            copia.registros.push_back(r);
-        if (caso == "repetidos") {
-            // A second copy of some records later in the file: the later one is the one kept.
-            for (size_t k = 0; k < copia.registros.size(); k += 7) {
-                auto r = std::make_shared<Registro>(*copia.registros[k]);
-                if (r->datos.contains("fecha")) r->datos["fecha"] = "2025-03-04";
-                r->mod += 1;
-                copia.registros.push_back(r);
-            }
-        }
-        QString error;
-        QVERIFY(escribirAgendaAtomica(copia.fichero, serializarAgenda(copia), &error));
-        const QString fichero = caso == "rechazado" ? e.raiz() + "/rota.json" : copia.fichero;
-        if (caso == "rechazado") {
-            // The same records, cut short: every record is read and then the file is refused.
-            std::string texto = serializarAgenda(copia);
-            texto.resize(texto.size() - 3);
-            QFile f(fichero);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(texto.data(), qint64(texto.size()));
-        }
-        if (caso == "otros") {
-            // Readings of records with other dates, made before the load, as many as it loads.
-            std::vector<RegistroPtr> otros;
-            for (const RegistroPtr& r : a.registros()) {
-                auto o = std::make_shared<Registro>(*r);
-                for (const char* campo : {"fecha", "vencimiento", "fechaNacimiento"})
-                    if (o->datos.contains(campo)) o->datos[campo] = "2025-03-02";
-                otros.push_back(o);
-            }
-            adelantarIndicesDia(otros, 0);
-        } else {
-            Almacen::precargar(fichero, {adelantarIndicesDia, descartarAdelantoIndicesDia});
-        }
-        Almacen::reiniciar();
-        Almacen::yo().cargarDe(fichero);
-        if (caso == "rechazado") {
-            QVERIFY(Almacen::yo().registros().empty());
-            // Another load of as many records must not take the refused file's readings.
-            Almacen::yo().cargarDe(copia.fichero);
-        }
-        QVERIFY(!Almacen::yo().registros().empty());
-        const QDate mes(2025, 3, 1);
-        for (QDate d = mes; d < mes.addDays(10); d = d.addDays(1)) {
-            QCOMPARE(ids(citasDelDia(d)), ids(referencia::citasDelDia(d)));
-            QCOMPARE(ids(tareasDelDia(d)), ids(referencia::tareasDelDia(d)));
-            QCOMPARE(ids(aniversariosDelDia(d)), ids(referencia::aniversariosDelDia(d)));
-        }
-        for (const QDate& desde : {mes, mes.addYears(-1)})
-            QCOMPARE(claves(renovacionesEntre(desde, desde.addYears(1))),
-                     claves(referencia::renovacionesEntre(desde, desde.addYears(1))));
     }
 
     void otraAgendaCargada() {
