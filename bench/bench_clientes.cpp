@@ -225,23 +225,32 @@ QString clienteMayor() {
     return id;
 }
 
+// One timed opening of a client's file, up to the repainted window, and its closing (not timed);
+// false (the benchmark stopped with an error) when no file was opened.
+bool abrirFichaCronometrada(benchmark::State& state, const QString& id, const char* medida) {
+    QElapsedTimer t;
+    const double cpu = msCpu();
+    t.start();
+    Nav::yo().abrirCliente(id);
+    QApplication::sendPostedEvents();
+    carpeta()->repaint();
+    state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    cpus()[medida].push_back(msCpu() - cpu);
+    if (!seccion()->ficha()) {
+        state.SkipWithError("no se ha abierto la ficha");
+        return false;
+    }
+    Nav::yo().cerrarCliente();
+    asentar();
+    return true;
+}
+
 void BM_AbrirFicha(benchmark::State& state) {
     if (!mesa().ok) return state.SkipWithError("sin agenda");
     alListado();
     const QString id = clienteMayor();
-    for (auto _ : state) {
-        QElapsedTimer t;
-        const double cpu = msCpu();
-        t.start();
-        Nav::yo().abrirCliente(id);
-        QApplication::sendPostedEvents();
-        carpeta()->repaint();
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        cpus()["ficha"].push_back(msCpu() - cpu);
-        if (!seccion()->ficha()) return state.SkipWithError("no se ha abierto la ficha");
-        Nav::yo().cerrarCliente();
-        asentar();
-    }
+    for (auto _ : state)
+        if (!abrirFichaCronometrada(state, id, "ficha")) return;
 }
 
 // Clients by their number of policies, most first: files never opened before in this run, so that
@@ -271,18 +280,7 @@ void BM_AbrirFichaNueva(benchmark::State& state) {
     static int siguiente = 0;
     for (auto _ : state) {
         if (siguiente >= clientesPorSeguros().size()) return state.SkipWithError("sin más clientes");
-        const QString id = clientesPorSeguros()[siguiente++];
-        QElapsedTimer t;
-        const double cpu = msCpu();
-        t.start();
-        Nav::yo().abrirCliente(id);
-        QApplication::sendPostedEvents();
-        carpeta()->repaint();
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        cpus()["fichaNueva"].push_back(msCpu() - cpu);
-        if (!seccion()->ficha()) return state.SkipWithError("no se ha abierto la ficha");
-        Nav::yo().cerrarCliente();
-        asentar();
+        if (!abrirFichaCronometrada(state, clientesPorSeguros()[siguiente++], "fichaNueva")) return;
     }
 }
 

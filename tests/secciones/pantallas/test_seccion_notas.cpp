@@ -41,6 +41,19 @@ void borrarPendientes() {
     QCoreApplication::processEvents();
 }
 
+// The application as the engine starts it, shown at the desk's usual size (null when it did not
+// start).
+std::unique_ptr<QWidget> aplicacionMostrada() {
+    AgendaArranqueC arranque{};
+    arranque.version = AGENDA_ABI_VERSION;
+    std::unique_ptr<QWidget> vista(static_cast<QWidget*>(agenda_app_iniciar(&arranque)));
+    if (vista) {
+        vista->resize(1360, 860);
+        vista->show();
+    }
+    return vista;
+}
+
 } // namespace
 
 class TestSeccionNotas : public QObject {
@@ -304,14 +317,10 @@ private slots:
     }
     void elTecladoSeQuedaEnElIndice() {
         QFETCH(bool, borrar);
-        AgendaArranqueC arranque{};
-        arranque.version = AGENDA_ABI_VERSION;
-        std::unique_ptr<QWidget> vista(static_cast<QWidget*>(agenda_app_iniciar(&arranque)));
+        std::unique_ptr<QWidget> vista = aplicacionMostrada();
         QVERIFY(vista);
         auto* app = qobject_cast<AgendaApp*>(vista.get());
         QVERIFY(app);
-        vista->resize(1360, 860);
-        vista->show();
         vista->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(vista.get()));
         Almacen::yo().guardarConfig({{"pestanasExtra", json::array{"notas"}}});
@@ -361,14 +370,10 @@ private slots:
     // The window closes while a save is pending: the real close path of the application writes
     // the agenda with the typed text in it.
     void cerrarLaVentanaConGuardadoPendiente() {
-        AgendaArranqueC arranque{};
-        arranque.version = AGENDA_ABI_VERSION;
-        std::unique_ptr<QWidget> vista(static_cast<QWidget*>(agenda_app_iniciar(&arranque)));
+        std::unique_ptr<QWidget> vista = aplicacionMostrada();
         QVERIFY(vista);
         auto* app = qobject_cast<AgendaApp*>(vista.get());
         QVERIFY(app);
-        vista->resize(1360, 860);
-        vista->show();
         QApplication::processEvents();
         Almacen::yo().guardarConfig({{"pestanasExtra", json::array{"notas"}}});
         const RegistroPtr n = nota(QStringLiteral("Pendiente"));

@@ -40,6 +40,17 @@ QString texto(const json::object& o, const char* clave) {
     return v ? textoDe(*v) : QString();
 }
 
+// A yearly policy of that branch, due on 17 March (ten days after the tests' day).
+RegistroPtr polizaQueRenueva(const QString& clienteId, const char* ramo) {
+    return nuevaPoliza(clienteId, {{"ramo", ramo},
+                                   {"compania", "Mapfre"},
+                                   {"estado", "Vigente"},
+                                   {"prima", "450,50"},
+                                   {"formaPago", "Anual"},
+                                   {"vencimiento", "2024-03-17"},
+                                   {"renovacion", "Anual"}});
+}
+
 } // namespace
 
 class TestFichaCliente : public QObject {
@@ -176,13 +187,7 @@ private slots:
         QFETCH(bool, rehechas);
         QFETCH(QString, debeDecir);
         Almacen& a = Almacen::yo();
-        const RegistroPtr p = nuevaPoliza(m_cliente->id, {{"ramo", "Automóvil"},
-                                                          {"compania", "Mapfre"},
-                                                          {"estado", "Vigente"},
-                                                          {"prima", "450,50"},
-                                                          {"formaPago", "Anual"},
-                                                          {"vencimiento", "2024-03-17"},
-                                                          {"renovacion", "Anual"}});
+        const RegistroPtr p = polizaQueRenueva(m_cliente->id, "Automóvil");
         abrir();
         // Held, so that a card made again cannot take the old one's address.
         const std::shared_ptr<const Tarjeta> antes = ficha()->seguros()->tarjetas().value(0);
@@ -232,13 +237,7 @@ private slots:
         QFETCH(bool, mismo);
         QFETCH(QString, debeDecir);
         Almacen& a = Almacen::yo();
-        const RegistroPtr p = nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"},
-                                                          {"compania", "Mapfre"},
-                                                          {"estado", "Vigente"},
-                                                          {"prima", "450,50"},
-                                                          {"formaPago", "Anual"},
-                                                          {"vencimiento", "2024-03-17"},
-                                                          {"renovacion", "Anual"}});
+        const RegistroPtr p = polizaQueRenueva(m_cliente->id, "Hogar");
         abrir();
         const std::shared_ptr<const Tarjeta> antes = ficha()->seguros()->tarjetas().value(0);
         QVERIFY(antes);
