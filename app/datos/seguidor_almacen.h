@@ -22,6 +22,8 @@ public:
     // replaced by others in their places, or so many changes that a rebuild is cheaper); otherwise `cambios`
     // holds the changed places in ascending order (none when the store is unchanged).
     bool seguir(const Almacen& a, std::vector<Cambio>& cambios);
+    // Whether the store is unchanged since the last look.
+    bool alDia(const Almacen& a) const { return m_almacen.data() == &a && m_generacion == a.generacion(); }
 
 private:
     QPointer<const Almacen> m_almacen;

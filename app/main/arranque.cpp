@@ -54,9 +54,11 @@ void precargarArranque() {
     Almacen::precargar(Almacen::ficheroLocal());
 }
 
-void prepararArranque(const std::function<void()>& iniciarEscritorio) {
+void prepararArranque(const std::function<void()>& iniciarEscritorio,
+                      const std::function<void()>& mientrasSeLee) {
     if (iniciarEscritorio) iniciarEscritorio();
     instalarTraducciones();
+    if (mientrasSeLee) mientrasSeLee();
     if (!g_precargado) prepararMonticulo();
     // Loading is synchronous: the store is complete before anything is shown.
     Almacen::yo().cargar();

@@ -5,10 +5,13 @@
 // The application's start, in its fixed order, up to the moment the window may be shown:
 // 1. `iniciarEscritorio` (desktop services first, so that a drop is never missed);
 // 2. the Spanish date data (the default locale);
-// 3. the store loaded from the local file, waited for (it also starts the minute timer and a
+// 3. `mientrasSeLee`: what does not need the agenda (making the window), while the local file may
+//    still be being read on another core;
+// 4. the store loaded from the local file, waited for (it also starts the minute timer and a
 //    first synchronisation pass, without waiting for that).
 // The caller shows the window afterwards.
-void prepararArranque(const std::function<void()>& iniciarEscritorio = {});
+void prepararArranque(const std::function<void()>& iniciarEscritorio = {},
+                      const std::function<void()>& mientrasSeLee = {});
 
 // Called as early as the program can, before the window system is set up: starts reading the
 // local file on another core, so that the load of step 3 mostly only waits for what is left.

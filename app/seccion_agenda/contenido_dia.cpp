@@ -48,6 +48,7 @@ public:
     QList<RegistroPtr> tareas(const QDate& dia);
     QList<RegistroPtr> aniversarios(const QDate& dia);
     void actualizar();
+    bool estaAlDia() const { return m_seguidor.alDia(Almacen::yo()); }
 
 private:
     enum class Tipo : char { otro, cita, tarea, aniversario };
@@ -324,6 +325,7 @@ QList<RegistroPtr> aniversariosDelDia(const QDate& dia) {
 }
 
 void prepararIndicesDia() {
+    if (indice().estaAlDia() && indiceRenovaciones().estaAlDia()) return;
     // After a load both are built from every record, which is most of the time to the first
     // frame: they are built at the same time, the renewals on a second thread. Both only read
     // the store and its records, which cannot change while this waits.

@@ -25,6 +25,8 @@ public:
     Reparto repartir(const QDate& desde, const QDate& hasta);
     // Up to date with the store now, so that the next query only slices.
     void alDia();
+    // Whether `alDia` has nothing to do.
+    bool estaAlDia() const { return m_activasAlDia && m_seguidor.alDia(Almacen::yo()); }
 
 private:
     // One for every place in the store, so kept small.

@@ -63,15 +63,16 @@ AgendaApp::AgendaApp(const QStringList& argumentos, QWidget* padre)
     capas->setSpacing(0);
     capas->addWidget(m_carpeta);
     setFocusProxy(m_carpeta);
-    // Starting empty because the agenda could not be read is never silent; said once the window
-    // is up, so that the start itself is not held.
-    if (!Almacen::yo().apartados().isEmpty()) QTimer::singleShot(0, this, &AgendaApp::avisarAgendaApartada);
 }
 
 void AgendaApp::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_mostrada) return;
     m_mostrada = true;
+    // Starting empty because the agenda could not be read is never silent; said once the window
+    // is up, so that the start itself is not held (the window may be made before the agenda has
+    // been read).
+    if (!Almacen::yo().apartados().isEmpty()) QTimer::singleShot(0, this, &AgendaApp::avisarAgendaApartada);
     // Shown only once its first frame is drawn: the start-up is over.
     QTimer::singleShot(0, this, [] { terminarArranque(); });
 }

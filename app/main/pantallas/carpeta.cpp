@@ -90,7 +90,9 @@ bool Carpeta::esEstrecho(int anchura) {
 }
 
 void Carpeta::programarRefresco() {
-    if (m_refrescoPendiente) return;
+    // Until its first layout the desk has no screen to refresh: that screen is made from the
+    // store as it then is (the window is made while the agenda is still being read).
+    if (m_refrescoPendiente || !m_pantalla) return;
     m_refrescoPendiente = true;
     // Queued: a burst of changes (a synchronisation merge) redraws once, and a screen that changed
     // the store or the navigation from one of its own handlers is not rebuilt under its feet.

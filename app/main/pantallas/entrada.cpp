@@ -44,26 +44,31 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
         for (int k = 0; k < arranque->argc && arranque->argv; ++k)
             argumentos << QString::fromUtf8(arranque->argv[k] ? arranque->argv[k] : "");
         g_mensajero = std::make_unique<MensajeroC>(arranque->mensajero);
-        prepararArranque([] {
-            Escritorio::iniciar(g_mensajero.get());
-            // The icons of the tabs and pages come from a font of the assets folder: loaded while
-            // the file may still be being read.
-            cargarFuenteIconos();
-        });
+        prepararArranque(
+            [] {
+                Escritorio::iniciar(g_mensajero.get());
+                // The icons of the tabs and pages come from a font of the assets folder.
+                cargarFuenteIconos();
+            },
+            [&argumentos] {
+                // The window does not need the agenda until it is first laid out: it is made, and the
+                // faces of its texts are readied, while the file may still be being read on the
+                // other core.
+                g_app = new AgendaApp(argumentos);
+                calentarFuentes();
+            });
         g_cargada = true;
-        // The first page needs the indexes of the days and renewals, built from every record:
-        // they are built on the other cores while the window is made. Nothing changes the store
-        // meanwhile, and the desk makes no screen to ask them until it is first laid out: they are
-        // waited for before the event loop can run a thing.
-        auto indices = std::async(std::launch::async, prepararIndicesDia);
-        g_app = new AgendaApp(argumentos);
-        indices.get();
+        // The first page needs the indexes of the days and renewals, built from every record: they
+        // are built now, on this core and another one, before the event loop can run a thing and
+        // the desk is first laid out.
+        prepararIndicesDia();
         return g_app.data();
     } catch (const std::exception& e) {
         qWarning() << "arranque: no se ha podido iniciar:" << e.what();
     } catch (...) {
         qWarning() << "arranque: no se ha podido iniciar";
     }
+    delete g_app.data();
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -29,20 +30,30 @@ private slots:
     void seAvisaConLosNombres_data() {
         QTest::addColumn<QByteArray>("agenda");
         QTest::addColumn<QString>("sigue");
+        // The program makes its window while the agenda is still being read.
+        QTest::addColumn<bool>("ventanaAntes");
+        const QByteArray conServidor(
+            "{\"servidor\":\"https://s/agenda_quelmar/api.php\",\"registros\":[{\"id\":1}]}");
         QTest::newRow("con servidor")
-            << QByteArray("{\"servidor\":\"https://s/agenda_quelmar/api.php\",\"registros\":[{\"id\":1}]}")
-            << "volverán los registros que tenga el servidor";
-        QTest::newRow("sin servidor") << QByteArray("{\"servidor\":\"\",\"registros\":5}") << "pida ayuda";
+            << conServidor << "volverán los registros que tenga el servidor" << false;
+        QTest::newRow("sin servidor")
+            << QByteArray("{\"servidor\":\"\",\"registros\":5}") << "pida ayuda" << false;
+        QTest::newRow("ventana hecha antes de leer")
+            << conServidor << "volverán los registros que tenga el servidor" << true;
     }
     void seAvisaConLosNombres() {
         QFETCH(QByteArray, agenda);
         QFETCH(QString, sigue);
+        QFETCH(bool, ventanaAntes);
         EntornoPrueba e;
         escribir(e.ficheroAgenda(), agenda);
         escribir(e.ficheroAgenda() + ".bak", "no es json");
+        std::optional<AgendaApp> hecha;
+        if (ventanaAntes) hecha.emplace();
         Almacen::yo().cargar();
         QCOMPARE(Almacen::yo().apartados().size(), 2);
-        AgendaApp app;
+        if (!ventanaAntes) hecha.emplace();
+        AgendaApp& app = *hecha;
         app.resize(1000, 700);
         app.show();
         QMessageBox* caja = nullptr;
@@ -61,7 +72,8 @@ private slots:
         QTRY_VERIFY(!app.findChild<QMessageBox*>("agendaApartada"));
     }
 
-    // A good load, or a first run, says nothing: the message is decided when the window is made.
+    // A good load, or a first run, says nothing: the message is decided when the window is first
+    // shown.
     void sinNadaApartadoNoSeDiceNada() {
         EntornoPrueba e;
         Almacen::yo().cargar();

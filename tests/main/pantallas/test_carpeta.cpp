@@ -185,6 +185,29 @@ private slots:
         QCOMPARE(PantallaEspia::creadas, 3);
     }
 
+    // The program makes the desk while the agenda is still being read: the load's changes come
+    // before its first layout, which makes the one screen from the store as it then is.
+    void cambiosAntesDeLaPrimeraDisposicion() {
+        m_carpeta = std::make_unique<Carpeta>();
+        Almacen::yo().guardar("cita", {{"titulo", "a"}});
+        Almacen::yo().sincronizar();
+        QVERIFY(!m_carpeta->refrescoPendiente());
+        QVERIFY(!m_carpeta->pantalla());
+        m_carpeta->resize(1200, 800);
+        m_carpeta->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_carpeta.get()));
+        asentar();
+        QVERIFY(espia());
+        QCOMPARE(PantallaEspia::creadas, 1);
+        QCOMPARE(espia()->refrescos, 0);
+        // From then on it follows the store.
+        Almacen::yo().guardar("cita", {{"titulo", "b"}});
+        QVERIFY(m_carpeta->refrescoPendiente());
+        asentar();
+        QCOMPARE(espia()->refrescos, 1);
+        QCOMPARE(PantallaEspia::creadas, 1);
+    }
+
     void cambiosRefrescanLaPantallaUnaVez() {
         Carpeta& c = mesa();
         asentar();
