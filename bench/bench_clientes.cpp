@@ -428,18 +428,16 @@ int main(int argc, char** argv) {
     std::printf(
         "      CPU del hilo de la ventana                  %8.2f ms  (pintar sin cambios %.2f ms, x%.2f)\n",
         medianaCpu("tecla"), medianaCpu("pintar"), medianaCpu("tecla") / medianaCpu("pintar"));
-    std::printf(
-        "  abrir una ficha, hasta la ventana pintada       %8.2f ms  (%.0f %% de 16 ms; x%.2f pintar sin "
-        "cambios)\n",
-        ficha, ficha / 16 * 100, ficha / pintar);
-    std::printf("      CPU del hilo de la ventana                  %8.2f ms  (x%.2f pintar sin cambios)\n",
-                medianaCpu("ficha"), medianaCpu("ficha") / medianaCpu("pintar"));
-    std::printf(
-        "  abrir la ficha de otro cliente cada vez         %8.2f ms  (%.0f %% de 16 ms; x%.2f pintar sin "
-        "cambios)\n",
-        fichaNueva, fichaNueva / 16 * 100, fichaNueva / pintar);
-    std::printf("      CPU del hilo de la ventana                  %8.2f ms  (x%.2f pintar sin cambios)\n",
-                medianaCpu("fichaNueva"), medianaCpu("fichaNueva") / medianaCpu("pintar"));
+    // An opening of a file: its time to the painted window, then its window thread's CPU.
+    const auto filaFicha = [&](const char* que, double ms, const char* cpu) {
+        std::printf("  %-47s %8.2f ms  (%.0f %% de 16 ms; x%.2f pintar sin cambios)\n", que, ms,
+                    ms / 16 * 100, ms / pintar);
+        std::printf(
+            "      CPU del hilo de la ventana                  %8.2f ms  (x%.2f pintar sin cambios)\n",
+            medianaCpu(cpu), medianaCpu(cpu) / medianaCpu("pintar"));
+    };
+    filaFicha("abrir una ficha, hasta la ventana pintada", ficha, "ficha");
+    filaFicha("abrir la ficha de otro cliente cada vez", fichaNueva, "fichaNueva");
     std::printf("  desplazar la lista una página                   %8.2f ms  (x%.2f pintar sin cambios)\n",
                 pagina, pagina / pintar);
     if (mesa().ok) {

@@ -70,6 +70,32 @@ class TestFichaCliente : public QObject {
         QVERIFY(ficha());
     }
 
+    // One of the changes named by the tables below, around the client's policy `p`; "" is none.
+    void cambiar(const QString& cambio, const RegistroPtr& p) {
+        Almacen& a = Almacen::yo();
+        if (cambio == QLatin1String("otroCliente")) {
+            nuevoCliente("Luis", "Mora");
+        } else if (cambio == QLatin1String("local")) {
+            a.guardarLocal(QStringLiteral("ultimoAviso"), QStringLiteral("2025-03-07"));
+        } else if (cambio == QLatin1String("poliza")) {
+            json::object d = p->datos;
+            d["prima"] = "99";
+            a.guardar(QStringLiteral("poliza"), d, p->id);
+        } else if (cambio == QLatin1String("otraPoliza")) {
+            nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"estado", "Anulada"}});
+        } else if (cambio == QLatin1String("cita")) {
+            a.guardar(QStringLiteral("cita"), {{"clienteId", aJ(m_cliente->id)}, {"fecha", "2025-03-10"}});
+        } else if (cambio == QLatin1String("ajustes")) {
+            a.guardarConfig({{"diasAviso", 5}});
+        } else if (cambio == QLatin1String("grupo")) {
+            a.guardarConfig({{"ramosGrupo", json::object{{"Hogar", "comercio"}}}});
+        } else if (cambio == QLatin1String("dia")) {
+            m_entorno->reloj().avanzar(11LL * 24 * 3600 * 1000);
+        } else {
+            QVERIFY2(cambio.isEmpty(), qPrintable(cambio));
+        }
+    }
+
 private slots:
     void initTestCase() { instalarTraducciones(); }
     void init() {
@@ -186,30 +212,13 @@ private slots:
         QFETCH(QString, cambio);
         QFETCH(bool, rehechas);
         QFETCH(QString, debeDecir);
-        Almacen& a = Almacen::yo();
         const RegistroPtr p = polizaQueRenueva(m_cliente->id, "Automóvil");
         abrir();
         // Held, so that a card made again cannot take the old one's address.
         const std::shared_ptr<const Tarjeta> antes = ficha()->seguros()->tarjetas().value(0);
         QVERIFY(antes);
         QVERIFY(descripcion(antes.get()).contains(QStringLiteral("#e07b1f"))); // due in 10 days
-        if (cambio == QLatin1String("otroCliente")) {
-            nuevoCliente("Luis", "Mora");
-        } else if (cambio == QLatin1String("local")) {
-            a.guardarLocal(QStringLiteral("ultimoAviso"), QStringLiteral("2025-03-07"));
-        } else if (cambio == QLatin1String("poliza")) {
-            json::object d = p->datos;
-            d["prima"] = "99";
-            a.guardar(QStringLiteral("poliza"), d, p->id);
-        } else if (cambio == QLatin1String("otraPoliza")) {
-            nuevaPoliza(m_cliente->id, {{"ramo", "Hogar"}, {"estado", "Anulada"}});
-        } else if (cambio == QLatin1String("cita")) {
-            a.guardar(QStringLiteral("cita"), {{"clienteId", aJ(m_cliente->id)}, {"fecha", "2025-03-10"}});
-        } else if (cambio == QLatin1String("ajustes")) {
-            a.guardarConfig({{"diasAviso", 5}});
-        } else {
-            m_entorno->reloj().avanzar(11LL * 24 * 3600 * 1000);
-        }
+        cambiar(cambio, p);
         ficha()->refrescar();
         m_mesa->asentar();
         const auto t = ficha()->seguros()->tarjetas();
@@ -236,7 +245,6 @@ private slots:
         QFETCH(QString, cambio);
         QFETCH(bool, mismo);
         QFETCH(QString, debeDecir);
-        Almacen& a = Almacen::yo();
         const RegistroPtr p = polizaQueRenueva(m_cliente->id, "Hogar");
         abrir();
         const std::shared_ptr<const Tarjeta> antes = ficha()->seguros()->tarjetas().value(0);
@@ -245,17 +253,7 @@ private slots:
         Nav::yo().cerrarCliente();
         m_mesa->asentar();
         QVERIFY(!ficha());
-        if (cambio == QLatin1String("poliza")) {
-            json::object d = p->datos;
-            d["prima"] = "99";
-            a.guardar(QStringLiteral("poliza"), d, p->id);
-        } else if (cambio == QLatin1String("dia")) {
-            m_entorno->reloj().avanzar(11LL * 24 * 3600 * 1000);
-        } else if (cambio == QLatin1String("ajustes")) {
-            a.guardarConfig({{"diasAviso", 5}});
-        } else if (cambio == QLatin1String("grupo")) {
-            a.guardarConfig({{"ramosGrupo", json::object{{"Hogar", "comercio"}}}});
-        }
+        cambiar(cambio, p);
         Nav::yo().abrirCliente(m_cliente->id);
         m_mesa->asentar();
         QVERIFY(ficha());
