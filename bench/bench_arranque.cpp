@@ -5,7 +5,17 @@
 //
 // The program is started with AGENDA_CERRAR_TRAS_MS=0 and timed from the moment it is launched
 // until it reports its first frame on the debug log; the save at close is not timed.
+//
+// The load it is held against is made in a new process too: this benchmark started again as a
+// loader, which prepares the heap and loads the local file exactly as the program does, timed from
+// its launch until it says the store is complete. Each start of the program follows one start of
+// the loader, and the ratio is the median of those pairs. A new process touches every page of its
+// heap for the first time, and on a virtual machine what that costs swings by a factor of two or
+// more from one second to the next (the host may have to back each page anew); a load repeated in
+// this process reuses pages it already has, so against it alone the same build gave 1.3 and 2.5
+// a minute apart. That in-process load is still measured and its ratio printed, for comparison.
 #include "datos/almacen.h"
+#include "main/arranque.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,10 +103,11 @@ void BM_CargaSola(benchmark::State& state) {
     Almacen::reiniciar();
 }
 
-// Starts the program with posix_spawn, its output into a pipe, and gives the seconds until it
-// reports its first frame (negative when it never does or fails). QProcess forks this process,
-// whose page tables hold every agenda loaded above: copying them was timed as the program's.
-double arrancarHastaPrimerFotograma() {
+// Starts `programa` with posix_spawn, its output into a pipe, and gives the seconds until it
+// writes `senal` (negative when it never does or fails). QProcess forks this process, whose page
+// tables hold every agenda loaded above: copying them was timed as the program's.
+double arrancarHasta(const QString& programa, const std::vector<std::string>& argumentos,
+                     const std::string& senal) {
     int tubo[2];
     if (::pipe(tubo) != 0) return -1;
     posix_spawn_file_actions_t acciones;
@@ -118,12 +129,17 @@ double arrancarHastaPrimerFotograma() {
     for (std::string& v : entorno)
         env.push_back(v.data());
     env.push_back(nullptr);
-    std::string programa = (kBin + QStringLiteral("/agenda_quelmar")).toStdString();
-    char* argv[] = {programa.data(), nullptr};
+    std::string ruta = programa.toStdString();
+    std::vector<std::string> args{ruta};
+    args.insert(args.end(), argumentos.begin(), argumentos.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     QElapsedTimer t;
     t.start();
     pid_t pid = 0;
-    const int r = posix_spawn(&pid, programa.c_str(), &acciones, nullptr, argv, env.data());
+    const int r = posix_spawn(&pid, ruta.c_str(), &acciones, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&acciones);
     ::close(tubo[1]);
     if (r != 0) {
@@ -135,7 +151,7 @@ double arrancarHastaPrimerFotograma() {
     char buf[4096];
     for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;) {
         salida.append(buf, size_t(n));
-        if (s < 0 && salida.find("primer fotograma") != std::string::npos) s = t.nsecsElapsed() / 1e9;
+        if (s < 0 && salida.find(senal) != std::string::npos) s = t.nsecsElapsed() / 1e9;
     }
     ::close(tubo[0]);
     int estado = 0;
@@ -143,13 +159,31 @@ double arrancarHastaPrimerFotograma() {
     return WIFEXITED(estado) && WEXITSTATUS(estado) == 0 ? s : -1;
 }
 
+const std::string kCargaHecha = "carga hecha";
+
+// The loader's side (`--carga-nueva`): the program's own preparation and load, and nothing else.
+int cargaEnProcesoNuevo() {
+    prepararArranque();
+    if (Almacen::yo().registros().empty()) return 1;
+    std::printf("%s\n", kCargaHecha.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+std::vector<double> g_cargaNueva;
+
 void BM_ArranqueHastaPrimerFotograma(benchmark::State& state) {
     if (!fixture().ok) return state.SkipWithError("sin agenda");
     for (auto _ : state) {
         reponer();
-        const double s = arrancarHastaPrimerFotograma();
+        const double c =
+            arrancarHasta(QCoreApplication::applicationFilePath(), {"--carga-nueva"}, kCargaHecha);
+        if (c < 0) return state.SkipWithError("el cargador no ha cargado la agenda");
+        reponer();
+        const double s = arrancarHasta(kBin + QStringLiteral("/agenda_quelmar"), {}, "primer fotograma");
         if (s < 0) return state.SkipWithError("el programa no ha llegado a su primer fotograma");
         state.SetIterationTime(s);
+        g_cargaNueva.push_back(c);
         g_arranque.push_back(s);
     }
 }
@@ -174,24 +208,32 @@ int picoDelPrograma() {
 }
 
 BENCHMARK(BM_CargaSola)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArranqueHastaPrimerFotograma)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArranqueHastaPrimerFotograma)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && std::string(argv[1]) == "--carga-nueva") return cargaEnProcesoNuevo();
     if (argc == 3 && std::string(argv[1]) == "--pico") {
         qputenv("AGENDA_BENCH_FIXTURE", argv[2]);
         return picoDelPrograma();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (!g_carga.empty() && !g_arranque.empty()) {
-        const double carga = mediana(g_carga), arranque = mediana(g_arranque);
-        std::printf("mediana de la carga sola: %.1f ms; del arranque hasta el primer fotograma: %.1f ms; "
-                    "arranque/carga = %.2f (objetivo <= 1.5)\n",
-                    carga * 1e3, arranque * 1e3, arranque / carga);
+    if (!g_cargaNueva.empty() && g_cargaNueva.size() == g_arranque.size()) {
+        std::vector<double> razones;
+        for (size_t k = 0; k < g_arranque.size(); ++k)
+            razones.push_back(g_arranque[k] / g_cargaNueva[k]);
+        std::printf(
+            "mediana de la carga en un proceso nuevo: %.1f ms; del arranque hasta el primer fotograma: "
+            "%.1f ms; arranque/carga = %.2f (mediana de %zu pares; objetivo <= 1.5)\n",
+            mediana(g_cargaNueva) * 1e3, mediana(g_arranque) * 1e3, mediana(razones), razones.size());
     }
+    if (!g_carga.empty() && !g_arranque.empty())
+        std::printf("mediana de la carga repetida en este proceso: %.1f ms; arranque/esa carga = %.2f (solo "
+                    "como comparación)\n",
+                    mediana(g_carga) * 1e3, mediana(g_arranque) / mediana(g_carga));
     if (fixture().ok) {
         // Three runs; the median peak is reported.
         std::vector<double> picos;

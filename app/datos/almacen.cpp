@@ -56,8 +56,9 @@ QList<RegistroPtr> Almacen::lista(const QString& tipo) const {
 }
 
 RegistroPtr Almacen::porId(const QString& id) const {
-    const auto it = m_posicion.constFind(id);
-    return it == m_posicion.cend() ? nullptr : m_registros[*it];
+    const size_t pos =
+        m_posicion.buscar(id, [this](size_t p) -> const QString& { return m_registros[p]->id; });
+    return pos == TablaIds::npos ? nullptr : m_registros[pos];
 }
 
 namespace {
@@ -120,9 +121,9 @@ void Almacen::poner(RegistroPtr r) {
     RegistroPtr antes;
     size_t pos = 0;
     // One look-up: it finds the record's place or makes the entry of a new one.
-    const qsizetype cuantos = m_posicion.size();
-    size_t& sitio = m_posicion[r->id];
-    if (m_posicion.size() == cuantos) {
+    const auto [sitio, nuevo] = m_posicion.buscarOPoner(
+        r->id, m_registros.size(), [this](size_t p) -> const QString& { return m_registros[p]->id; });
+    if (!nuevo) {
         pos = sitio;
         antes = m_registros[pos];
         const bool otroTipo = antes->tipo != r->tipo;
@@ -136,8 +137,7 @@ void Almacen::poner(RegistroPtr r) {
             }
         }
     } else {
-        pos = m_registros.size();
-        sitio = pos;
+        pos = sitio;
         m_registros.push_back(std::move(r));
         indexarTipo(pos);
     }

@@ -3,6 +3,7 @@
 #include "comun/reloj.h"
 #include "datos/lista_registros.h"
 #include "datos/registro.h"
+#include "datos/tabla_ids.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -118,7 +119,7 @@ private:
     friend class SincronizacionAlmacen;
 
     ListaRegistros m_registros;
-    QHash<QString, size_t> m_posicion;
+    TablaIds m_posicion;
     QHash<QString, std::vector<size_t>> m_porTipo;
     quint64 m_generacion = 0;
     mutable quint64 m_generacionPolizas = ~quint64(0);

@@ -162,7 +162,7 @@ bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object*
     m_local = std::move(c->local);
     vaciarRegistros();
     m_registros.reserve(c->registros.size());
-    m_posicion.reserve(qsizetype(c->registros.size()));
+    m_posicion.reserve(c->registros.size());
     for (auto& r : c->registros)
         poner(std::move(r));
     m_claveEnClaro = c->claveEnClaro && !m_clave.isEmpty();

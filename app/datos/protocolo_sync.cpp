@@ -86,7 +86,7 @@ bool SincronizacionAlmacen::aplicarRespuesta(Almacen& a, const QByteArray& cuerp
         // elements of this reply, which are clean: replacing them is what the rules say, and the
         // store's own placing does that, so the look-up per element can be spared.
         const bool vacio = a.m_registros.empty();
-        a.m_posicion.reserve(qsizetype(a.m_posicion.size() + lista.size()));
+        a.m_posicion.reserve(a.m_posicion.size() + lista.size());
         // Kinds repeat: one shared text per kind instead of one per record (a few kinds only, so
         // that a reply full of made-up kinds costs no more than without this).
         std::vector<std::pair<std::string, QString>> tipos;
