@@ -4,6 +4,7 @@
 #include "comun/formatos.h"
 #include "datos/almacen.h"
 #include "datos/escritor_agenda.h"
+#include "datos/sincronizacion.h"
 #include "entorno_prueba.h"
 #include "referencias.h"
 #include "seccion_agenda/contenido_dia.h"
@@ -318,6 +319,74 @@ private slots:
             QVERIFY2(!fallo,
                      qPrintable(QStringLiteral("paso %1, cliente «%2»").arg(paso).arg(fallo.value_or(""))));
         }
+    }
+
+    // A pass may bring a record under another kind. Its place stays in its old kind's list of the
+    // store; the indexes must show it only under its new kind, whether they follow the pass change
+    // by change or, after a large pass, are made again from the store.
+    void tiposCambiadosPorUnaPasada_data() {
+        QTest::addColumn<int>("otrasNotas");
+        QTest::newRow("seguidos cambio a cambio") << 0;
+        QTest::newRow("hechos de nuevo") << 600;
+    }
+    void tiposCambiadosPorUnaPasada() {
+        QFETCH(int, otrasNotas);
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        const RegistroPtr cliente = a.guardar("cliente", json::object{{"nombre", "Ana"}});
+        const RegistroPtr cita = a.guardar("cita", json::object{{"fecha", "2025-03-07"}, {"hora", "09:00"}});
+        const RegistroPtr tarea = a.guardar("tarea", json::object{{"fecha", "2025-03-07"}});
+        const RegistroPtr poliza = a.guardar("poliza", json::object{{"clienteId", aJ(cliente->id)},
+                                                                    {"vencimiento", "2024-03-10"},
+                                                                    {"renovacion", "Mensual"}});
+        const RegistroPtr aniversario = a.guardar("aniversario", json::object{{"dia", 7}, {"mes", 3}});
+        const QDate dia(2025, 3, 7), mes(2025, 3, 1);
+        auto comparar = [&] {
+            QCOMPARE(ids(citasDelDia(dia)), ids(referencia::citasDelDia(dia)));
+            QCOMPARE(ids(tareasDelDia(dia)), ids(referencia::tareasDelDia(dia)));
+            QCOMPARE(ids(aniversariosDelDia(dia)), ids(referencia::aniversariosDelDia(dia)));
+            QCOMPARE(claves(renovacionesEntre(mes, mes.addMonths(1).addDays(-1))),
+                     claves(referencia::renovacionesEntre(mes, mes.addMonths(1).addDays(-1))));
+        };
+        comparar();
+        QCOMPARE(citasDelDia(dia).size(), 1);
+        // The appointment becomes a task, the task an appointment, the policy a note and the
+        // anniversary a policy of the same client.
+        auto entrante = [](const RegistroPtr& r, const char* tipo, const json::object& datos) {
+            return json::object{{"id", aJ(r->id)},
+                                {"mod", r->mod + 1000},
+                                {"tipo", tipo},
+                                {"datos", json::serialize(datos)},
+                                {"borrado", 0}};
+        };
+        json::array registros{
+            entrante(cita, "tarea", {{"fecha", "2025-03-07"}}),
+            entrante(tarea, "cita", {{"fecha", "2025-03-07"}, {"hora", "10:00"}}),
+            entrante(poliza, "nota", {{"texto", "ya no es una póliza"}}),
+            entrante(
+                aniversario, "poliza",
+                {{"clienteId", aJ(cliente->id)}, {"vencimiento", "2024-03-20"}, {"renovacion", "Mensual"}})};
+        for (int k = 0; k < otrasNotas; ++k)
+            registros.push_back(json::object{{"id", aJ(QStringLiteral("nota-%1").arg(k))},
+                                             {"mod", 5},
+                                             {"tipo", "nota"},
+                                             {"datos", "{}"},
+                                             {"borrado", 0}});
+        QString error;
+        QVERIFY2(SincronizacionAlmacen::aplicarRespuesta(
+                     a,
+                     QByteArray::fromStdString(json::serialize(
+                         json::object{{"ok", true}, {"registros", std::move(registros)}, {"cursor", 9}})),
+                     {}, &error),
+                 qPrintable(error));
+        QCOMPARE(a.porId(cita->id)->tipo, QStringLiteral("tarea"));
+        comparar();
+        QCOMPARE(ids(citasDelDia(dia)), QStringList{tarea->id});
+        QCOMPARE(ids(tareasDelDia(dia)), QStringList{cita->id});
+        QCOMPARE(aniversariosDelDia(dia).size(), 0);
+        const QList<Renovacion> renovaciones = renovacionesEntre(mes, mes.addMonths(1).addDays(-1));
+        QCOMPARE(renovaciones.size(), 1);
+        QCOMPARE(renovaciones.first().poliza->id, aniversario->id);
     }
 
     void otraAgendaCargada() {
