@@ -208,7 +208,7 @@ int picoDelPrograma() {
 }
 
 BENCHMARK(BM_CargaSola)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArranqueHastaPrimerFotograma)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArranqueHastaPrimerFotograma)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -225,10 +225,13 @@ int main(int argc, char** argv) {
         std::vector<double> razones;
         for (size_t k = 0; k < g_arranque.size(); ++k)
             razones.push_back(g_arranque[k] / g_cargaNueva[k]);
+        std::sort(razones.begin(), razones.end());
         std::printf(
             "mediana de la carga en un proceso nuevo: %.1f ms; del arranque hasta el primer fotograma: "
-            "%.1f ms; arranque/carga = %.2f (mediana de %zu pares; objetivo <= 1.5)\n",
-            mediana(g_cargaNueva) * 1e3, mediana(g_arranque) * 1e3, mediana(razones), razones.size());
+            "%.1f ms; arranque/carga = %.2f (mediana de %zu pares, cuartiles %.2f y %.2f; objetivo <= "
+            "1.5)\n",
+            mediana(g_cargaNueva) * 1e3, mediana(g_arranque) * 1e3, mediana(razones), razones.size(),
+            razones[razones.size() / 4], razones[razones.size() * 3 / 4]);
     }
     if (!g_carga.empty() && !g_arranque.empty())
         std::printf("mediana de la carga repetida en este proceso: %.1f ms; arranque/esa carga = %.2f (solo "
