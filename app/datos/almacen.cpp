@@ -56,8 +56,7 @@ QList<RegistroPtr> Almacen::lista(const QString& tipo) const {
 }
 
 RegistroPtr Almacen::porId(const QString& id) const {
-    const size_t pos =
-        m_posicion.buscar(id, [this](size_t p) -> const QString& { return m_registros[p]->id; });
+    const size_t pos = m_posicion.buscar(id, idEn());
     return pos == TablaIds::npos ? nullptr : m_registros[pos];
 }
 
@@ -121,8 +120,7 @@ void Almacen::poner(RegistroPtr r) {
     RegistroPtr antes;
     size_t pos = 0;
     // One look-up: it finds the record's place or makes the entry of a new one.
-    const auto [sitio, nuevo] = m_posicion.buscarOPoner(
-        r->id, m_registros.size(), [this](size_t p) -> const QString& { return m_registros[p]->id; });
+    const auto [sitio, nuevo] = m_posicion.buscarOPoner(r->id, m_registros.size(), idEn());
     if (!nuevo) {
         pos = sitio;
         antes = m_registros[pos];

@@ -116,6 +116,10 @@ private:
     void rescatarAjustes(const std::vector<json::object>& cabeceras);
     void arrancarTemporizadores();
     void indexarTipo(size_t pos);
+    // How the id table reads the id of the record at a place.
+    auto idEn() const {
+        return [this](size_t pos) -> const QString& { return m_registros[pos]->id; };
+    }
     friend class SincronizacionAlmacen;
 
     ListaRegistros m_registros;

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-#include <future>
 #include <memory>
 
 namespace {
