@@ -21,7 +21,8 @@ extern "C" {
 #define AGENDA_ABI_VERSION 1
 #define AGENDA_SIMBOLO_INICIAR "agenda_app_iniciar"
 #define AGENDA_SIMBOLO_CERRAR "agenda_app_cerrar"
-// Optional: a library without it starts all the same.
+// Optional, and found in the application's core library (the one beside the program, which
+// data/app.so uses): the program calls it before it loads anything of the window.
 #define AGENDA_SIMBOLO_PRECARGAR "agenda_app_precargar"
 
 // Receives the reply to one message; `destino` is the asker's. The bytes are only valid during
@@ -58,8 +59,9 @@ typedef struct AgendaArranqueC {
 // engine), or null when the application cannot start.
 typedef void* (*AgendaIniciarC)(const AgendaArranqueC* arranque);
 
-// Called once, before the window system exists (no widget, no event loop): the application may
-// start work of its own that needs neither, on threads of its own, for its entry to use.
+// Called once, before the window system exists (no widget, no event loop, not even the window's
+// libraries): the application may start work of its own that needs none of them, on threads of
+// its own, for its entry to use.
 typedef void (*AgendaPrecargarC)(void);
 
 // The window is closing: the application finishes what must outlive it (the local file is

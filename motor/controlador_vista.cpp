@@ -20,18 +20,6 @@ void disponer(QWidget* w) {
 
 } // namespace
 
-void ControladorVista::precargar(const ProyectoMotor& proyecto) {
-    // Kept loaded for the whole run: the controller's own load of the same file shares it.
-    static QLibrary biblioteca;
-    if (biblioteca.isLoaded()) return;
-    biblioteca.setFileName(proyecto.biblioteca());
-    biblioteca.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!biblioteca.load()) return;
-    if (const auto precargar =
-            reinterpret_cast<AgendaPrecargarC>(biblioteca.resolve(AGENDA_SIMBOLO_PRECARGAR)))
-        precargar();
-}
-
 ControladorVista::ControladorVista(const ProyectoMotor& proyecto, const QSize& tamano, QObject* padre)
     : QObject(padre), m_biblioteca(proyecto.biblioteca()) {
     m_biblioteca.setLoadHints(QLibrary::ResolveAllSymbolsHint);

@@ -22,11 +22,6 @@ public:
     ControladorVista(const ProyectoMotor& proyecto, const QSize& tamano, QObject* padre = nullptr);
     ~ControladorVista() override;
 
-    // Loads the application library ahead and lets it start what needs no window (the reading of
-    // its data), before the application object exists. Optional: the controller loads the library
-    // anyway; nothing happens when it cannot be loaded here.
-    static void precargar(const ProyectoMotor& proyecto);
-
     // Whether the application library was loaded and its entry ran.
     bool tieneMotor() const { return m_iniciado; }
     // The root view; null when the application could not start.

@@ -1,19 +1,15 @@
-// agenda_quelmar: the program the user starts. Opens the main window, which hosts the
-// application library data/app.so, and ends with 0 when the window is closed, or with 1 when
-// the window, the engine or the application's view cannot be made.
-//
-// AGENDA_CERRAR_TRAS_MS=N (environment) closes the window N ms after it has been shown, as if the
-// user had closed it: the start-up smoke test and the start-up benchmark use it.
-#include "host_window.h"
-#include "motor/controlador_vista.h"
-#include "motor/proyecto_motor.h"
+// agenda_quelmar: the program the user starts. It links nothing of the window system: it loads
+// the application's core library beside it and lets it start reading the agenda on another core,
+// and only then loads the window library (data/ventana.so), whose own libraries take a good part
+// of a start, and runs the window. Ends with what the window gives back (0 when it was closed), or
+// with 1 when the window library cannot be loaded.
+#include "abi_ventana.h"
 
-#include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QIcon>
-#include <QTimer>
+#include <QLibrary>
 
 #ifdef _WIN32
 #include "windows/consola_win.h"
@@ -22,7 +18,7 @@
 
 namespace {
 
-// The program's folder, before the application object exists (Qt can only tell it afterwards);
+// The program's folder, from the system (no application object exists, nor will in here);
 // empty when the system does not say.
 QString carpetaDelPrograma() {
 #ifdef _WIN32
@@ -33,17 +29,14 @@ QString carpetaDelPrograma() {
 #endif
 }
 
-QStringList lineaOrden(const QApplication& app) {
-#ifdef _WIN32
-    // The command line as Windows gives it, each argument from UTF-16 (an argument that cannot
-    // be converted becomes empty).
-    QStringList args{QString()};
-    for (const std::string& a : win::argumentosPrograma())
-        args << QString::fromStdString(a);
-    return args;
-#else
-    return app.arguments();
-#endif
+// Both libraries stay loaded until the process ends: what they made lives that long.
+void precargar(const QString& carpeta) {
+    static QLibrary nucleo;
+    nucleo.setFileName(QDir(carpeta).filePath(QStringLiteral(AGENDA_FICHERO_NUCLEO)));
+    // Without it the application's entry reads the agenda itself (and says why it cannot start).
+    if (!nucleo.load()) return;
+    if (const auto precargar = reinterpret_cast<AgendaPrecargarC>(nucleo.resolve(AGENDA_SIMBOLO_PRECARGAR)))
+        precargar();
 }
 
 } // namespace
@@ -53,28 +46,23 @@ int main(int argc, char** argv) {
     desdeInicio.start();
 #ifdef _WIN32
     win::prepararConsola();
-    // The folder picker needs COM on this thread, apartment-threaded.
-    win::ComApartamento com;
 #endif
-    // The application starts reading the agenda on another core while the window system is
-    // set up.
-    if (const QString carpeta = carpetaDelPrograma(); !carpeta.isEmpty())
-        ControladorVista::precargar(ProyectoMotor::junto(carpeta, {}));
-    QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/agenda_quelmar.png")));
+    QString carpeta = carpetaDelPrograma();
+    if (carpeta.isEmpty()) carpeta = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+    precargar(carpeta);
 
-    HostWindow ventana(ProyectoMotor::junto(QApplication::applicationDirPath(), lineaOrden(app)));
-    if (!ventana.crear()) {
-        qWarning() << "shell: no se ha podido crear la ventana";
+    static QLibrary ventana;
+    ventana.setFileName(QDir(carpeta).filePath(QStringLiteral("data/ventana.so")));
+    if (!ventana.load()) {
+        qWarning().noquote() << "shell: no se puede cargar" << ventana.fileName() << ":"
+                             << ventana.errorString();
         return 1;
     }
-    QObject::connect(&ventana, &HostWindow::cerrada, &app, &QCoreApplication::quit);
-    bool cerrarTras = false;
-    const int cerrarTrasMs = qEnvironmentVariableIntValue("AGENDA_CERRAR_TRAS_MS", &cerrarTras);
-    QObject::connect(&ventana, &HostWindow::mostrada, &ventana, [&] {
-        qDebug().noquote() << "shell: primer fotograma a los" << desdeInicio.elapsed() << "ms";
-        if (cerrarTras) QTimer::singleShot(std::max(0, cerrarTrasMs), &ventana, &QWidget::close);
-    });
-    const int codigo = app.exec();
-    return codigo;
+    const auto ejecutar = reinterpret_cast<AgendaVentanaC>(ventana.resolve(AGENDA_SIMBOLO_VENTANA));
+    if (!ejecutar) {
+        qWarning().noquote() << "shell:" << ventana.fileName() << "no tiene la entrada"
+                             << AGENDA_SIMBOLO_VENTANA;
+        return 1;
+    }
+    return ejecutar(argc, argv, desdeInicio.msecsSinceReference());
 }

@@ -2,6 +2,7 @@
 
 #include "comun/traducciones.h"
 #include "datos/almacen.h"
+#include "motor/abi_app.h"
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
@@ -52,6 +53,15 @@ void precargarArranque() {
     g_precargado = true;
     prepararMonticulo();
     Almacen::precargar(Almacen::ficheroLocal());
+}
+
+// The program calls it from the core library, which it loads before the window's libraries.
+extern "C" AGENDA_EXPORTA void agenda_app_precargar() {
+    try {
+        precargarArranque();
+    } catch (...) {
+        // The application's entry reads the file itself.
+    }
 }
 
 void prepararArranque(const std::function<void()>& iniciarEscritorio,

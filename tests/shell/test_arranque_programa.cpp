@@ -1,7 +1,8 @@
 // The real program, started and closed as a user would: it writes the agenda on close and ends
-// with 0; without its application library it ends with 1.
+// with 0; without one of the libraries it loads it ends with 1, leaving the agenda as it was.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,16 +84,45 @@ private slots:
         QCOMPARE(registros[0].toObject().value(QStringLiteral("sucio")).toBool(), true);
     }
 
-    void sinAplicacionTerminaConUno() {
-        // The same program in a folder without data/app.so.
+    void sinSusBibliotecasTerminaConUno_data() {
+        QTest::addColumn<QStringList>("copiados");
+        QTest::addColumn<QString>("aviso");
+        const QString nucleo = QFileInfo(QStringLiteral(DIR_BIN "/" AGENDA_FICHERO_NUCLEO)).fileName();
+        QTest::newRow("solo el programa") << QStringList{} << QStringLiteral("data/ventana.so");
+        // The agenda is already being read when the window library turns out to be missing.
+        QTest::newRow("sin la ventana") << QStringList{nucleo} << QStringLiteral("data/ventana.so");
+        QTest::newRow("sin la aplicación") << QStringList{nucleo, QStringLiteral("data/ventana.so")}
+                                           << QStringLiteral("no se ha podido crear la ventana");
+    }
+
+    void sinSusBibliotecasTerminaConUno() {
+        QFETCH(QStringList, copiados);
+        QFETCH(QString, aviso);
+        // The same program in a folder without some of what it loads; the agenda it finds is left
+        // as it was.
         QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data")));
         const QString copia = dir.path() + QStringLiteral("/agenda_quelmar");
         QVERIFY(QFile::copy(kPrograma, copia));
+        for (const QString& f : copiados)
+            QVERIFY(QFile::copy(QStringLiteral(DIR_BIN "/") + f, dir.path() + QLatin1Char('/') + f));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("AgendaZizirivQuelmar")));
+        const QString agenda = dir.path() + QStringLiteral("/AgendaZizirivQuelmar/agenda.json");
+        const QByteArray antes = R"({"dispositivo":"pc1","cursor":5,"registros":[
+            {"id":"c1","tipo":"cliente","datos":{"nombre":"Ana Pérez"},"mod":1000,"borrado":false,"sucio":true}]})";
+        QFile f(agenda);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(antes);
+        f.close();
+
         const Salida s = ejecutar(copia, dir.path());
         QVERIFY(s.terminado);
         QCOMPARE(s.estado, QProcess::NormalExit);
         QCOMPARE(s.codigo, 1);
-        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/AgendaZizirivQuelmar/agenda.json")));
+        QVERIFY2(s.errores.contains(aviso), qPrintable(s.errores));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), antes);
+        QVERIFY(!QFile::exists(agenda + QStringLiteral(".bak")));
     }
 };
 

@@ -25,14 +25,6 @@ bool g_cargada = false;
 QPointer<AgendaApp> g_app;
 } // namespace
 
-extern "C" AGENDA_EXPORTA void agenda_app_precargar() {
-    try {
-        precargarArranque();
-    } catch (...) {
-        // The entry reads the file itself.
-    }
-}
-
 extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranque) {
     if (!arranque || arranque->version != AGENDA_ABI_VERSION) {
         qWarning() << "arranque: el motor habla otra versión de la entrada";
