@@ -28,6 +28,13 @@ struct Registro {
 
     const json::value* valor(std::string_view clave) const { return datos.if_contains(clave); }
     QString s(std::string_view clave) const;
+    // The stored bytes (UTF-8) of a value that is text, without making a QString; nothing for any
+    // other value, whose text form only `s` gives. For the readers that go over every record.
+    std::optional<std::string_view> utf8(std::string_view clave) const {
+        const json::value* v = valor(clave);
+        if (!v || !v->is_string()) return std::nullopt;
+        return std::string_view(v->get_string());
+    }
     bool b(std::string_view clave) const;
     qint64 i(std::string_view clave) const;
     // A date read from the text (ISO date or date-time, local time); invalid QDate when none.

@@ -14,11 +14,24 @@ namespace {
 
 enum class Repeticion : char { no, semana, mes, anio };
 
-Repeticion repeticion(const QString& t) {
-    if (t == QLatin1String("Cada semana")) return Repeticion::semana;
-    if (t == QLatin1String("Cada mes")) return Repeticion::mes;
-    if (t == QStringLiteral("Cada año")) return Repeticion::anio;
+Repeticion repeticion(std::string_view t) {
+    using namespace std::string_view_literals;
+    if (t == "Cada semana"sv) return Repeticion::semana;
+    if (t == "Cada mes"sv) return Repeticion::mes;
+    if (t == "Cada año"sv) return Repeticion::anio;
     return Repeticion::no;
+}
+
+// Of the text form of the value, whatever it is.
+Repeticion repeticionDeTexto(const QString& t) {
+    const QByteArray utf8 = t.toUtf8();
+    return repeticion(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+// The same, read from the stored bytes when they are text.
+Repeticion repeticion(const Registro& cita) {
+    if (const std::optional<std::string_view> t = cita.utf8("repetir")) return repeticion(*t);
+    return repeticionDeTexto(cita.s("repetir"));
 }
 
 bool ocurre(const QDate& fecha, Repeticion rep, const QDate& dia) {
@@ -102,13 +115,23 @@ IndiceDias::Lectura IndiceDias::leer(const Registro& r, QString& horaAparte) {
         l.fecha = r.f("fecha");
         if (!l.fecha.isValid()) return l; // on no day
         l.tipo = Tipo::cita;
-        l.rep = repeticion(r.s("repetir"));
-        const QString hora = r.s("hora");
-        bool cabe = hora.size() <= 8;
-        for (qsizetype i = 0; cabe && i < hora.size(); ++i) {
-            const char16_t u = hora[i].unicode();
-            cabe = u >= 1 && u <= 127;
-            l.hora |= quint64(u) << (8 * (7 - i));
+        l.rep = repeticion(r);
+        // Nearly every time is short ASCII text: packed from its bytes, which are then its
+        // characters. Anything else goes through its text form.
+        bool cabe = false;
+        if (const std::optional<std::string_view> t = r.utf8("hora"); t && t->size() <= 8) {
+            cabe = std::all_of(t->begin(), t->end(), [](char c) { return uchar(c) >= 1 && uchar(c) <= 127; });
+            for (size_t i = 0; cabe && i < t->size(); ++i)
+                l.hora |= quint64(uchar((*t)[i])) << (8 * (7 - i));
+        }
+        const QString hora = cabe ? QString() : r.s("hora");
+        if (!cabe) {
+            cabe = hora.size() <= 8;
+            for (qsizetype i = 0; cabe && i < hora.size(); ++i) {
+                const char16_t u = hora[i].unicode();
+                cabe = u >= 1 && u <= 127;
+                l.hora |= quint64(u) << (8 * (7 - i));
+            }
         }
         if (!cabe) {
             l.hora = 0;
@@ -305,7 +328,7 @@ IndiceDias& indice() {
 } // namespace
 
 bool citaEnDia(const Registro& cita, const QDate& dia) {
-    return ocurre(cita.f("fecha"), repeticion(cita.s("repetir")), dia);
+    return ocurre(cita.f("fecha"), repeticionDeTexto(cita.s("repetir")), dia);
 }
 
 QList<RegistroPtr> citasDelDia(const QDate& dia) {

@@ -14,11 +14,12 @@ qint64 divSuelo(qint64 a, qint64 b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
-int meses(const QString& renovacion) {
-    if (renovacion == QLatin1String("Semestral")) return 6;
-    if (renovacion == QLatin1String("Trimestral")) return 3;
-    if (renovacion == QLatin1String("Mensual")) return 1;
-    if (renovacion == QStringLiteral("Sin renovación")) return 0;
+int meses(std::string_view renovacion) {
+    using namespace std::string_view_literals;
+    if (renovacion == "Semestral"sv) return 6;
+    if (renovacion == "Trimestral"sv) return 3;
+    if (renovacion == "Mensual"sv) return 1;
+    if (renovacion == "Sin renovación"sv) return 0;
     return 12;
 }
 
@@ -54,7 +55,8 @@ QList<QDate> fechasRenovacion(const QDate& base, int m, const QDate& desde, cons
 }
 
 QDate baseRenovaciones(const Registro& p) {
-    if (p.s("estado") == QLatin1String("Anulada")) return {};
+    const std::optional<std::string_view> estado = p.utf8("estado");
+    if (estado ? *estado == "Anulada" : p.s("estado") == QLatin1String("Anulada")) return {};
     return p.f("vencimiento");
 }
 
@@ -104,7 +106,10 @@ bool Renovacion::gestionada() const {
 }
 
 int mesesRenovacion(const Registro& poliza) {
-    return meses(poliza.s("renovacion"));
+    if (const std::optional<std::string_view> t = poliza.utf8("renovacion")) return meses(*t);
+    // Anything but text, by its text form.
+    const QByteArray texto = poliza.s("renovacion").toUtf8();
+    return meses(std::string_view(texto.constData(), size_t(texto.size())));
 }
 
 QDate sumarMeses(const QDate& fecha, int n) {

@@ -155,10 +155,24 @@ private slots:
                          [](const QString& x, const QString& y) { return x < y; });
         QCOMPARE(titulos(citasDelDia(dia)), esperado);
         QCOMPARE(idsDe(citasDelDia(dia)), idsDe(referencia::citasDelDia(dia)));
-        // Re-timed from a packed time to one kept aside, and back.
-        for (const char* h : {"mañana temprano", "08:00", "Ω", "99999999", "999999999"}) {
-            a.guardar("cita", json::object{{"titulo", "cambiada"}, {"fecha", "2025-03-07"}, {"hora", h}},
-                      citas[0]->id);
+        // Re-timed from a packed time to one kept aside, and back; and to values that are not text
+        // (read by their text form) or hold a NUL.
+        const json::value otras[] = {"mañana temprano",
+                                     "08:00",
+                                     "Ω",
+                                     "99999999",
+                                     "999999999",
+                                     930,
+                                     9.5,
+                                     true,
+                                     nullptr,
+                                     json::string(std::string_view("09:00\0", 6)),
+                                     "07:00"};
+        for (const json::value& h : otras) {
+            a.guardar(
+                "cita",
+                json::object{{"titulo", "cambiada"}, {"fecha", "2025-03-07"}, {"hora", h}, {"repetir", 7}},
+                citas[0]->id);
             QCOMPARE(idsDe(citasDelDia(dia)), idsDe(referencia::citasDelDia(dia)));
         }
     }

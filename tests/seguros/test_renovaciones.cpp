@@ -60,6 +60,41 @@ private slots:
         QCOMPARE(mesesRenovacion(poliza("2025-01-01", renovacion)), meses);
     }
 
+    // The period and the state are read from the stored bytes when they are text; any other value,
+    // and text that is not valid UTF-8, means what its text form means.
+    void valoresQueNoSonTexto_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QByteArray>("valor"); // JSON
+        QTest::addColumn<int>("meses");
+        QTest::addColumn<bool>("conRenovaciones");
+        QTest::newRow("periodo número") << "renovacion" << QByteArray("6") << 12 << true;
+        QTest::newRow("periodo lógico") << "renovacion" << QByteArray("true") << 12 << true;
+        QTest::newRow("periodo nulo") << "renovacion" << QByteArray("null") << 12 << true;
+        QTest::newRow("periodo con NUL") << "renovacion" << QByteArray(R"("Mensual\u0000")") << 12 << true;
+        QTest::newRow("periodo no UTF-8")
+            << "renovacion" << QByteArray("\"Sin renovaci\xF3n\"") << 12 << true;
+        QTest::newRow("periodo con acento")
+            << "renovacion" << QByteArray(R"("Sin renovaci\u00f3n")") << 0 << true;
+        QTest::newRow("estado número") << "estado" << QByteArray("0") << 1 << true;
+        QTest::newRow("estado anulada") << "estado" << QByteArray(R"("Anulada")") << 1 << false;
+        QTest::newRow("estado anulada y más") << "estado" << QByteArray(R"("Anulada ")") << 1 << true;
+    }
+    void valoresQueNoSonTexto() {
+        QFETCH(QString, campo);
+        QFETCH(QByteArray, valor);
+        QFETCH(int, meses);
+        QFETCH(bool, conRenovaciones);
+        Registro p = poliza("2025-01-01", "Mensual");
+        json::parse_options opciones;
+        opciones.allow_invalid_utf8 = true;
+        boost::system::error_code ec;
+        p.datos[aStd(campo)] =
+            json::parse(std::string_view(valor.constData(), size_t(valor.size())), ec, {}, opciones);
+        QVERIFY2(!ec, valor.constData());
+        QCOMPARE(mesesRenovacion(p), meses);
+        QCOMPARE(baseRenovaciones(p).isValid(), conRenovaciones);
+    }
+
     void sumarMeses_data() {
         QTest::addColumn<QDate>("fecha");
         QTest::addColumn<int>("n");
