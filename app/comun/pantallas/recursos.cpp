@@ -83,37 +83,6 @@ QFont fuentePx(int px, int peso) {
     return f;
 }
 
-void calentarFuentes() {
-    // Each face is looked up the first time a text uses it, and each letter of it is drawn into a
-    // cache the first time it is drawn: the first frame used to spend half its painting on that.
-    QImage imagen(1200, 24, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&imagen);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QString muestra = QStringLiteral("abcdefghijklmnopqrstuvwxyz ñáéíóúü ABCDEFGHIJKLMNOPQRSTUVWXYZ "
-                                           "ÑÁÉÍÓÚ 0123456789 :·.,;-–()/€%+ºª¿?¡!«»…");
-    using namespace estilo;
-    const QFont fuentes[] = {
-        fuentePx(textoNormal),
-        fuentePx(textoNormal, QFont::DemiBold),
-        fuentePx(textoNormal, QFont::Bold),
-        fuentePx(textoNormal + 1, QFont::DemiBold),
-        fuentePx(textoPequeno),
-        fuentePx(textoPequeno, QFont::Bold),
-        fuentePx(textoPequeno + 1),
-        fuentePx(textoPequeno + 1, QFont::DemiBold),
-        fuentePx(textoPequeno + 1, QFont::Bold),
-        fuentePx(textoEtiqueta, QFont::DemiBold),
-        fuentePx(textoCelda),
-        fuentePx(textoCelda, QFont::Bold),
-        fuenteSerif(tituloPagina),
-        fuenteSerif(tituloBarra),
-    };
-    for (const QFont& f : fuentes) {
-        p.setFont(f);
-        p.drawText(0, 18, muestra);
-    }
-}
-
 QPixmap pixmapIcono(char32_t glifo, const QColor& color, int tam, qreal escala) {
     // Icons are drawn again and again with the same few colours: keep them.
     static QHash<QString, QPixmap> cache;

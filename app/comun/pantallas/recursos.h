@@ -20,10 +20,6 @@ QString familiaSerif();
 QFont fuenteSerif(int px, bool negrita = true);
 QFont fuentePx(int px, int peso = QFont::Normal);
 
-// Finds the faces of the usual text sizes and draws their common letters once, off screen, so that
-// a first frame does not wait for that (the program does it while the agenda is being read).
-void calentarFuentes();
-
 // An icon drawn from the icon font: `glifo` is a code point of glifos.h.
 QPixmap pixmapIcono(char32_t glifo, const QColor& color, int tam = 20, qreal escala = 2.0);
 QIcon icono(char32_t glifo, const QColor& color, int tam = 20);

@@ -42,11 +42,11 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
                 cargarFuenteIconos();
             },
             [&argumentos] {
-                // The window does not need the agenda until it is first laid out: it is made, and the
-                // faces of its texts are readied, while the file may still be being read on the
-                // other core.
+                // The window does not need the agenda until it is first laid out: it is made while
+                // the file may still be being read on the other core. (Its fonts are left to the
+                // first frame: drawing their letters ahead, here, slowed the read down by more than
+                // it saved the frame.)
                 g_app = new AgendaApp(argumentos);
-                calentarFuentes();
             });
         g_cargada = true;
         // The first page needs the indexes of the days and renewals, built from every record: they
