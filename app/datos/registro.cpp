@@ -92,6 +92,13 @@ QString Registro::s(std::string_view clave) const {
     return v ? textoDe(*v) : QString();
 }
 
+std::string_view Registro::utf8(std::string_view clave, QByteArray& aparte) const {
+    const json::value* v = valor(clave);
+    if (v && v->is_string()) return std::string_view(v->get_string());
+    aparte = s(clave).toUtf8();
+    return std::string_view(aparte.constData(), size_t(aparte.size()));
+}
+
 bool Registro::b(std::string_view clave) const {
     const json::value* v = valor(clave);
     return v && v->is_bool() && v->get_bool();

@@ -28,13 +28,10 @@ struct Registro {
 
     const json::value* valor(std::string_view clave) const { return datos.if_contains(clave); }
     QString s(std::string_view clave) const;
-    // The stored bytes (UTF-8) of a value that is text, without making a QString; nothing for any
-    // other value, whose text form only `s` gives. For the readers that go over every record.
-    std::optional<std::string_view> utf8(std::string_view clave) const {
-        const json::value* v = valor(clave);
-        if (!v || !v->is_string()) return std::nullopt;
-        return std::string_view(v->get_string());
-    }
+    // `s` as UTF-8 bytes: those stored, without making a QString, when the value is text (as
+    // nearly all are); otherwise its text form, kept in `aparte`. For the readers that go over
+    // every record.
+    std::string_view utf8(std::string_view clave, QByteArray& aparte) const;
     bool b(std::string_view clave) const;
     qint64 i(std::string_view clave) const;
     // A date read from the text (ISO date or date-time, local time); invalid QDate when none.

@@ -22,16 +22,9 @@ Repeticion repeticion(std::string_view t) {
     return Repeticion::no;
 }
 
-// Of the text form of the value, whatever it is.
-Repeticion repeticionDeTexto(const QString& t) {
-    const QByteArray utf8 = t.toUtf8();
-    return repeticion(std::string_view(utf8.constData(), size_t(utf8.size())));
-}
-
-// The same, read from the stored bytes when they are text.
 Repeticion repeticion(const Registro& cita) {
-    if (const std::optional<std::string_view> t = cita.utf8("repetir")) return repeticion(*t);
-    return repeticionDeTexto(cita.s("repetir"));
+    QByteArray aparte;
+    return repeticion(cita.utf8("repetir", aparte));
 }
 
 bool ocurre(const QDate& fecha, Repeticion rep, const QDate& dia) {
@@ -116,27 +109,19 @@ IndiceDias::Lectura IndiceDias::leer(const Registro& r, QString& horaAparte) {
         if (!l.fecha.isValid()) return l; // on no day
         l.tipo = Tipo::cita;
         l.rep = repeticion(r);
-        // Nearly every time is short ASCII text: packed from its bytes, which are then its
-        // characters. Anything else goes through its text form.
-        bool cabe = false;
-        if (const std::optional<std::string_view> t = r.utf8("hora"); t && t->size() <= 8) {
-            cabe = std::all_of(t->begin(), t->end(), [](char c) { return uchar(c) >= 1 && uchar(c) <= 127; });
-            for (size_t i = 0; cabe && i < t->size(); ++i)
-                l.hora |= quint64(uchar((*t)[i])) << (8 * (7 - i));
-        }
-        const QString hora = cabe ? QString() : r.s("hora");
-        if (!cabe) {
-            cabe = hora.size() <= 8;
-            for (qsizetype i = 0; cabe && i < hora.size(); ++i) {
-                const char16_t u = hora[i].unicode();
-                cabe = u >= 1 && u <= 127;
-                l.hora |= quint64(u) << (8 * (7 - i));
-            }
-        }
-        if (!cabe) {
-            l.hora = 0;
+        // A time of up to eight ASCII characters is packed from its bytes, which are then its
+        // characters; any other is kept aside as text.
+        QByteArray aparte;
+        const std::string_view hora = r.utf8("hora", aparte);
+        const bool cabe = hora.size() <= 8 && std::all_of(hora.begin(), hora.end(), [](char c) {
+                              return uchar(c) >= 1 && uchar(c) <= 127;
+                          });
+        if (cabe) {
+            for (size_t i = 0; i < hora.size(); ++i)
+                l.hora |= quint64(uchar(hora[i])) << (8 * (7 - i));
+        } else {
             l.horaAparte = true;
-            horaAparte = hora;
+            horaAparte = r.s("hora");
         }
     } else if (r.tipo == QLatin1String("tarea")) {
         l.fecha = r.f("fecha");
@@ -328,7 +313,9 @@ IndiceDias& indice() {
 } // namespace
 
 bool citaEnDia(const Registro& cita, const QDate& dia) {
-    return ocurre(cita.f("fecha"), repeticionDeTexto(cita.s("repetir")), dia);
+    const QByteArray repetir = cita.s("repetir").toUtf8();
+    return ocurre(cita.f("fecha"), repeticion(std::string_view(repetir.constData(), size_t(repetir.size()))),
+                  dia);
 }
 
 QList<RegistroPtr> citasDelDia(const QDate& dia) {

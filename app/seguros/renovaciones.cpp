@@ -55,8 +55,8 @@ QList<QDate> fechasRenovacion(const QDate& base, int m, const QDate& desde, cons
 }
 
 QDate baseRenovaciones(const Registro& p) {
-    const std::optional<std::string_view> estado = p.utf8("estado");
-    if (estado ? *estado == "Anulada" : p.s("estado") == QLatin1String("Anulada")) return {};
+    QByteArray aparte;
+    if (p.utf8("estado", aparte) == "Anulada") return {};
     return p.f("vencimiento");
 }
 
@@ -106,10 +106,8 @@ bool Renovacion::gestionada() const {
 }
 
 int mesesRenovacion(const Registro& poliza) {
-    if (const std::optional<std::string_view> t = poliza.utf8("renovacion")) return meses(*t);
-    // Anything but text, by its text form.
-    const QByteArray texto = poliza.s("renovacion").toUtf8();
-    return meses(std::string_view(texto.constData(), size_t(texto.size())));
+    QByteArray aparte;
+    return meses(poliza.utf8("renovacion", aparte));
 }
 
 QDate sumarMeses(const QDate& fecha, int n) {
