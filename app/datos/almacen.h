@@ -55,9 +55,12 @@ public:
     // read, waiting for it, instead of reading it again; a load of any other file drops it.
     static void precargar(const QString& fichero);
     // Loads the local file (or its backup); afterwards starts the minute timer and a first pass.
-    void cargar();
+    // `alCrecer`, when given, is called each time records were added at the end of the store
+    // during the load, so that caches can follow it while the file is still being read; the
+    // store may yet be emptied again if the file turns out unusable.
+    void cargar(const std::function<void()>& alCrecer = {});
     // Same, from an explicit file (tools and tests); `fichero` becomes that file.
-    void cargarDe(const QString& fichero);
+    void cargarDe(const QString& fichero, const std::function<void()>& alCrecer = {});
     // The candidate that the last load used ("agenda.json" or its backup); empty when none.
     QString cargadoDe() const { return m_cargadoDe; }
     // The files that the last load refused and moved aside when none could be used (their new
@@ -112,7 +115,8 @@ private:
     // Puts `r` in place of the record with its id (keeping its place) or at the end.
     void poner(RegistroPtr r);
     void vaciarRegistros();
-    bool cargarCandidato(const QString& ruta, QString* error, json::object* cabecera);
+    bool cargarCandidato(const QString& ruta, QString* error, json::object* cabecera,
+                         const std::function<void()>& alCrecer);
     void rescatarAjustes(const std::vector<json::object>& cabeceras);
     void arrancarTemporizadores();
     void indexarTipo(size_t pos);

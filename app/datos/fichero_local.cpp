@@ -29,8 +29,9 @@ struct Cargado {
     std::vector<std::shared_ptr<const Registro>> registros;
 };
 
-std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::object* cabecera) {
-    auto leida = leerAgenda(ruta, error, cabecera);
+std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::object* cabecera,
+                                     EntregaRegistros* entrega = nullptr) {
+    auto leida = leerAgenda(ruta, error, cabecera, entrega);
     if (!leida) return std::nullopt;
     json::object* o = &leida->cabecera;
 
@@ -80,6 +81,7 @@ struct Adelantada {
 
 struct Precarga {
     QString ruta;
+    std::shared_ptr<EntregaRegistros> entrega; // the records as they are read
     std::future<Adelantada> lectura;
 };
 
@@ -89,13 +91,13 @@ std::optional<Precarga>& precarga() {
     return p;
 }
 
-// The read started ahead for `ruta`, waited for; nothing when none was started for that file.
-// Either way no read is left pending afterwards.
-std::optional<Adelantada> tomarPrecarga(const QString& ruta) {
+// The read started ahead for `ruta`, still going on; nothing when none was started for that file,
+// and then no read is left pending afterwards.
+std::optional<Precarga> tomarPrecarga(const QString& ruta) {
     std::optional<Precarga> p = std::move(precarga());
     precarga().reset();
-    if (!p || QDir::cleanPath(p->ruta) != QDir::cleanPath(ruta)) return std::nullopt;
-    return p->lectura.get();
+    if (!p || QDir::cleanPath(p->ruta) != QDir::cleanPath(ruta)) return std::nullopt; // waits for it
+    return p;
 }
 
 // Moves a file that no candidate could use out of the way before anything overwrites it. Gives
@@ -133,23 +135,43 @@ QString Almacen::ficheroLocal() {
 void Almacen::precargar(const QString& fichero) {
     if (precarga()) return;
     const QString ruta = QDir::toNativeSeparators(fichero);
-    precarga() = Precarga{ruta, std::async(std::launch::async, [ruta] {
+    auto entrega = std::make_shared<EntregaRegistros>();
+    precarga() = Precarga{ruta, entrega, std::async(std::launch::async, [ruta, entrega] {
+                              // However the read ends, whoever takes the records stops waiting.
+                              struct Fin {
+                                  EntregaRegistros& e;
+                                  ~Fin() { e.terminar(); }
+                              } fin{*entrega};
                               Adelantada a;
-                              a.cargado = leerCandidato(ruta, &a.error, &a.cabecera);
+                              a.cargado = leerCandidato(ruta, &a.error, &a.cabecera, entrega.get());
                               return a;
                           })};
 }
 
-void Almacen::cargar() {
-    cargarDe(ficheroLocal());
+void Almacen::cargar(const std::function<void()>& alCrecer) {
+    cargarDe(ficheroLocal(), alCrecer);
 }
 
-bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object* cabecera) {
+bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object* cabecera,
+                              const std::function<void()>& alCrecer) {
     std::optional<Cargado> c;
-    if (std::optional<Adelantada> a = tomarPrecarga(ruta)) {
-        c = std::move(a->cargado);
-        *error = a->error;
-        if (cabecera) *cabecera = std::move(a->cabecera);
+    vaciarRegistros();
+    if (std::optional<Precarga> p = tomarPrecarga(ruta)) {
+        // The records already read are taken in while the rest of the file is read, on this
+        // core, which would otherwise only wait. Whether they make an agenda is known at the end:
+        // when not, the caller empties the store again.
+        EntregaRegistros::Lote lote;
+        bool deNuevo = false;
+        while (p->entrega->tomar(lote, deNuevo)) {
+            if (deNuevo) vaciarRegistros();
+            for (auto& r : lote)
+                poner(std::move(r));
+            if (alCrecer && !lote.empty()) alCrecer();
+        }
+        Adelantada a = p->lectura.get();
+        c = std::move(a.cargado);
+        *error = a.error;
+        if (cabecera) *cabecera = std::move(a.cabecera);
     } else {
         c = leerCandidato(ruta, error, cabecera);
     }
@@ -160,11 +182,11 @@ bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object*
     m_dispositivo = c->dispositivo;
     m_ultimaSync = c->ultimaSync;
     m_local = std::move(c->local);
-    vaciarRegistros();
-    m_registros.reserve(c->registros.size());
-    m_posicion.reserve(c->registros.size());
+    m_registros.reserve(m_registros.size() + c->registros.size());
+    m_posicion.reserve(m_registros.size() + c->registros.size());
     for (auto& r : c->registros)
         poner(std::move(r));
+    if (alCrecer && !c->registros.empty()) alCrecer();
     m_claveEnClaro = c->claveEnClaro && !m_clave.isEmpty();
     if (m_claveEnClaro) qDebug() << "cargar: la clave estaba sin proteger; se protegerá al guardar";
     return true;
@@ -200,7 +222,7 @@ void Almacen::rescatarAjustes(const std::vector<json::object>& cabeceras) {
         qWarning() << "cargar: se conservan el servidor y la clave de los ficheros apartados";
 }
 
-void Almacen::cargarDe(const QString& fichero) {
+void Almacen::cargarDe(const QString& fichero, const std::function<void()>& alCrecer) {
     const QString carpeta = QFileInfo(fichero).absolutePath();
     if (!crearCarpetaPrivada(carpeta))
         qWarning().noquote() << "cargar: no se puede crear la carpeta" << carpeta;
@@ -214,7 +236,7 @@ void Almacen::cargarDe(const QString& fichero) {
         if (!QFileInfo::exists(ruta)) continue;
         QString error;
         json::object cabecera;
-        if (cargarCandidato(ruta, &error, &cabecera)) {
+        if (cargarCandidato(ruta, &error, &cabecera, alCrecer)) {
             cargado = true;
             m_cargadoDe = ruta;
             break;

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <boost/json/basic_parser_impl.hpp>
 #include <cmath>
+#include <iterator>
 #include <mutex>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -175,6 +177,7 @@ public:
     AgendaLeida res;
     QString error;
     int ajustados = 0;
+    EntregaRegistros* entrega = nullptr;
 
     Manejador()
         : m_arenaPropia(new ArenaCarga),
@@ -234,7 +237,10 @@ public:
             return fallo(ec, "no es un objeto");
         case Sitio::valorCabecera:
             if (m_clave == "registros") {
+                // A second list replaces the first, as the key's last value does.
                 res.registros.clear();
+                if (entrega && m_hechos > 0) entrega->empezarDeNuevo();
+                m_hechos = 0;
                 m_sitio = Sitio::lista;
                 return true;
             }
@@ -245,8 +251,7 @@ public:
             if (m_campo == "datos") return fallo(ec, "\"datos\" no es un objeto");
             return valorIgnorado(ec, true);
         default:
-            return fallo(
-                ec, QStringLiteral("registro %1: el registro no es un objeto").arg(res.registros.size()));
+            return fallo(ec, QStringLiteral("registro %1: el registro no es un objeto").arg(m_hechos));
         }
     }
 
@@ -432,17 +437,18 @@ private:
         case Sitio::inicio:
             return fallo(ec, "no es un objeto");
         default:
-            return fallo(
-                ec, QStringLiteral("registro %1: el registro no es un objeto").arg(res.registros.size()));
+            return fallo(ec, QStringLiteral("registro %1: el registro no es un objeto").arg(m_hechos));
         }
     }
 
     bool terminarRegistro(error_code& ec) {
-        const auto n = res.registros.size();
+        const auto n = m_hechos;
         if (!m_tieneId) return fallo(ec, QStringLiteral("registro %1: \"id\" no es texto").arg(n));
         if (!m_tieneTipo) return fallo(ec, QStringLiteral("registro %1: \"tipo\" no es texto").arg(n));
         if (!m_tieneMod) return fallo(ec, QStringLiteral("registro %1: \"mod\" no es un número").arg(n));
         res.registros.push_back(std::make_shared<const Registro>(std::move(m_reg)));
+        ++m_hechos;
+        if (entrega && res.registros.size() >= EntregaRegistros::kLote) entrega->entregar(res.registros);
         m_reg = Registro();
         m_sitio = Sitio::lista;
         return true;
@@ -475,12 +481,49 @@ private:
     std::string m_texto, m_clave, m_campo;
     Registro m_reg;
     bool m_tieneId = false, m_tieneTipo = false, m_tieneMod = false;
+    size_t m_hechos = 0; // records of the list read so far, handed out or not
     std::vector<QString> m_tipos;
 };
 
 } // namespace
 
-std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json::object* cabeceraLeida) {
+void EntregaRegistros::entregar(Lote& lote) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lote.empty())
+            m_lote.swap(lote);
+        else
+            std::move(lote.begin(), lote.end(), std::back_inserter(m_lote));
+    }
+    lote.clear();
+    m_cv.notify_one();
+}
+
+void EntregaRegistros::empezarDeNuevo() {
+    std::lock_guard lock(m_mutex);
+    m_lote.clear();
+    m_deNuevo = true;
+}
+
+void EntregaRegistros::terminar() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_terminada = true;
+    }
+    m_cv.notify_one();
+}
+
+bool EntregaRegistros::tomar(Lote& lote, bool& deNuevo) {
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_terminada || m_deNuevo || !m_lote.empty(); });
+    deNuevo = std::exchange(m_deNuevo, false);
+    lote.clear();
+    lote.swap(m_lote);
+    return !lote.empty() || deNuevo || !m_terminada;
+}
+
+std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json::object* cabeceraLeida,
+                                      EntregaRegistros* entrega) {
     // Only a regular file is a candidate: opening a pipe would wait for ever, a folder cannot be
     // read, a device could be endless.
     const QFileInfo info(ruta);
@@ -496,6 +539,7 @@ std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json:
     json::parse_options opciones;
     opciones.max_depth = kProfundidadFichero;
     json::basic_parser<Manejador> p(opciones);
+    p.handler().entrega = entrega;
     QByteArray trozo(1 << 20, Qt::Uninitialized);
     error_code ec;
     for (;;) {

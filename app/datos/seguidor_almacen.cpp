@@ -33,3 +33,25 @@ bool SeguidorAlmacen::seguir(const Almacen& a, std::vector<Cambio>& cambios) {
     }
     return true;
 }
+
+size_t SeguidorAlmacen::crecido(const Almacen& a) {
+    const ListaRegistros& regs = a.registros();
+    size_t desde = m_vistos.size();
+    if (m_almacen.data() != &a || regs.size() < desde) {
+        desde = 0;
+    } else {
+        constexpr size_t kTrozo = ListaRegistros::kTrozo;
+        for (size_t t = 0; desde > 0 && t * kTrozo < m_vistos.size(); ++t) {
+            if (regs.mismoTrozo(m_vistos, t)) continue;
+            for (size_t i = t * kTrozo, fin = std::min(m_vistos.size(), (t + 1) * kTrozo); i < fin; ++i)
+                if (m_vistos[i].get() != regs[i].get()) {
+                    desde = 0;
+                    break;
+                }
+        }
+    }
+    m_almacen = &a;
+    m_generacion = a.generacion();
+    m_vistos = regs;
+    return desde;
+}

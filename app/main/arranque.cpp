@@ -65,13 +65,13 @@ extern "C" AGENDA_EXPORTA void agenda_app_precargar() {
 }
 
 void prepararArranque(const std::function<void()>& iniciarEscritorio,
-                      const std::function<void()>& mientrasSeLee) {
+                      const std::function<void()>& mientrasSeLee, const std::function<void()>& alCrecer) {
     if (iniciarEscritorio) iniciarEscritorio();
     instalarTraducciones();
     if (mientrasSeLee) mientrasSeLee();
     if (!g_precargado) prepararMonticulo();
     // Loading is synchronous: the store is complete before anything is shown.
-    Almacen::yo().cargar();
+    Almacen::yo().cargar(alCrecer);
 }
 
 void terminarArranque() {

@@ -54,7 +54,8 @@ public:
     QList<RegistroPtr> tareas(const QDate& dia);
     QList<RegistroPtr> aniversarios(const QDate& dia);
     void actualizar();
-    bool estaAlDia() const { return m_seguidor.alDia(Almacen::yo()); }
+    void adelantar();
+    bool estaAlDia() const { return !m_porOrdenar && m_seguidor.alDia(Almacen::yo()); }
 
 private:
     enum class Tipo : char { otro, cita, tarea, aniversario };
@@ -72,6 +73,10 @@ private:
     using Cubo = std::vector<size_t>; // places in the store
 
     void reconstruir(const Almacen& a);
+    void vaciar();
+    // Reads the places from `desde` to the end into the buckets, at their ends.
+    void leerDesde(const Almacen& a, size_t desde);
+    void ordenar();
     // `horaAparte` gets the time when it cannot be packed.
     static Lectura leer(const Registro& r, QString& horaAparte);
     void fijarLectura(size_t pos, const Registro& r);
@@ -87,6 +92,7 @@ private:
     void poner(size_t pos);
 
     SeguidorAlmacen m_seguidor;
+    bool m_porOrdenar = false;            // appointments' buckets still in store order
     std::vector<Lectura> m_lecturas;      // by place in the store
     QHash<size_t, QString> m_horasAparte; // by place: the times that are not packed
     QHash<qint64, Cubo> m_porFecha;       // appointments without repetition: by day number
@@ -198,8 +204,7 @@ void IndiceDias::poner(size_t pos) {
         c->insert(std::lower_bound(c->begin(), c->end(), pos), pos);
 }
 
-void IndiceDias::reconstruir(const Almacen& a) {
-    const auto& regs = a.registros();
+void IndiceDias::vaciar() {
     m_porFecha.clear();
     m_porDiaAnio.clear();
     m_tareas.clear();
@@ -208,12 +213,20 @@ void IndiceDias::reconstruir(const Almacen& a) {
         c.clear();
     for (Cubo& c : m_porDiaMes)
         c.clear();
-    m_lecturas.assign(regs.size(), Lectura());
+    m_lecturas.clear();
     m_horasAparte.clear();
-    for (size_t pos = 0; pos < regs.size(); ++pos) {
+}
+
+void IndiceDias::leerDesde(const Almacen& a, size_t desde) {
+    const auto& regs = a.registros();
+    m_lecturas.resize(regs.size());
+    for (size_t pos = desde; pos < regs.size(); ++pos) {
         fijarLectura(pos, *regs[pos]);
         if (Cubo* c = cubo(m_lecturas[pos], true)) c->push_back(pos); // store order
     }
+}
+
+void IndiceDias::ordenar() {
     auto ordenar = [&](Cubo& v) {
         std::sort(v.begin(), v.end(), [&](size_t x, size_t y) { return antes(x, y); });
     };
@@ -225,6 +238,22 @@ void IndiceDias::reconstruir(const Almacen& a) {
         ordenar(c);
     for (Cubo& c : m_porDiaAnio)
         ordenar(c);
+    m_porOrdenar = false;
+}
+
+void IndiceDias::reconstruir(const Almacen& a) {
+    vaciar();
+    leerDesde(a, 0);
+    ordenar();
+}
+
+void IndiceDias::adelantar() {
+    const Almacen& a = Almacen::yo();
+    const size_t desde = m_seguidor.crecido(a);
+    if (desde == 0) vaciar();
+    leerDesde(a, desde);
+    // Sorting waits for the last records: a day's appointments are sorted once.
+    m_porOrdenar = true;
 }
 
 void IndiceDias::actualizar() {
@@ -234,6 +263,7 @@ void IndiceDias::actualizar() {
         reconstruir(a);
         return;
     }
+    if (m_porOrdenar) ordenar();
     const auto& regs = a.registros();
     m_lecturas.resize(regs.size());
     for (const auto& c : cambios) {
@@ -342,6 +372,11 @@ void prepararIndicesDia() {
     auto renovaciones = std::async(std::launch::async, [] { indiceRenovaciones().alDia(); });
     indice().actualizar();
     renovaciones.get();
+}
+
+void adelantarIndicesDia() {
+    indice().adelantar();
+    indiceRenovaciones().adelantar();
 }
 
 const QStringList& repeticionesCita() {

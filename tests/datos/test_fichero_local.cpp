@@ -31,6 +31,18 @@ QByteArray agenda(const char* registros, const char* extra = R"("cursor":7,"disp
            ",\"local\":{\"carpetaBase\":\"X:\\\\Clientes\"},\"registros\":" + registros + "}";
 }
 
+// Every record of the store, as text, in its order.
+QStringList firma(const Almacen& a) {
+    QStringList res;
+    for (const RegistroPtr& r : a.registros())
+        res << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(r->id, r->tipo)
+                   .arg(r->mod)
+                   .arg(r->borrado)
+                   .arg(QString::fromStdString(json::serialize(r->datos)));
+    return res;
+}
+
 const char* kDosRegistros =
     R"([{"id":"a","tipo":"cita","datos":{"titulo":"Uno"},"mod":10,"borrado":false,"sucio":true},)"
     R"({"id":"b","tipo":"nota","datos":{"texto":"Dos"},"mod":11,"borrado":true,"sucio":false}])";
@@ -168,6 +180,26 @@ private slots:
         muchos += "]";
         QTest::newRow("muchos registros")
             << agenda(muchos.constData()) << QByteArray() << false << "principal" << 5000 << 0;
+        // Records already taken in from a file that then turns out unusable do not stay.
+        QByteArray rota = agenda(muchos.constData());
+        rota.chop(3);
+        QTest::newRow("muchos, rota al final, con respaldo") << rota << otra << false << "respaldo" << 1 << 0;
+        QTest::newRow("muchos, la lista dos veces")
+            << QByteArray("{\"registros\":" + muchos +
+                          ",\"registros\":[{\"id\":\"c\",\"tipo\":\"nota\","
+                          "\"datos\":{},\"mod\":1}]}")
+            << QByteArray() << false << "principal" << 1 << 0;
+        QByteArray repetidos = "[";
+        for (int k = 0; k < 7000; ++k)
+            repetidos +=
+                (k ? "," : "") + QStringLiteral(R"({"id":"r%1","tipo":"%2","datos":{"n":%3},"mod":%3})")
+                                     .arg(k % 3000)
+                                     .arg(k < 5000 ? "nota" : "cita")
+                                     .arg(k)
+                                     .toUtf8();
+        repetidos += "]";
+        QTest::newRow("muchos, ids repetidos")
+            << agenda(repetidos.constData()) << QByteArray() << false << "principal" << 3000 << 0;
         QTest::newRow("dañada, con respaldo")
             << QByteArray("{\"registros\":[") << otra << false << "respaldo" << 1 << 0;
         QTest::newRow("falta, con respaldo") << QByteArray() << otra << false << "respaldo" << 1 << 0;
@@ -196,6 +228,13 @@ private slots:
         QCOMPARE(int(a.registros().size()), registros);
         QVERIFY(!a.porId("x"));
         QCOMPARE(int(a.apartados().size()), apartados);
+        // Exactly what a load that reads the file itself gives, record by record and in order.
+        if (apartados == 0) {
+            const QStringList adelantada = firma(a);
+            Almacen::reiniciar();
+            Almacen::yo().cargar();
+            QCOMPARE(firma(Almacen::yo()), adelantada);
+        }
         // What was read ahead serves one load only: the next one reads the file as it is now.
         escribir(e.ficheroAgenda(), agenda(R"([{"id":"d","tipo":"nota","datos":{},"mod":2}])"));
         Almacen::reiniciar();

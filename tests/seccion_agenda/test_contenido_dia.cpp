@@ -3,8 +3,12 @@
 #include "entorno_prueba.h"
 #include "referencias.h"
 #include "seccion_agenda/contenido_dia.h"
+#include "seguros/renovaciones.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +32,25 @@ QStringList idsDe(const QList<RegistroPtr>& l) {
     for (const RegistroPtr& r : l)
         res << r->id;
     return res;
+}
+
+QStringList idsDe(const QList<Renovacion>& l) {
+    QStringList res;
+    for (const Renovacion& r : l)
+        res << r.poliza->id + QLatin1Char('@') + r.fecha.toString(Qt::ISODate);
+    return res;
+}
+
+// The day lists and the renewals of the indexes against the plain walks over the store.
+void comoElRecorridoSimple() {
+    for (QDate d(2024, 12, 30); d <= QDate(2025, 4, 6); d = d.addDays(1)) {
+        QCOMPARE(idsDe(citasDelDia(d)), idsDe(referencia::citasDelDia(d)));
+        QCOMPARE(idsDe(tareasDelDia(d)), idsDe(referencia::tareasDelDia(d)));
+        QCOMPARE(idsDe(aniversariosDelDia(d)), idsDe(referencia::aniversariosDelDia(d)));
+    }
+    for (const auto& [desde, hasta] :
+         {std::pair{QDate(2025, 3, 1), QDate(2025, 3, 31)}, std::pair{QDate(2019, 1, 1), QDate(2031, 1, 1)}})
+        QCOMPARE(idsDe(renovacionesEntre(desde, hasta)), idsDe(referencia::renovacionesEntre(desde, hasta)));
 }
 
 } // namespace
@@ -228,6 +251,82 @@ private slots:
             QCOMPARE(idsDe(citasDelDia(d)), idsDe(referencia::citasDelDia(d)));
         QVERIFY(idsDe(citasDelDia(QDate(2025, 6, 9))).contains(c->id));
         QVERIFY(!idsDe(citasDelDia(QDate(2025, 6, 10))).contains(c->id));
+    }
+
+    // While the agenda loads, the records are read into the indexes as they are added; whatever
+    // happens between those steps, the lists come out as from the plain walks.
+    void seSiguenMientrasLaAgendaCrece() {
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        llenarAgendaAleatoria(21, 40, 300, 900);
+        adelantarIndicesDia();
+        // A place read before changes: an appointment moved, a client with policies deleted.
+        const RegistroPtr cita = a.lista("cita").first();
+        a.guardar("cita", json::object{{"titulo", "movida"}, {"fecha", "2025-03-10"}, {"hora", "07:00"}},
+                  cita->id);
+        const auto polizas = a.lista("poliza");
+        const auto conCliente = std::find_if(polizas.begin(), polizas.end(), [&](const RegistroPtr& p) {
+            const RegistroPtr c = a.porId(p->s("clienteId"));
+            return c && !c->borrado && p->s("vencimiento").size() == 10;
+        });
+        QVERIFY(conCliente != polizas.end());
+        a.borrar((*conCliente)->s("clienteId"));
+        llenarAgendaAleatoria(22, 40, 300, 900);
+        adelantarIndicesDia();
+        // Policies whose client only comes later in the file, alive or deleted.
+        const RegistroPtr tarde =
+            a.guardar("poliza", json::object{{"clienteId", "tarde"}, {"vencimiento", "2020-03-15"}});
+        const RegistroPtr tardeBorrado =
+            a.guardar("poliza", json::object{{"clienteId", "tarde-borrado"}, {"vencimiento", "2020-03-16"}});
+        llenarAgendaAleatoria(23, 20, 100, 300);
+        adelantarIndicesDia();
+        a.guardar("cliente", json::object{{"nombre", "Tardío"}}, "tarde");
+        a.guardar("cliente", json::object{{"nombre", "Ido"}}, "tarde-borrado");
+        a.borrar("tarde-borrado");
+        adelantarIndicesDia();
+        // The last records are added without a step of their own.
+        llenarAgendaAleatoria(24, 10, 50, 100);
+        prepararIndicesDia();
+        comoElRecorridoSimple();
+        QVERIFY(idsDe(citasDelDia(QDate(2025, 3, 10))).contains(cita->id));
+        const QStringList marzo = idsDe(renovacionesEntre(QDate(2025, 3, 1), QDate(2025, 3, 31)));
+        QVERIFY(marzo.contains(tarde->id + "@2025-03-15"));
+        QVERIFY(!marzo.join(' ').contains(tardeBorrado->id + "@"));
+    }
+
+    // The program's load: records are taken in and read into the indexes while the file is still
+    // being read on another thread, in a file whose policies may come before their clients.
+    void indicesDeUnaLecturaAdelantada() {
+        EntornoPrueba e;
+        Almacen::yo().cargar(); // a first run: the store gets its file
+        llenarAgendaAleatoria(31, 400, 2500, 6000);
+        Almacen::yo().guardarYa();
+        QVERIFY(Almacen::yo().esperarGuardado());
+        QFile f(e.ficheroAgenda());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        json::value doc = json::parse(f.readAll().toStdString());
+        f.close();
+        json::array& registros = doc.as_object()["registros"].as_array();
+        QVERIFY(registros.size() > 3 * 2048);
+        std::vector<json::value> orden(registros.begin(), registros.end());
+        QRandomGenerator rng(5);
+        std::shuffle(orden.begin(), orden.end(), rng);
+        registros = json::array(orden.begin(), orden.end());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray::fromStdString(json::serialize(doc)));
+        f.close();
+
+        Almacen::reiniciar();
+        Almacen::precargar(Almacen::ficheroLocal());
+        int pasos = 0;
+        Almacen::yo().cargar([&pasos] {
+            ++pasos;
+            adelantarIndicesDia();
+        });
+        QCOMPARE(Almacen::yo().registros().size(), registros.size());
+        QVERIFY(pasos >= 1);
+        prepararIndicesDia();
+        comoElRecorridoSimple();
     }
 
     void camposDelEditor() {

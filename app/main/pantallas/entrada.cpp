@@ -47,11 +47,15 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
                 // first frame: drawing their letters ahead, here, slowed the read down by more than
                 // it saved the frame.)
                 g_app = new AgendaApp(argumentos);
-            });
+            },
+            // The first page needs the indexes of the days and renewals, made from every record:
+            // this core reads the records into them as they arrive, while the other one is still
+            // reading the file.
+            [] { adelantarIndicesDia(); });
         g_cargada = true;
-        // The first page needs the indexes of the days and renewals, built from every record: they
-        // are built now, on this core and another one, before the event loop can run a thing and
-        // the desk is first laid out.
+        // What is left of them (the last records, the order within each day) is done now, on
+        // this core and another one, before the event loop can run a thing and the desk is first
+        // laid out.
         prepararIndicesDia();
         return g_app.data();
     } catch (const std::exception& e) {
