@@ -78,24 +78,23 @@ void editarCita(QWidget* contexto, const OpcionesCita& o) {
     f.campos = camposCita();
     f.datos = o.r ? o.r->datos : datosNuevaCita(o.dia.value_or(QDate()), o.hora.value_or(QString()), o.extra);
     f.permitirBorrar = bool(o.r);
+    // A day of a series: the question before deleting is which part goes ("Cancelar" goes back
+    // to the form).
+    std::optional<QDate> soloDia;
+    std::function<bool(QWidget*)> confirmarBorrar;
+    if (o.r && o.ocurrencia && o.ocurrencia->isValid() && citaRepetida(*o.r)) {
+        confirmarBorrar = [&soloDia, dia = *o.ocurrencia](QWidget* sobre) {
+            const BorrarSerie respuesta = preguntarBorrarSerie(sobre);
+            soloDia.reset();
+            if (respuesta == BorrarSerie::soloEsteDia) soloDia = dia;
+            return respuesta != BorrarSerie::ninguno;
+        };
+    }
     const QString titulo = o.r ? QStringLiteral("Cita") : QStringLiteral("Nueva cita");
     const std::optional<json::object> respuesta =
-        formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f));
-    std::optional<QDate> soloDia;
-    if (pideBorrar(respuesta) && o.r && o.ocurrencia && o.ocurrencia->isValid()) {
-        const RegistroPtr actual = Almacen::yo().porId(o.r->id);
-        if (actual && !actual->borrado && citaRepetida(*actual)) {
-            switch (preguntarBorrarSerie(ventana.data())) {
-            case BorrarSerie::ninguno:
-                return;
-            case BorrarSerie::soloEsteDia:
-                soloDia = o.ocurrencia;
-                break;
-            case BorrarSerie::todaLaSerie:
-                break;
-            }
-        }
-    }
+        confirmarBorrar ? formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f),
+                                     std::move(confirmarBorrar))
+                        : formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f));
     Deshacer deshacer;
     const ResultadoCita hecho = aplicarRespuestaCita(o.r, respuesta, &deshacer, soloDia);
     if (hecho == ResultadoCita::borrada)

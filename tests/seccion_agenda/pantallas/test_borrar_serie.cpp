@@ -147,13 +147,11 @@ private slots:
         QCOMPARE(lunesEnLaVista(*s, vista), QStringList{"Reunión"});
         m_entorno->reloj().avanzar(100);
 
-        bool formulario = false, confirmado = false, pregunta = false;
+        bool formulario = false, pregunta = false, formularioSigue = false;
         QString titulo;
         alAbrirse<Formulario>([&](Formulario* f) {
             formulario = true;
-            alAbrirseDialogo(
-                "confirmar", [](QDialog* q) { q->findChild<QPushButton*>(QStringLiteral("si"))->click(); },
-                &confirmado);
+            // The question is which part goes, with no other question before it.
             alAbrirseDialogo(
                 "borrarSerie",
                 [&](QDialog* q) {
@@ -165,11 +163,14 @@ private slots:
                 },
                 &pregunta);
             f->findChild<QPushButton*>(QStringLiteral("borrar"))->click();
+            // "Cancelar" goes back to the form, with everything in it.
+            formularioSigue = f->isVisible();
+            if (formularioSigue) f->reject();
         });
         clicEnLaCitaDelLunes(*s, vista);
         QVERIFY(formulario);
-        QVERIFY(confirmado);
         QVERIFY(pregunta);
+        QCOMPARE(formularioSigue, respuesta == BorrarSerie::ninguno);
         QCOMPARE(titulo, QStringLiteral("¿Borrar solo este día o toda la serie?"));
         borrarPendientes();
 
@@ -247,13 +248,9 @@ private slots:
         auto v = ventanaDePrueba();
         const RegistroPtr c = nuevaCita("Clase", "2025-03-03", "18:00", {{"repetir", "Cada semana"}});
         for (const QDate& dia : {kLunes, QDate(2025, 3, 24)}) {
-            bool formulario = false, confirmado = false, pregunta = false;
+            bool formulario = false, pregunta = false;
             alAbrirse<Formulario>([&](Formulario* f) {
                 formulario = true;
-                alAbrirseDialogo(
-                    "confirmar",
-                    [](QDialog* q) { q->findChild<QPushButton*>(QStringLiteral("si"))->click(); },
-                    &confirmado);
                 alAbrirseDialogo(
                     "borrarSerie",
                     [](QDialog* q) { q->findChild<QPushButton*>(QStringLiteral("soloEsteDia"))->click(); },
@@ -261,7 +258,7 @@ private slots:
                 f->findChild<QPushButton*>(QStringLiteral("borrar"))->click();
             });
             editarCita(v.get(), {.r = Almacen::yo().porId(c->id), .ocurrencia = dia});
-            QVERIFY(formulario && confirmado && pregunta);
+            QVERIFY(formulario && pregunta);
             m_entorno->reloj().avanzar(10);
         }
         QCOMPARE(diasDe(Almacen::yo().porId(c->id)), (QStringList{"2025-03-10", "2025-03-24"}));
