@@ -96,9 +96,10 @@ bool borrarCliente(QWidget* contexto, const RegistroPtr& cliente, bool yaConfirm
     const bool abierto = Nav::yo().clienteAbierto() == cliente->id;
     if (abierto) Nav::yo().cerrarCliente();
     const int seguros = int(ahora.size());
-    const QString texto = seguros == 0   ? QStringLiteral("Cliente borrado")
-                          : seguros == 1 ? QStringLiteral("Cliente borrado con su seguro")
-                                         : QStringLiteral("Cliente borrado con sus %1 seguros").arg(seguros);
+    const QString texto = seguros == 0 ? QStringLiteral("Cliente eliminado")
+                          : seguros == 1
+                              ? QStringLiteral("Cliente eliminado con su seguro")
+                              : QStringLiteral("Cliente eliminado con sus %1 seguros").arg(seguros);
     const QString id = cliente->id;
     avisoDeshacer(ventana, texto, std::move(deshacer), [abierto, id] {
         // Back where the user was.

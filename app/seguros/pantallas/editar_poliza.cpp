@@ -18,7 +18,7 @@ void borrarPoliza(QWidget* contexto, const QString& id) {
     QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     Deshacer deshacer;
     deshacer.borrar(id);
-    avisoDeshacer(ventana, QStringLiteral("Seguro borrado"), std::move(deshacer));
+    avisoDeshacer(ventana, QStringLiteral("Seguro eliminado"), std::move(deshacer));
 }
 
 void editarPoliza(QWidget* contexto, const QString& clienteId, RegistroPtr p) {

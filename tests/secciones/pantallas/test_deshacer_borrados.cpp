@@ -117,11 +117,11 @@ private slots:
             Nav::yo().abrirCliente(cliente->id);
             abierto = responderSi();
             QVERIFY(borrarCliente(v, cliente));
-            texto = "Cliente borrado con sus 2 seguros";
+            texto = "Cliente eliminado con sus 2 seguros";
         } else if (tipo == "poliza") {
             abierto = borrarEnFormulario();
             editarPoliza(v, cliente->id, r);
-            texto = "Seguro borrado";
+            texto = "Seguro eliminado";
         } else if (tipo == "cita") {
             abierto = borrarEnFormulario();
             editarCita(v, {.r = r});
