@@ -35,7 +35,7 @@ template <typename F> void porExcepcion(const Registro& cita, F&& f) {
     const json::value* v = cita.valor("excepciones");
     if (!v || !v->is_array()) return;
     for (const json::value& e : v->get_array()) {
-        if (!e.is_string()) continue;
+        if (!e.is_string() || e.get_string().size() != 10) continue; // "yyyy-MM-dd" only
         const QString t = aQ(e.get_string());
         const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
         if (d.isValid() && fIso(d) == t) f(d);
