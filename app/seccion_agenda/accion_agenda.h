@@ -9,7 +9,7 @@
 struct AccionAgenda {
     enum class Tipo {
         ninguna,         // an inert line (tasks, anniversaries)
-        editarCita,      // opens `cita` in the appointment editor
+        editarCita,      // opens `cita` in the appointment editor (clicked on `dia`, when known)
         nuevaCita,       // a new appointment on `dia`, at `hora` when not empty
         abrirCliente,    // the file of client `clienteId`
         verRenovaciones, // the renewals tab
@@ -21,7 +21,9 @@ struct AccionAgenda {
     QString hora;
     QString clienteId;
 
-    static AccionAgenda editar(RegistroPtr r) { return {Tipo::editarCita, std::move(r), {}, {}, {}}; }
+    static AccionAgenda editar(RegistroPtr r, const QDate& d = {}) {
+        return {Tipo::editarCita, std::move(r), d, {}, {}};
+    }
     static AccionAgenda nueva(const QDate& d, const QString& h = {}) {
         return {Tipo::nuevaCita, {}, d, h, {}};
     }

@@ -1,5 +1,6 @@
 #include "seccion_agenda/contenido_dia.h"
 
+#include "comun/formatos.h"
 #include "datos/almacen.h"
 #include "datos/seguidor_almacen.h"
 #include "secciones/aniversarios.h"
@@ -7,6 +8,7 @@
 #include "seguros/indice_renovaciones.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <future>
 
@@ -25,6 +27,19 @@ Repeticion repeticion(std::string_view t) {
 Repeticion repeticion(const Registro& cita) {
     QByteArray aparte;
     return repeticion(cita.utf8("repetir", aparte));
+}
+
+// The "yyyy-MM-dd" texts of the "excepciones" list, read back exactly: any other value or text
+// takes out no day.
+template <typename F> void porExcepcion(const Registro& cita, F&& f) {
+    const json::value* v = cita.valor("excepciones");
+    if (!v || !v->is_array()) return;
+    for (const json::value& e : v->get_array()) {
+        if (!e.is_string() || e.get_string().size() != 10) continue; // "yyyy-MM-dd" only
+        const QString t = aQ(e.get_string());
+        const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid() && fIso(d) == t) f(d);
+    }
 }
 
 bool ocurre(const QDate& fecha, Repeticion rep, const QDate& dia) {
@@ -69,6 +84,7 @@ private:
         Tipo tipo = Tipo::otro;
         Repeticion rep = Repeticion::no;
         bool horaAparte = false;
+        bool conExcepciones = false; // days taken out of the series, in m_excepciones
     };
     using Cubo = std::vector<size_t>; // places in the store
 
@@ -81,6 +97,12 @@ private:
     static Lectura leer(const Registro& r, QString& horaAparte);
     void fijarLectura(size_t pos, const Registro& r);
     QString hora(size_t pos) const;
+    // The appointment at `pos` does not fall on `dia` (day number `jd`) although its bucket says
+    // so: it starts later, or that day was taken out of its series.
+    bool fuera(size_t pos, const QDate& dia, qint64 jd) const {
+        const Lectura& l = m_lecturas[pos];
+        return l.fecha > dia || (l.conExcepciones && m_excepciones.value(pos).contains(jd));
+    }
     Cubo* cubo(const Lectura& l, bool crear);
     bool antes(size_t x, size_t y) const {
         const Lectura &a = m_lecturas[x], &b = m_lecturas[y];
@@ -92,15 +114,16 @@ private:
     void poner(size_t pos);
 
     SeguidorAlmacen m_seguidor;
-    bool m_porOrdenar = false;            // appointments' buckets still in store order
-    std::vector<Lectura> m_lecturas;      // by place in the store
-    QHash<size_t, QString> m_horasAparte; // by place: the times that are not packed
-    QHash<qint64, Cubo> m_porFecha;       // appointments without repetition: by day number
-    Cubo m_porSemana[7];                  // weekly: by day number modulo 7
-    Cubo m_porDiaMes[32];                 // monthly: by day of month
-    QHash<int, Cubo> m_porDiaAnio;        // yearly: by month * 100 + day
-    QHash<qint64, Cubo> m_tareas;         // pending tasks by day number, in store order
-    QHash<int, Cubo> m_aniversarios;      // by month * 100 + day, in store order
+    bool m_porOrdenar = false;                 // appointments' buckets still in store order
+    std::vector<Lectura> m_lecturas;           // by place in the store
+    QHash<size_t, QString> m_horasAparte;      // by place: the times that are not packed
+    QHash<size_t, QSet<qint64>> m_excepciones; // by place: day numbers out of a series
+    QHash<qint64, Cubo> m_porFecha;            // appointments without repetition: by day number
+    Cubo m_porSemana[7];                       // weekly: by day number modulo 7
+    Cubo m_porDiaMes[32];                      // monthly: by day of month
+    QHash<int, Cubo> m_porDiaAnio;             // yearly: by month * 100 + day
+    QHash<qint64, Cubo> m_tareas;              // pending tasks by day number, in store order
+    QHash<int, Cubo> m_aniversarios;           // by month * 100 + day, in store order
 };
 
 qint64 restoSemana(qint64 jd) {
@@ -129,6 +152,7 @@ IndiceDias::Lectura IndiceDias::leer(const Registro& r, QString& horaAparte) {
             l.horaAparte = true;
             horaAparte = r.s("hora");
         }
+        l.conExcepciones = l.rep != Repeticion::no && r.valor("excepciones");
     } else if (r.tipo == QLatin1String("tarea")) {
         l.fecha = r.f("fecha");
         if (tareaPendiente(r) && l.fecha.isValid()) l.tipo = Tipo::tarea;
@@ -143,9 +167,18 @@ IndiceDias::Lectura IndiceDias::leer(const Registro& r, QString& horaAparte) {
 
 void IndiceDias::fijarLectura(size_t pos, const Registro& r) {
     if (m_lecturas[pos].horaAparte) m_horasAparte.remove(pos);
+    if (m_lecturas[pos].conExcepciones) m_excepciones.remove(pos);
     QString aparte;
     m_lecturas[pos] = leer(r, aparte);
     if (m_lecturas[pos].horaAparte) m_horasAparte.insert(pos, aparte);
+    if (m_lecturas[pos].conExcepciones) {
+        QSet<qint64> dias;
+        porExcepcion(r, [&](const QDate& d) { dias.insert(d.toJulianDay()); });
+        if (dias.isEmpty())
+            m_lecturas[pos].conExcepciones = false;
+        else
+            m_excepciones.insert(pos, std::move(dias));
+    }
 }
 
 QString IndiceDias::hora(size_t pos) const {
@@ -215,6 +248,7 @@ void IndiceDias::vaciar() {
         c.clear();
     m_lecturas.clear();
     m_horasAparte.clear();
+    m_excepciones.clear();
 }
 
 void IndiceDias::leerDesde(const Almacen& a, size_t desde) {
@@ -297,7 +331,7 @@ QList<RegistroPtr> IndiceDias::citas(const QDate& dia, int maximo, int* total) {
         int cual = -1;
         for (int k = 0; k < 4; ++k) {
             const Cubo& v = *cubos[k];
-            while (pos[k] < v.size() && m_lecturas[v[pos[k]]].fecha > dia)
+            while (pos[k] < v.size() && fuera(v[pos[k]], dia, jd))
                 ++pos[k];
             if (pos[k] < v.size() && (cual < 0 || antes(v[pos[k]], (*cubos[cual])[pos[cual]]))) cual = k;
         }
@@ -309,7 +343,7 @@ QList<RegistroPtr> IndiceDias::citas(const QDate& dia, int maximo, int* total) {
         *total = int(res.size());
         for (int k = 0; k < 4; ++k)
             for (size_t i = pos[k]; i < cubos[k]->size(); ++i)
-                if (!(m_lecturas[(*cubos[k])[i]].fecha > dia)) ++*total;
+                if (!fuera((*cubos[k])[i], dia, jd)) ++*total;
     }
     return res;
 }
@@ -343,9 +377,33 @@ IndiceDias& indice() {
 } // namespace
 
 bool citaEnDia(const Registro& cita, const QDate& dia) {
-    const QByteArray repetir = cita.s("repetir").toUtf8();
-    return ocurre(cita.f("fecha"), repeticion(std::string_view(repetir.constData(), size_t(repetir.size()))),
-                  dia);
+    const Repeticion rep = repeticion(cita);
+    if (!ocurre(cita.f("fecha"), rep, dia)) return false;
+    if (rep == Repeticion::no) return true;
+    bool fueraDeSerie = false;
+    porExcepcion(cita, [&](const QDate& d) { fueraDeSerie = fueraDeSerie || d == dia; });
+    return !fueraDeSerie;
+}
+
+bool citaRepetida(const Registro& cita) {
+    return repeticion(cita) != Repeticion::no;
+}
+
+QList<QDate> excepcionesCita(const Registro& cita) {
+    QList<QDate> res;
+    if (citaRepetida(cita)) porExcepcion(cita, [&](const QDate& d) { res.append(d); });
+    return res;
+}
+
+json::object datosSinDia(const Registro& cita, const QDate& dia) {
+    json::object d = cita.datos;
+    json::array lista;
+    // What another computer put there stays, whatever it holds.
+    if (const json::value* v = cita.valor("excepciones"); v && v->is_array()) lista = v->get_array();
+    const json::string nuevo = aJ(fIso(dia));
+    if (std::find(lista.begin(), lista.end(), json::value(nuevo)) == lista.end()) lista.emplace_back(nuevo);
+    d["excepciones"] = std::move(lista);
+    return d;
 }
 
 QList<RegistroPtr> citasDelDia(const QDate& dia) {

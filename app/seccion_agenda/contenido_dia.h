@@ -1,13 +1,22 @@
 #pragma once
 
 #include "comun/campo.h"
+#include "datos/json.h"
 #include "datos/registro.h"
 
 #include <QDate>
 #include <QList>
 
-// Whether the appointment occurs on that calendar day (repetitions included).
+// Whether the appointment occurs on that calendar day (repetitions included, the days taken out
+// of its series left out).
 bool citaEnDia(const Registro& cita, const QDate& dia);
+// Whether the appointment repeats ("Cada semana", "Cada mes", "Cada año").
+bool citaRepetida(const Registro& cita);
+// The days taken out of a repeating appointment's series: its "excepciones", a list of
+// "yyyy-MM-dd" texts; anything else in it is ignored. They count only while it repeats.
+QList<QDate> excepcionesCita(const Registro& cita);
+// The appointment's values with `dia` added to its "excepciones" (kept as they were otherwise).
+json::object datosSinDia(const Registro& cita, const QDate& dia);
 // The day's live appointments, ordered by "hora" as text (those without time first; equal times
 // keep the store's order).
 QList<RegistroPtr> citasDelDia(const QDate& dia);

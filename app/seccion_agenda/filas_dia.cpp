@@ -164,9 +164,10 @@ QList<FilaDia> filasDia(const QDate& dia, const QDate& hoy, bool completas) {
         horas[h];
     for (const RegistroPtr& c : citasDelDia(dia)) {
         const QString hora = c->s("hora");
-        if (hora.isEmpty())
+        if (hora.isEmpty()) {
             filas << filaCita(c);
-        else
+            filas.last().accion.dia = dia; // opened as it falls on this day
+        } else
             horas[horaDeCita(hora)] << textoCita(c);
     }
     for (auto& [h, citas] : horas) {

@@ -68,7 +68,7 @@ QList<LineaBloque> lineasBloque(const QDate& dia, const QDate& hoy, bool complet
     for (const RegistroPtr& c : citas) {
         LineaBloque l = linea(LineaBloque::Tipo::cita);
         l.registro = c;
-        l.accion = AccionAgenda::editar(c);
+        l.accion = AccionAgenda::editar(c, dia);
         res << std::move(l);
     }
     if (completas)

@@ -80,6 +80,18 @@ void llenarAgendaAleatoria(quint64 semilla, int clientes, int polizas, int citas
         d["fecha"] = v == 0 ? "" : v == 1 ? "2024-02-29" : v == 2 ? "2024-01-31" : fecha(2023, 3 * 365);
         d["hora"] = uno(kHoras);
         if (entre(0, 9)) d["repetir"] = uno(kRepetir);
+        // Days taken out of a series, some of them on it, some not, some not dates. Drawn without
+        // the generator, which keeps every other value of a seed as it was.
+        if (k % 5 == 2 && d.at("fecha").as_string().size() == 10) {
+            const QDate f = QDate::fromString(aQ(d.at("fecha").as_string()), Qt::ISODate);
+            d["excepciones"] = json::array{aJ(fIso(f)),
+                                           aJ(fIso(f.addDays(7 * (k % 9)))),
+                                           aJ(fIso(f.addMonths(k % 13))),
+                                           aJ(fIso(f.addYears(1))),
+                                           "2025-3-7",
+                                           20250307,
+                                           json::array{aJ(fIso(f.addDays(14)))}};
+        }
         const RegistroPtr r = a.guardar(QStringLiteral("cita"), d);
         if (entre(0, 19) == 0) a.borrar(r->id);
 

@@ -35,10 +35,25 @@ QList<Renovacion> renovacionesEntre(const QDate& desde, const QDate& hasta) {
     return res;
 }
 
+// A day taken out of a repeating appointment's series: its text "yyyy-MM-dd" among the texts of
+// its "excepciones".
+bool diaFueraDeSerie(const Registro& r, const QDate& dia) {
+    const QString repetir = r.s("repetir");
+    if (repetir != QStringLiteral("Cada semana") && repetir != QStringLiteral("Cada mes") &&
+        repetir != QStringLiteral("Cada año"))
+        return false;
+    const json::value* v = r.valor("excepciones");
+    if (!v || !v->is_array()) return false;
+    const std::string texto = dia.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    for (const json::value& e : v->get_array())
+        if (e.is_string() && std::string_view(e.get_string()) == texto) return true;
+    return false;
+}
+
 QList<RegistroPtr> citasDelDia(const QDate& dia) {
     QList<RegistroPtr> res;
     for (const RegistroPtr& r : Almacen::yo().lista(QStringLiteral("cita")))
-        if (citaEnDia(*r, dia)) res.append(r);
+        if (citaEnDia(*r, dia) && !diaFueraDeSerie(*r, dia)) res.append(r);
     std::stable_sort(res.begin(), res.end(),
                      [](const RegistroPtr& x, const RegistroPtr& y) { return x->s("hora") < y->s("hora"); });
     return res;

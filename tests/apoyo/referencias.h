@@ -12,6 +12,7 @@ namespace referencia {
 
 QList<RegistroPtr> buscarClientes(const QString& consulta);
 QList<Renovacion> renovacionesEntre(const QDate& desde, const QDate& hasta);
+// The appointments on that day, the days taken out of a series ("excepciones") left out.
 QList<RegistroPtr> citasDelDia(const QDate& dia);
 QList<RegistroPtr> tareasDelDia(const QDate& dia);
 QList<RegistroPtr> aniversariosDelDia(const QDate& dia);

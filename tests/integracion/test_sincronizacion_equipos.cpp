@@ -4,6 +4,7 @@
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/servidor_prueba.h"
 #include "datos/almacen.h"
+#include "datos/deshacer.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -183,6 +184,91 @@ private slots:
             QCOMPARE(r->s("texto"), QStringLiteral("llamar"));
             QVERIFY(a().lista("tarea").isEmpty());
         }
+    }
+
+    // A client deleted with its policies on one computer, the deletion already everywhere, and
+    // then undone: the next passes bring all three back on every computer, values and all.
+    void unBorradoDeshechoVuelveEnLosDemas() {
+        QVERIFY(m_pcs->usar(0));
+        const QString cliente = a().guardar("cliente", json::object{{"nombre", "Ana"}, {"dni", "1X"}})->id;
+        QStringList ids{cliente};
+        for (const char* ramo : {"Automóvil", "Hogar"})
+            ids << a().guardar("poliza", json::object{{"clienteId", aJ(cliente)}, {"ramo", ramo}})->id;
+        QVERIFY(m_pcs->ronda());
+        QVERIFY(m_pcs->usar(0));
+        QMap<QString, json::object> antes;
+        for (const QString& id : ids)
+            antes[id] = a().porId(id)->datos;
+
+        Deshacer deshacer;
+        for (const RegistroPtr& p : a().polizasDe(cliente))
+            deshacer.borrar(p->id);
+        deshacer.borrar(cliente);
+        reloj().avanzar(1000);
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(1));
+        for (const QString& id : ids)
+            QVERIFY(a().porId(id)->borrado);
+
+        QVERIFY(m_pcs->usar(0));
+        // The store was loaded again: the record of what was deleted still applies to it.
+        QCOMPARE(deshacer.deshacer(), 3);
+        QVERIFY(m_pcs->pasar());
+        for (int pc : {1, 2}) {
+            QVERIFY(m_pcs->usar(pc));
+            QCOMPARE(a().lista("cliente").size(), 1);
+            QCOMPARE(a().polizasDe(cliente).size(), 2);
+            for (const QString& id : ids) {
+                const RegistroPtr r = a().porId(id);
+                QVERIFY(!r->borrado);
+                QCOMPARE(r->datos, antes.value(id));
+            }
+        }
+    }
+
+    // An edit made on another computer after the deletion reached it is newer than the undo:
+    // undoing later leaves that edit everywhere.
+    void deshacerNoPisaUnaEdicionPosterior() {
+        QVERIFY(m_pcs->usar(0));
+        const QString id = a().guardar("tarea", json::object{{"titulo", "original"}})->id;
+        QVERIFY(m_pcs->pasar());
+        Deshacer deshacer;
+        deshacer.borrar(id);
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(1));
+        reloj().avanzar(1000);
+        a().guardar("tarea", json::object{{"titulo", "rehecha en el otro"}}, id);
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(0));
+        QCOMPARE(deshacer.deshacer(), 0);
+        QVERIFY(m_pcs->ronda());
+        for (int pc : {0, 1, 2}) {
+            QVERIFY(m_pcs->usar(pc));
+            QCOMPARE(a().porId(id)->s("titulo"), QStringLiteral("rehecha en el otro"));
+        }
+    }
+
+    // The days taken out of a series travel as any other value, and come back untouched from a
+    // computer that edits the appointment knowing nothing of them.
+    void lasExcepcionesViajanIntactas() {
+        QVERIFY(m_pcs->usar(0));
+        const json::value excepciones = json::array{"2025-03-10", "2025-03-24", 7};
+        const QString id = a().guardar("cita", json::object{{"titulo", "Clase"},
+                                                            {"fecha", "2025-03-03"},
+                                                            {"repetir", "Cada semana"},
+                                                            {"excepciones", excepciones}})
+                               ->id;
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(1));
+        QCOMPARE(*a().porId(id)->valor("excepciones"), excepciones);
+        // An older program saves what its form gave back: every value, its own keys changed.
+        json::object editado = a().porId(id)->datos;
+        editado["titulo"] = "Clase de inglés";
+        a().guardar("cita", editado, id);
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(2));
+        QCOMPARE(a().porId(id)->s("titulo"), QStringLiteral("Clase de inglés"));
+        QCOMPARE(*a().porId(id)->valor("excepciones"), excepciones);
     }
 
     void edicionesConcurrentes_data() {

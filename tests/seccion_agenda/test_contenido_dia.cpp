@@ -126,6 +126,102 @@ private slots:
         QCOMPARE(::citaEnDia(cita(fecha, repetir), dia), esta);
     }
 
+    // Days taken out of a series ("excepciones"): skipped by the occurrence test and by the day
+    // lists alike; only exact "yyyy-MM-dd" texts count, and only while the appointment repeats.
+    void excepciones_data() {
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("repetir");
+        QTest::addColumn<QString>("excepciones"); // JSON
+        QTest::addColumn<QDate>("dia");
+        QTest::addColumn<bool>("esta");
+        const QDate lunes(2025, 3, 10);
+        QTest::newRow("semanal, día quitado") << "2025-03-03"
+                                              << "Cada semana"
+                                              << R"(["2025-03-10"])" << lunes << false;
+        QTest::newRow("semanal, la semana siguiente sigue")
+            << "2025-03-03"
+            << "Cada semana"
+            << R"(["2025-03-10"])" << QDate(2025, 3, 17) << true;
+        QTest::newRow("semanal, el primer día quitado") << "2025-03-03"
+                                                        << "Cada semana"
+                                                        << R"(["2025-03-03"])" << QDate(2025, 3, 3) << false;
+        QTest::newRow("mensual, día quitado") << "2025-01-31"
+                                              << "Cada mes"
+                                              << R"(["2025-05-31","x"])" << QDate(2025, 5, 31) << false;
+        QTest::newRow("anual, otro año sigue") << "2024-02-29"
+                                               << "Cada año"
+                                               << R"(["2028-02-29"])" << QDate(2032, 2, 29) << true;
+        QTest::newRow("anual, día quitado") << "2024-02-29"
+                                            << "Cada año"
+                                            << R"(["2028-02-29"])" << QDate(2028, 2, 29) << false;
+        QTest::newRow("varios") << "2025-03-03"
+                                << "Cada semana"
+                                << R"(["2025-03-17","2025-03-10"])" << lunes << false;
+        QTest::newRow("sin ceros") << "2025-03-03"
+                                   << "Cada semana"
+                                   << R"(["2025-3-10"])" << lunes << true;
+        QTest::newRow("con hora") << "2025-03-03"
+                                  << "Cada semana"
+                                  << R"(["2025-03-10T00:00:00"])" << lunes << true;
+        QTest::newRow("un número") << "2025-03-03"
+                                   << "Cada semana"
+                                   << R"([20250310])" << lunes << true;
+        QTest::newRow("una lista dentro") << "2025-03-03"
+                                          << "Cada semana"
+                                          << R"([["2025-03-10"]])" << lunes << true;
+        QTest::newRow("no es una lista") << "2025-03-03"
+                                         << "Cada semana"
+                                         << R"("2025-03-10")" << lunes << true;
+        QTest::newRow("lista vacía") << "2025-03-03"
+                                     << "Cada semana"
+                                     << R"([])" << lunes << true;
+        QTest::newRow("sin repetir no cuenta") << "2025-03-10"
+                                               << "No se repite"
+                                               << R"(["2025-03-10"])" << lunes << true;
+        QTest::newRow("repetir desconocido no cuenta") << "2025-03-10"
+                                                       << "cada semana"
+                                                       << R"(["2025-03-10"])" << lunes << true;
+    }
+    void excepciones() {
+        QFETCH(QString, fecha);
+        QFETCH(QString, repetir);
+        QFETCH(QString, excepciones);
+        QFETCH(QDate, dia);
+        QFETCH(bool, esta);
+        Registro r = cita(fecha, repetir);
+        r.datos["excepciones"] = json::parse(excepciones.toStdString());
+        QCOMPARE(::citaEnDia(r, dia), esta);
+        EntornoPrueba e;
+        Almacen& a = Almacen::yo();
+        json::object datos = r.datos;
+        datos["titulo"] = "serie";
+        const RegistroPtr guardada = a.guardar("cita", datos);
+        QCOMPARE(citasDelDia(dia).size(), esta ? 1 : 0);
+        int total = -1;
+        citasDelDia(dia, 0, &total);
+        QCOMPARE(total, esta ? 1 : 0);
+        QCOMPARE(idsDe(citasDelDia(dia)), idsDe(referencia::citasDelDia(dia)));
+        // Taking the day out afterwards, then putting it back, is followed by the lists.
+        a.guardar("cita", datosSinDia(*guardada, dia), guardada->id);
+        QCOMPARE(citasDelDia(dia).size(), esta && !citaRepetida(*guardada) ? 1 : 0);
+        QCOMPARE(idsDe(citasDelDia(dia)), idsDe(referencia::citasDelDia(dia)));
+        a.guardar("cita", datos, guardada->id);
+        QCOMPARE(citasDelDia(dia).size(), esta ? 1 : 0);
+    }
+
+    void datosSinDiaConservaLoDemas() {
+        Registro r = cita("2025-03-03", "Cada semana");
+        r.datos["excepciones"] = json::array{"2025-03-17", 7, "otra cosa"};
+        r.datos["clienteId"] = "c1";
+        const json::object d = datosSinDia(r, QDate(2025, 3, 10));
+        QCOMPARE(d.at("clienteId"), json::value("c1"));
+        QCOMPARE(d.at("excepciones"), (json::value(json::array{"2025-03-17", 7, "otra cosa", "2025-03-10"})));
+        // The same day twice is listed once.
+        r.datos = d;
+        QCOMPARE(datosSinDia(r, QDate(2025, 3, 10)).at("excepciones").as_array().size(), 4u);
+        QCOMPARE(excepcionesCita(r), (QList<QDate>{QDate(2025, 3, 17), QDate(2025, 3, 10)}));
+    }
+
     void semanalTodoElAnio() {
         const Registro r = cita("2025-01-06", "Cada semana");
         int dias = 0;

@@ -139,6 +139,18 @@ std::optional<json::object> formulario(QWidget* contexto, const QColor& color, c
     return res;
 }
 
+std::optional<json::object> formulario(QWidget* contexto, const QColor& color, const QString& titulo,
+                                       OpcionesFormulario opciones,
+                                       std::function<bool(QWidget* sobre)> confirmarBorrar) {
+    QPointer<Formulario> f = new Formulario(contexto, color, titulo, std::move(opciones));
+    f->fijarConfirmarBorrar(std::move(confirmarBorrar));
+    f->exec();
+    std::optional<json::object> res;
+    if (f) res = f->resultado();
+    delete f.data();
+    return res;
+}
+
 Formulario::Formulario(QWidget* contexto, const QColor& color, const QString& titulo,
                        OpcionesFormulario opciones)
     : DialogoPapel(contexto), m_titulo(titulo), m_color(color), m_campos(std::move(opciones.campos)),
@@ -456,7 +468,9 @@ void Formulario::aceptar() {
 }
 
 void Formulario::pedirBorrar() {
-    if (!confirmar(this, QStringLiteral("¿Borrar esta entrada?"))) return;
+    const bool si = m_confirmarBorrar ? m_confirmarBorrar(this)
+                                      : confirmar(this, QStringLiteral("¿Borrar esta entrada?"));
+    if (!si) return;
     json::object marca;
     marca["__borrar"] = true;
     m_resultado = std::move(marca);

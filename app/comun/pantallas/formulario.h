@@ -30,6 +30,11 @@ struct OpcionesFormulario {
 // key of it, plus the values the fields wrote. The caller's map is never changed.
 std::optional<json::object> formulario(QWidget* contexto, const QColor& color, const QString& titulo,
                                        OpcionesFormulario opciones);
+// The same, asking `confirmarBorrar` over the form instead of "¿Borrar esta entrada?" before a
+// delete request; when it gives false the form stays open as it was.
+std::optional<json::object> formulario(QWidget* contexto, const QColor& color, const QString& titulo,
+                                       OpcionesFormulario opciones,
+                                       std::function<bool(QWidget* sobre)> confirmarBorrar);
 
 // The fields of one insured person.
 const QList<Campo>& camposPersona();
@@ -42,6 +47,8 @@ public:
     Formulario(QWidget* contexto, const QColor& color, const QString& titulo, OpcionesFormulario opciones);
     ~Formulario() override;
 
+    // The question before a delete request (see `formulario`).
+    void fijarConfirmarBorrar(std::function<bool(QWidget*)> f) { m_confirmarBorrar = std::move(f); }
     // The answer, once the dialog has closed (see `formulario`).
     const std::optional<json::object>& resultado() const { return m_resultado; }
     const json::object& valores() const { return m_valores; }
@@ -79,6 +86,7 @@ private:
     QList<Campo> m_campos;
     std::function<QList<Campo>(const json::object&)> m_camposDe;
     bool m_permitirBorrar;
+    std::function<bool(QWidget*)> m_confirmarBorrar;
     json::object m_valores;
     // Text controls by key, in order of creation; they outlive their rows.
     QHash<QString, QWidget*> m_controles;

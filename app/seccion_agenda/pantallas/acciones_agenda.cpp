@@ -9,7 +9,8 @@ void ejecutarAccion(QWidget* contexto, const AccionAgenda& a,
     case AccionAgenda::Tipo::ninguna:
         return;
     case AccionAgenda::Tipo::editarCita:
-        editarCita(contexto, {.r = a.cita});
+        editarCita(contexto,
+                   {.r = a.cita, .ocurrencia = a.dia.isValid() ? std::optional(a.dia) : std::nullopt});
         return;
     case AccionAgenda::Tipo::nuevaCita: {
         OpcionesCita o;

@@ -1,15 +1,104 @@
 #include "seccion_agenda/pantallas/editar_cita.h"
 
 #include "comun/estilo.h"
+#include "comun/pantallas/aviso.h"
+#include "comun/pantallas/aviso_deshacer.h"
+#include "comun/pantallas/boton_papel.h"
+#include "comun/pantallas/dialogo_papel.h"
 #include "comun/pantallas/formulario.h"
+#include "comun/pantallas/recursos.h"
+#include "datos/almacen.h"
+#include "datos/deshacer.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seccion_agenda/edicion_cita.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+BorrarSerie preguntarBorrarSerie(QWidget* contexto) {
+    // On the heap: the window under the dialog may be destroyed while it is open.
+    QPointer<DialogoPapel> dialogo = new DialogoPapel(contexto);
+    DialogoPapel& d = *dialogo;
+    const QString pregunta = QStringLiteral("¿Borrar solo este día o toda la serie?");
+    d.setObjectName(QStringLiteral("borrarSerie"));
+    d.setWindowTitle(pregunta);
+    auto* capa = new QVBoxLayout(d.tarjeta());
+    capa->setContentsMargins(24, 22, 16, 14);
+    capa->setSpacing(18);
+    auto* texto = new QLabel(pregunta, d.tarjeta());
+    texto->setTextFormat(Qt::PlainText);
+    texto->setWordWrap(true);
+    texto->setFont(fuentePx(15));
+    texto->setMinimumWidth(300);
+    QPalette pal = texto->palette();
+    pal.setColor(QPalette::WindowText, QColor(estilo::tinta));
+    texto->setPalette(pal);
+    capa->addWidget(texto);
+
+    const QColor color(estilo::colorAgenda);
+    auto* botones = new QHBoxLayout;
+    auto* cancelar =
+        new BotonPapel(QStringLiteral("Cancelar"), color, BotonPapel::Tipo::texto, 0, d.tarjeta());
+    auto* serie = new BotonPapel(QStringLiteral("Toda la serie"), QColor(estilo::rojo),
+                                 BotonPapel::Tipo::texto, 0, d.tarjeta());
+    auto* dia =
+        new BotonPapel(QStringLiteral("Solo este día"), color, BotonPapel::Tipo::relleno, 0, d.tarjeta());
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    serie->setObjectName(QStringLiteral("todaLaSerie"));
+    dia->setObjectName(QStringLiteral("soloEsteDia"));
+    botones->addWidget(cancelar);
+    botones->addStretch(1);
+    botones->addWidget(serie);
+    botones->addWidget(dia);
+    capa->addLayout(botones);
+    BorrarSerie respuesta = BorrarSerie::ninguno;
+    QObject::connect(cancelar, &QPushButton::clicked, &d, &QDialog::reject);
+    QObject::connect(serie, &QPushButton::clicked, &d, [&] {
+        respuesta = BorrarSerie::todaLaSerie;
+        d.accept();
+    });
+    QObject::connect(dia, &QPushButton::clicked, &d, [&] {
+        respuesta = BorrarSerie::soloEsteDia;
+        d.accept();
+    });
+    // The answer that loses least has the keyboard.
+    dia->setFocus();
+    if (d.exec() != QDialog::Accepted) respuesta = BorrarSerie::ninguno;
+    delete dialogo.data();
+    return respuesta;
+}
+
 void editarCita(QWidget* contexto, const OpcionesCita& o) {
+    // The message goes to the window: the page that opened the editor is made again on every
+    // change of the store.
+    QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     OpcionesFormulario f;
     f.campos = camposCita();
     f.datos = o.r ? o.r->datos : datosNuevaCita(o.dia.value_or(QDate()), o.hora.value_or(QString()), o.extra);
     f.permitirBorrar = bool(o.r);
+    // A day of a series: the question before deleting is which part goes ("Cancelar" goes back
+    // to the form).
+    std::optional<QDate> soloDia;
+    std::function<bool(QWidget*)> confirmarBorrar;
+    if (o.r && o.ocurrencia && o.ocurrencia->isValid() && citaRepetida(*o.r)) {
+        confirmarBorrar = [&soloDia, dia = *o.ocurrencia](QWidget* sobre) {
+            const BorrarSerie respuesta = preguntarBorrarSerie(sobre);
+            soloDia.reset();
+            if (respuesta == BorrarSerie::soloEsteDia) soloDia = dia;
+            return respuesta != BorrarSerie::ninguno;
+        };
+    }
     const QString titulo = o.r ? QStringLiteral("Cita") : QStringLiteral("Nueva cita");
-    aplicarRespuestaCita(o.r, formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f)));
+    const std::optional<json::object> respuesta =
+        confirmarBorrar ? formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f),
+                                     std::move(confirmarBorrar))
+                        : formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f));
+    Deshacer deshacer;
+    const ResultadoCita hecho = aplicarRespuestaCita(o.r, respuesta, &deshacer, soloDia);
+    if (hecho == ResultadoCita::borrada)
+        avisoDeshacer(ventana, QStringLiteral("Cita borrada"), std::move(deshacer));
+    else if (hecho == ResultadoCita::diaQuitado)
+        avisoDeshacer(ventana, QStringLiteral("Cita borrada de este día"), std::move(deshacer));
 }

@@ -18,8 +18,16 @@ struct OpcionesCita {
     std::optional<QDate> dia = {};    // the date proposed for a new one (today when absent)
     std::optional<QString> hora = {}; // its start time "HH:mm" (none when absent)
     json::object extra = {};          // further values of a new one, over the proposed ones
+    // The day of `r` that was clicked, when it was opened from a day: deleting a repeating
+    // appointment then asks whether to take only that day out of its series.
+    std::optional<QDate> ocurrencia = {};
 };
 
+// The answer to "¿Borrar solo este día o toda la serie?".
+enum class BorrarSerie { ninguno, soloEsteDia, todaLaSerie };
+BorrarSerie preguntarBorrarSerie(QWidget* contexto);
+
 // Opens the appointment editor over `contexto` and returns when it closes, having saved or
-// deleted the appointment through the store as the user asked (or nothing when cancelled).
+// deleted the appointment through the store as the user asked (or nothing when cancelled). A
+// deletion is announced with a message that offers to undo it.
 void editarCita(QWidget* contexto, const OpcionesCita& opciones = {});

@@ -219,7 +219,9 @@ PaginaDia::PaginaDia(const QDate& dia, const QList<QWidget*>& botones, bool izqu
              QList<QWidget*>(botones) << crearBotonNueva(this), izquierda, padre),
       m_dia(dia), m_lista(static_cast<CuerpoDia*>(cuerpo())),
       m_nueva(static_cast<QToolButton*>(acciones().last())) {
-    m_lista->alTocar = [this](const AccionAgenda& a) {
+    m_lista->alTocar = [this](AccionAgenda a) {
+        // An appointment is opened as it falls on this page's day.
+        if (a.tipo == AccionAgenda::Tipo::editarCita && !a.dia.isValid()) a.dia = m_dia;
         if (m_alTocar)
             m_alTocar(a);
         else

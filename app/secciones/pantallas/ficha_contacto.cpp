@@ -2,6 +2,7 @@
 
 #include "comun/estilo.h"
 #include "comun/formatos.h"
+#include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
@@ -38,6 +39,7 @@ char32_t marcaDe(const QString& etiqueta) {
 } // namespace
 
 RegistroPtr editarContacto(QWidget* contexto, const RegistroPtr& r) {
+    QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     OpcionesFormulario o;
     o.campos = camposContacto();
     o.datos = r ? r->datos : json::object();
@@ -46,7 +48,7 @@ RegistroPtr editarContacto(QWidget* contexto, const RegistroPtr& r) {
         contexto, kVerde, r ? QStringLiteral("Dirección") : QStringLiteral("Nueva dirección"), std::move(o));
     if (!resp) return r;
     if (resp->contains("__borrar")) {
-        if (r) Almacen::yo().borrar(r->id);
+        if (r) borrarConDeshacer(ventana, r->id, QStringLiteral("Contacto borrado"));
         return nullptr;
     }
     return Almacen::yo().guardar(QStringLiteral("contacto"), *resp, r ? r->id : QString());

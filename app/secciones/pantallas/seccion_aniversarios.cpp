@@ -2,6 +2,7 @@
 
 #include "comun/estilo.h"
 #include "comun/glifos.h"
+#include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/libro.h"
@@ -11,6 +12,7 @@
 #include "secciones/aniversarios.h"
 #include "secciones/pantallas/lista_seccion.h"
 
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,6 +68,7 @@ struct Lineas {
 } // namespace
 
 void editarAniversario(QWidget* contexto, const RegistroPtr& r, int mes) {
+    QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     OpcionesFormulario o;
     o.campos = camposAniversario();
     o.datos = datosEditorAniversario(r.get(), mes >= 1 && mes <= 12 ? mes : Reloj::actual().hoy().month());
@@ -75,7 +78,7 @@ void editarAniversario(QWidget* contexto, const RegistroPtr& r, int mes) {
                    std::move(o));
     if (!resp) return;
     if (resp->contains("__borrar")) {
-        if (r) Almacen::yo().borrar(r->id);
+        if (r) borrarConDeshacer(ventana, r->id, QStringLiteral("Aniversario borrado"));
         return;
     }
     Almacen::yo().guardar(QStringLiteral("aniversario"), respuestaAniversario(*resp), r ? r->id : QString());

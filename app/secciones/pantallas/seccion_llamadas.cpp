@@ -3,6 +3,7 @@
 #include "comun/estilo.h"
 #include "comun/formatos.h"
 #include "comun/glifos.h"
+#include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/libro.h"
@@ -12,6 +13,7 @@
 #include "secciones/llamadas.h"
 #include "secciones/pantallas/lista_seccion.h"
 
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,6 +67,7 @@ constexpr int kLineasLlamada = 2;
 } // namespace
 
 void editarLlamada(QWidget* contexto, const RegistroPtr& r, const RegistroPtr& contacto) {
+    QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     OpcionesFormulario o;
     o.campos = camposLlamada();
     o.datos = r ? r->datos : datosNuevaLlamada(contacto.get(), Reloj::actual().ahoraLocal());
@@ -73,7 +76,7 @@ void editarLlamada(QWidget* contexto, const RegistroPtr& r, const RegistroPtr& c
         contexto, kNaranja, r ? QStringLiteral("Llamada") : QStringLiteral("Nueva llamada"), std::move(o));
     if (!resp) return;
     if (resp->contains("__borrar")) {
-        if (r) Almacen::yo().borrar(r->id);
+        if (r) borrarConDeshacer(ventana, r->id, QStringLiteral("Llamada borrada"));
         return;
     }
     Almacen::yo().guardar(QStringLiteral("llamada"), respuestaLlamada(!r, *resp), r ? r->id : QString());

@@ -3,6 +3,7 @@
 #include "comun/estilo.h"
 #include "comun/formatos.h"
 #include "comun/glifos.h"
+#include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/libro.h"
@@ -108,7 +109,7 @@ void EditorNota::cambio() {
 void EditorNota::borrarNota() {
     if (!confirmar(this, QStringLiteral("¿Borrar esta nota?"))) return;
     if (m_temporizador) m_temporizador->parar();
-    Almacen::yo().borrar(m_id);
+    borrarConDeshacer(window(), m_id, QStringLiteral("Nota borrada"));
     if (m_trasBorrar) m_trasBorrar();
 }
 

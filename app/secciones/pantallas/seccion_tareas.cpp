@@ -3,6 +3,7 @@
 #include "comun/estilo.h"
 #include "comun/formatos.h"
 #include "comun/glifos.h"
+#include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/libro.h"
@@ -12,6 +13,7 @@
 #include "secciones/pantallas/lista_seccion.h"
 #include "secciones/tareas.h"
 
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,6 +78,7 @@ const QString kSinPendientes = QStringLiteral("No hay tareas pendientes. Pulsa +
 } // namespace
 
 void editarTarea(QWidget* contexto, const RegistroPtr& r) {
+    QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     OpcionesFormulario o;
     o.campos = camposTarea();
     o.datos = r ? r->datos : datosNuevaTarea();
@@ -84,7 +87,7 @@ void editarTarea(QWidget* contexto, const RegistroPtr& r) {
         contexto, kRojo, r ? QStringLiteral("Tarea") : QStringLiteral("Nueva tarea"), std::move(o));
     if (!resp) return;
     if (resp->contains("__borrar")) {
-        if (r) Almacen::yo().borrar(r->id);
+        if (r) borrarConDeshacer(ventana, r->id, QStringLiteral("Tarea borrada"));
         return;
     }
     Almacen::yo().guardar(QStringLiteral("tarea"), respuestaTarea(r.get(), *resp, Reloj::actual().hoy()),

@@ -1,10 +1,13 @@
 #include "seguros/pantallas/editar_cliente.h"
 
 #include "comun/estilo.h"
+#include "comun/pantallas/aviso.h"
+#include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/reloj.h"
 #include "datos/almacen.h"
+#include "datos/deshacer.h"
 #include "main/nav.h"
 #include "seguros/carpetas.h"
 #include "seguros/listado_clientes.h"
@@ -82,10 +85,25 @@ bool borrarCliente(QWidget* contexto, const RegistroPtr& cliente, bool yaConfirm
         if (!mostrado(ctx)) return false;
         if (!confirmar(ctx, preguntaBorrarCliente(*cliente, n))) return false;
     }
+    // The message goes to the window: the screen that asked is made again on every change.
+    QPointer<QWidget> ventana(ctx ? ctx->window() : nullptr);
     // The policies as they are now: the question may have stood open while the store changed.
-    for (const RegistroPtr& p : a.polizasDe(cliente->id))
-        a.borrar(p->id);
-    a.borrar(cliente->id);
-    if (Nav::yo().clienteAbierto() == cliente->id) Nav::yo().cerrarCliente();
+    Deshacer deshacer;
+    const QList<RegistroPtr> ahora = a.polizasDe(cliente->id);
+    for (const RegistroPtr& p : ahora)
+        deshacer.borrar(p->id);
+    deshacer.borrar(cliente->id);
+    const bool abierto = Nav::yo().clienteAbierto() == cliente->id;
+    if (abierto) Nav::yo().cerrarCliente();
+    const int seguros = int(ahora.size());
+    const QString texto = seguros == 0 ? QStringLiteral("Cliente eliminado")
+                          : seguros == 1
+                              ? QStringLiteral("Cliente eliminado con su seguro")
+                              : QStringLiteral("Cliente eliminado con sus %1 seguros").arg(seguros);
+    const QString id = cliente->id;
+    avisoDeshacer(ventana, texto, std::move(deshacer), [abierto, id] {
+        // Back where the user was.
+        if (abierto) Nav::yo().abrirCliente(id);
+    });
     return true;
 }

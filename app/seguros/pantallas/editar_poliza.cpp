@@ -2,9 +2,11 @@
 
 #include "comun/estilo.h"
 #include "comun/pantallas/aviso.h"
+#include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/reloj.h"
 #include "datos/almacen.h"
+#include "datos/deshacer.h"
 #include "escritorio/escritorio.h"
 #include "seguros/campos_poliza.h"
 #include "seguros/edicion_poliza.h"
@@ -12,7 +14,15 @@
 #include <QPointer>
 #include <QWidget>
 
+void borrarPoliza(QWidget* contexto, const QString& id) {
+    QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
+    Deshacer deshacer;
+    deshacer.borrar(id);
+    avisoDeshacer(ventana, QStringLiteral("Seguro eliminado"), std::move(deshacer));
+}
+
 void editarPoliza(QWidget* contexto, const QString& clienteId, RegistroPtr p) {
+    QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     OpcionesFormulario f;
     f.camposDe = camposPoliza;
     f.datos = p ? p->datos : datosNuevaPoliza(clienteId, Reloj::actual().hoy());
@@ -22,7 +32,7 @@ void editarPoliza(QWidget* contexto, const QString& clienteId, RegistroPtr p) {
         formulario(contexto, QColor(estilo::colorClientes), titulo, std::move(f));
     if (!r) return;
     if (r->contains("__borrar")) {
-        if (p) Almacen::yo().borrar(p->id);
+        if (p) borrarPoliza(ventana, p->id);
         return;
     }
     Almacen::yo().guardar(QStringLiteral("poliza"), valoresPolizaAGuardar(*r, clienteId),

@@ -481,5 +481,5 @@ void SegurosCliente::eliminar(const std::shared_ptr<const Tarjeta>& t) {
     const TextosTarjeta textos = textosTarjeta(*poliza, Reloj::actual().hoy(), 0);
     if (!confirmar(this, textos.preguntaBorrar)) return;
     const RegistroPtr actual = Almacen::yo().porId(poliza->id);
-    if (actual && !actual->borrado) Almacen::yo().borrar(poliza->id);
+    if (actual && !actual->borrado) borrarPoliza(this, poliza->id);
 }

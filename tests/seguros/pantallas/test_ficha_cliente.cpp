@@ -1,5 +1,6 @@
 #include "clientes_prueba.h"
 #include "comun/estilo.h"
+#include "comun/pantallas/aviso.h"
 #include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/pagina.h"
@@ -333,6 +334,16 @@ private slots:
         const bool si = respuesta == QLatin1String("si");
         QCOMPARE(Almacen::yo().porId(p->id)->borrado, si);
         QCOMPARE(ficha()->seguros()->tarjetas().size(), si ? 0 : 1);
+        // A deletion offers to undo it, which brings the card back.
+        Aviso* aviso = ficha()->window()->findChild<Aviso*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(aviso != nullptr, si);
+        if (!si) return;
+        QCOMPARE(aviso->texto(), QStringLiteral("Seguro eliminado"));
+        QTest::mouseClick(aviso->boton(), Qt::LeftButton);
+        m_mesa->asentar();
+        QVERIFY(!Almacen::yo().porId(p->id)->borrado);
+        QCOMPARE(Almacen::yo().porId(p->id)->datos, p->datos);
+        QCOMPARE(ficha()->seguros()->tarjetas().size(), 1);
     }
 
     // The cards are painted by the column itself: no widget per card or per line. What the pointer

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "datos/json.h"
+
+#include <QList>
+#include <QString>
+
+// What one user action removed or changed in the store, and how to put it back. The action goes
+// through `borrar` and `guardar` here instead of the store's own, which keep the record as it
+// was; `deshacer` then saves each of them again, the last one first, with `guardar` (one save per
+// record): a new stamp, so the next synchronisation pass brings it back on every computer too.
+// A record that somebody else changed in the meantime (another computer's pass) is left as it is.
+class Deshacer {
+public:
+    // Deletes the record, remembering its values; nothing for a record that is missing or
+    // already deleted.
+    void borrar(const QString& id);
+    // Replaces an existing record's values, remembering the old ones.
+    void guardar(const QString& id, const json::object& datos);
+    // True when there is nothing to put back.
+    bool vacio() const { return m_antes.isEmpty(); }
+    // How many records it would put back.
+    int cuantos() const { return int(m_antes.size()); }
+    // Puts back every record still as this action left it. Once only: afterwards it is empty.
+    // Gives how many records came back.
+    int deshacer();
+
+private:
+    struct Antes {
+        QString id;
+        QString tipo;
+        json::object datos;
+        qint64 modTras = 0; // the stamp this action gave the record
+    };
+    QList<Antes> m_antes;
+};
