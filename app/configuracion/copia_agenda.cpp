@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace {
 
 QString unir(const QString& carpeta, const QString& nombre) {

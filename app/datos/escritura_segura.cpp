@@ -28,8 +28,8 @@ QString nombreTemporal(const QString& destino) {
     const QString sufijo = QString::number(QRandomGenerator::system()->generate64(), 36);
     // Starting with a dot and ending in ".tmp": a temporary left by a power cut is never taken
     // for a finished file.
-    return QDir(fi.absolutePath()).filePath(QLatin1Char('.') + fi.fileName() + QLatin1Char('.') + sufijo +
-                                           QStringLiteral(".tmp"));
+    return QDir(fi.absolutePath())
+        .filePath(QLatin1Char('.') + fi.fileName() + QLatin1Char('.') + sufijo + QStringLiteral(".tmp"));
 }
 
 #ifdef _WIN32

@@ -43,7 +43,8 @@ public:
         QDir().mkpath(carpeta);
         const QByteArray opciones = "size=" + QByteArray::number(bytes) + ",mode=0755";
         if (::mount("tmpfs", QFile::encodeName(carpeta).constData(), "tmpfs", 0, opciones.constData()) != 0) {
-            m_motivo = QStringLiteral("no se puede montar un tmpfs: ") + QString::fromLocal8Bit(strerror(errno));
+            m_motivo =
+                QStringLiteral("no se puede montar un tmpfs: ") + QString::fromLocal8Bit(strerror(errno));
             return;
         }
         m_montado = true;

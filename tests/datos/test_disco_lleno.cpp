@@ -219,7 +219,8 @@ private slots:
         a.guardar("cliente", {{"nombre", "Ana"}});
         a.guardarYa();
         QVERIFY(!a.esperarGuardado());
-        QCOMPARE(a.errorGuardado(), QStringLiteral("no se puede guardar la clave de este equipo: disco lleno"));
+        QCOMPARE(a.errorGuardado(),
+                 QStringLiteral("no se puede guardar la clave de este equipo: disco lleno"));
         QCOMPARE(leer(e.ficheroAgenda()), agenda);
 
         disco.vaciar();

@@ -64,8 +64,8 @@ QString AgendaApp::textoCopiaAbierta(const QString& danado) {
 }
 
 void AgendaApp::avisarCopiaAbierta() {
-    auto* caja = new QMessageBox(QMessageBox::Warning, kTitulo, textoCopiaAbierta(Almacen::yo().danadoApartado()),
-                                 QMessageBox::Ok, this);
+    auto* caja = new QMessageBox(QMessageBox::Warning, kTitulo,
+                                 textoCopiaAbierta(Almacen::yo().danadoApartado()), QMessageBox::Ok, this);
     caja->setObjectName(QStringLiteral("copiaAbierta"));
     caja->setAttribute(Qt::WA_DeleteOnClose);
     caja->button(QMessageBox::Ok)->setText(QStringLiteral("Entendido"));
@@ -89,7 +89,8 @@ bool AgendaApp::puedeCerrar() {
         caja.setObjectName(QStringLiteral("cerrarSinGuardar"));
         QPushButton* copiar =
             caja.addButton(QStringLiteral("Guardar una copia en otra carpeta…"), QMessageBox::AcceptRole);
-        QPushButton* salir = caja.addButton(QStringLiteral("Salir sin guardar"), QMessageBox::DestructiveRole);
+        QPushButton* salir =
+            caja.addButton(QStringLiteral("Salir sin guardar"), QMessageBox::DestructiveRole);
         QPushButton* seguir = caja.addButton(QStringLiteral("No salir"), QMessageBox::RejectRole);
         copiar->setObjectName(QStringLiteral("copiarAlCerrar"));
         salir->setObjectName(QStringLiteral("salirSinGuardar"));
@@ -103,7 +104,8 @@ bool AgendaApp::puedeCerrar() {
         const auto elegida = Escritorio::elegirCarpeta();
         if (!elegida.ok) {
             QMessageBox::warning(this, kTitulo,
-                                 QStringLiteral("No se ha podido abrir el selector de carpetas: ") + elegida.error);
+                                 QStringLiteral("No se ha podido abrir el selector de carpetas: ") +
+                                     elegida.error);
             continue;
         }
         if (!elegida.valor) continue; // the user cancelled the chooser: back to the question
@@ -111,7 +113,8 @@ bool AgendaApp::puedeCerrar() {
         const QString ruta = copiaEn(*elegida.valor, &error);
         if (ruta.isEmpty()) {
             QMessageBox fallo(QMessageBox::Warning, kTitulo,
-                              QStringLiteral("No se ha podido guardar la copia: ") + error, QMessageBox::Ok, this);
+                              QStringLiteral("No se ha podido guardar la copia: ") + error, QMessageBox::Ok,
+                              this);
             fallo.setObjectName(QStringLiteral("copiaAlCerrarFallida"));
             fallo.exec();
             continue;
