@@ -101,7 +101,8 @@ bool AgendaApp::puedeCerrar() {
         if (caja.clickedButton() == salir) return true;
         if (caja.clickedButton() != copiar) return false;
 
-        const auto elegida = Escritorio::elegirCarpeta();
+        const auto elegida =
+            Escritorio::elegirCarpeta(QStringLiteral("Elige dónde guardar la copia de la agenda"));
         if (!elegida.ok) {
             QMessageBox::warning(this, kTitulo,
                                  QStringLiteral("No se ha podido abrir el selector de carpetas: ") +

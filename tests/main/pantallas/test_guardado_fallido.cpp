@@ -31,11 +31,13 @@ public:
         const auto l = CodecEstandar::decodificarLlamada(mensaje);
         if (!l) return std::nullopt;
         metodos << l->metodo;
+        if (l->argumento.esTexto()) titulos << l->argumento.texto();
         return CodecEstandar::codificarRespuesta(Respuesta::exito(respuesta));
     }
     void fijarManejador(const QString&, Manejador) override {}
     Valor respuesta;
     QStringList metodos;
+    QStringList titulos;
 };
 
 // Once the modal box called `nombre` shows, runs `accion` on it (the boxes run their own loop).
@@ -194,8 +196,10 @@ private slots:
                  qPrintable(pregunta));
         QCOMPARE(app.isVisible(), !cierra);
         if (respuesta == "cancelarCarpeta") QCOMPARE(preguntas, 2);
-        if (respuesta == "copiarAlCerrar" || respuesta == "cancelarCarpeta")
+        if (respuesta == "copiarAlCerrar" || respuesta == "cancelarCarpeta") {
             QCOMPARE(shell.metodos, QStringList{"elegirCarpeta"});
+            QCOMPARE(shell.titulos, QStringList{"Elige dónde guardar la copia de la agenda"});
+        }
         if (respuesta == "copiarAlCerrar") {
             const QString copiaRuta = otra + "/" + nombreCopia(Reloj::actual().ahoraLocal());
             QString error;
