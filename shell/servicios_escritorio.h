@@ -13,8 +13,9 @@ public:
     virtual ~ServiciosEscritorio() = default;
     // Full paths of the chosen files in the dialog's order; empty when cancelled or failed.
     virtual QStringList elegirArchivos() = 0;
-    // The chosen folder's full path; empty when cancelled or failed.
-    virtual QString elegirCarpeta() = 0;
+    // The chosen folder's full path; empty when cancelled or failed. `titulo` is the picker's
+    // title; empty: the client folder's.
+    virtual QString elegirCarpeta(const QString& titulo = {}) = 0;
     // Whether the system accepted to open the path or web address.
     virtual bool abrir(const QString& destino) = 0;
     // Opens the file manager on the file's folder, with the file selected when it can.

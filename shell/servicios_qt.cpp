@@ -40,10 +40,10 @@ public:
         return nativas;
     }
 
-    QString elegirCarpeta() override {
-        const QString ruta =
-            QFileDialog::getExistingDirectory(m_ventana, QStringLiteral("Elige la carpeta de los clientes"),
-                                              QString(), QFileDialog::ShowDirsOnly);
+    QString elegirCarpeta(const QString& titulo) override {
+        const QString ruta = QFileDialog::getExistingDirectory(
+            m_ventana, titulo.isEmpty() ? QStringLiteral("Elige la carpeta de los clientes") : titulo,
+            QString(), QFileDialog::ShowDirsOnly);
         return QDir::toNativeSeparators(ruta);
     }
 

@@ -18,7 +18,9 @@ public:
             rutas << QString::fromStdWString(r);
         return rutas;
     }
-    QString elegirCarpeta() override { return QString::fromStdWString(win::elegirCarpeta(dueno())); }
+    QString elegirCarpeta(const QString& titulo) override {
+        return QString::fromStdWString(win::elegirCarpeta(dueno(), titulo.toStdWString()));
+    }
     bool abrir(const QString& destino) override { return win::abrir(dueno(), destino.toStdWString()); }
     void mostrarEnCarpeta(const QString& ruta) override {
         win::mostrarEnCarpeta(dueno(), ruta.toStdWString());

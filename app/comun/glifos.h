@@ -51,5 +51,6 @@ inline constexpr char32_t chincheta = 0xf10d;      // push_pin
 inline constexpr char32_t campana = 0xe7f4;        // notifications
 inline constexpr char32_t vistas = 0xe8e9;         // view_agenda
 inline constexpr char32_t elegirDia = 0xe742;      // edit_calendar
+inline constexpr char32_t aviso = 0xe002;          // warning
 
 } // namespace glifo

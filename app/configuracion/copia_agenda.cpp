@@ -3,6 +3,7 @@
 #include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "datos/escritor_agenda.h"
+#include "datos/escritura_segura.h"
 #include "datos/lector_agenda.h"
 #include "seguros/exportar.h"
 
@@ -11,43 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-bool aDisco(QFile& f) {
-    if (!f.flush()) return false;
-#ifdef _WIN32
-    return FlushFileBuffers(HANDLE(_get_osfhandle(f.handle())));
-#else
-    return ::fsync(f.handle()) == 0;
-#endif
-}
-
-bool renombrarEncima(const QString& desde, const QString& hasta) {
-#ifdef _WIN32
-    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(desde).utf16()),
-                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(hasta).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-#else
-    if (::rename(QFile::encodeName(desde).constData(), QFile::encodeName(hasta).constData()) != 0)
-        return false;
-    // The new name is durable only once the folder entry is on disk.
-    const int dfd = ::open(QFile::encodeName(QFileInfo(hasta).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-#endif
-}
 
 QString unir(const QString& carpeta, const QString& nombre) {
     return QDir::toNativeSeparators(QDir(carpeta).filePath(nombre));
@@ -72,40 +37,25 @@ QStringList carpetasCopia() {
 
 bool escribirDurable(const QString& carpeta, const QString& nombre, const QByteArray& contenido,
                      QString* error) {
-    const QString destino = unir(carpeta, nombre);
-    // Not named like a finished file: a temporary left by a power cut is never taken for one.
-    const QString temporal = unir(carpeta, QStringLiteral(".") + nombre + QLatin1Char('.') +
-                                               Almacen::aleatorio(6) + QStringLiteral(".tmp"));
-    QFile f(temporal);
-    const auto fallo = [&](const QString& motivo) {
-        if (error) *error = motivo;
-        f.close();
-        QFile::remove(temporal);
-        return false;
-    };
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return fallo(f.errorString());
-    if (f.write(contenido) != contenido.size() || !aDisco(f)) return fallo(f.errorString());
-    f.close();
-    if (f.error() != QFileDevice::NoError) return fallo(f.errorString());
-    if (fallarAntesDeRenombrar && !fallarAntesDeRenombrar(temporal))
-        return fallo(QStringLiteral("fallo provocado"));
-    if (!renombrarEncima(temporal, destino))
-        return fallo(QStringLiteral("no se puede renombrar el temporal"));
-    return true;
+    return escribirEntero(unir(carpeta, nombre), contenido, error);
 }
 
-QString copia() {
-    static const QString kFallo = QStringLiteral("No se ha podido guardar la copia");
+std::optional<QByteArray> contenidoCopia() {
     Almacen& a = Almacen::yo();
+    if (a.fichero().isEmpty()) return std::nullopt;
     a.guardarYa();
     if (!a.esperarGuardado()) {
-        qDebug() << "copia: no se ha podido guardar la agenda antes de copiarla";
-        return kFallo;
+        // The agenda file cannot be written (a full disk): the copy is then the only place the
+        // store's state can go, in the very form the file would have.
+        qDebug().noquote() << "copia: la agenda no se ha podido guardar (" << a.errorGuardado()
+                           << "); se copia lo que hay en memoria";
+        const std::string texto = serializarAgenda(a.instantanea());
+        return QByteArray(texto.data(), qsizetype(texto.size()));
     }
     QFile f(a.fichero());
-    if (a.fichero().isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << "copia: no se puede leer" << a.fichero();
-        return kFallo;
+        return std::nullopt;
     }
     const QByteArray bytes = f.readAll();
     f.close();
@@ -113,17 +63,38 @@ QString copia() {
     const json::value v = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), ec);
     if (ec || !v.is_object()) {
         qDebug().noquote() << "copia: la agenda leída no es JSON válido" << a.fichero();
-        return kFallo;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QString copiaEn(const QString& carpeta, QString* error) {
+    const std::optional<QByteArray> bytes = contenidoCopia();
+    if (!bytes) {
+        if (error) *error = QStringLiteral("no se puede leer la agenda");
+        return {};
     }
     const QString nombre = nombreCopia(Reloj::actual().ahoraLocal());
+    if (!escribirDurable(carpeta, nombre, *bytes, error)) return {};
+    return unir(carpeta, nombre);
+}
+
+QString copia() {
+    static const QString kFallo = QStringLiteral("No se ha podido guardar la copia");
+    const std::optional<QByteArray> bytes = contenidoCopia();
+    if (!bytes) return kFallo;
+    const QString nombre = nombreCopia(Reloj::actual().ahoraLocal());
+    QString motivo;
     for (const QString& carpeta : carpetasCopia()) {
         if (!QFileInfo(carpeta).isDir()) continue;
         QString error;
-        if (escribirDurable(carpeta, nombre, bytes, &error))
+        if (escribirDurable(carpeta, nombre, *bytes, &error))
             return QStringLiteral("Copia guardada en:\n") + unir(carpeta, nombre);
         qDebug().noquote() << "copia: no se ha podido escribir en" << carpeta << "-" << error;
+        if (motivo.isEmpty()) motivo = error;
     }
-    return kFallo;
+    // The reason of the first folder that refused it (a full disk), when one did.
+    return motivo.isEmpty() ? kFallo : kFallo + QStringLiteral(": ") + motivo;
 }
 
 bool comprobarAgenda(const QString& ruta, QString* error, qsizetype* registros) {

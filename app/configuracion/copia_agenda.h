@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // The backup copy of the agenda file, and putting one back.
 
@@ -18,16 +19,18 @@ QStringList carpetasCopia();
 // its protected form), into the first folder of `carpetasCopia` that exists and takes the file.
 // Gives the result line: "Copia guardada en:\n" and the copy's path, or "No se ha podido
 // guardar la copia".
+// When the agenda file cannot be written (a full disk), the copy holds the store as it is now,
+// in the same form. A folder that refuses the file adds its reason to the failure line.
 QString copia();
+// The same copy into `carpeta` (one the user chose); gives its path, or nothing with the reason.
+QString copiaEn(const QString& carpeta, QString* error);
 
 // Puts `contenido` at carpeta/nombre without ever leaving a half-written file there: it goes to
 // a temporary name in the same folder, is flushed to disk and renamed over the target. On any
 // failure the temporary file is removed and an earlier file of that name stays as it was.
 bool escribirDurable(const QString& carpeta, const QString& nombre, const QByteArray& contenido,
                      QString* error);
-// Tests only: called with the temporary file once it is written and flushed; answering false
-// makes the write fail there, as a full disk or a vanished folder would.
-inline std::function<bool(const QString& temporal)> fallarAntesDeRenombrar;
+// (Tests make it fail before the rename through EscrituraSegura::fallarAntesDeRenombrar.)
 
 // Whether the file would load as an agenda (the normal reader, plus the types of the values
 // of its header); the reason in `error` when not. `registros` gets the number of records.

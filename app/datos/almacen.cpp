@@ -30,16 +30,33 @@ Almacen::Almacen()
     : m_servidor(Instalacion::servidorDeFabrica()), m_clave(Instalacion::claveDeFabrica()),
       m_estadoSync(QStringLiteral("Sin sincronizar todavía")),
       m_escritor(std::make_unique<EscritorAgenda>()) {
-    connect(m_escritor.get(), &EscritorAgenda::terminado, this, [this](bool ok) {
+    connect(m_escritor.get(), &EscritorAgenda::terminado, this, [this](bool ok, const QString& error) {
         if (ok) m_claveEnClaro = false;
+        alTerminarGuardado(ok, error);
         emit guardado(ok);
     });
+}
+
+void Almacen::alTerminarGuardado(bool ok, const QString& error) {
+    m_errorGuardado = ok ? QString() : error;
+    if (ok) {
+        if (m_temporizadorReintento) m_temporizadorReintento->parar();
+        return;
+    }
+    // Nothing is lost while the program runs: the records are in memory. The disk may get room
+    // (or the folder its permission back) at any moment, and no change may come to try again.
+    if (!m_temporizadorReintento) {
+        m_temporizadorReintento = Reloj::actual().crearTemporizador(true);
+        connect(m_temporizadorReintento.get(), &Temporizador::disparado, this, [this] { guardarYa(); });
+    }
+    if (!m_temporizadorReintento->activo()) m_temporizadorReintento->iniciar(kMsReintentoGuardar);
 }
 
 Almacen::~Almacen() {
     // A reply arriving while the store is torn down must find nobody to apply it to.
     m_sync.reset();
     if (m_temporizadorMinuto) m_temporizadorMinuto->parar();
+    if (m_temporizadorReintento) m_temporizadorReintento->parar();
     m_escritor->esperar();
 }
 

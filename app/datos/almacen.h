@@ -15,6 +15,7 @@
 #include <vector>
 
 class EscritorAgenda;
+struct InstantaneaAgenda;
 class SincronizacionAlmacen;
 
 // The one store of the program. It owns every record (deleted ones stay as tombstones so the
@@ -74,6 +75,15 @@ public:
     void guardarLocal(const QString& clave, const QString& valor);
     // Number of snapshots written successfully so far (each one replaced the file).
     quint64 escriturasHechas() const;
+    // Why the last save failed ("disco lleno"…); empty when it succeeded. While it fails the
+    // save is tried again at every change and every `kMsReintentoGuardar`.
+    QString errorGuardado() const { return m_errorGuardado; }
+    static constexpr int kMsReintentoGuardar = 30000;
+    // Everything a save writes, as the store holds it now.
+    InstantaneaAgenda instantanea() const;
+    // The name the damaged agenda file was set aside under when its backup was loaded instead;
+    // empty otherwise (also when both failed: see `apartados`).
+    QString danadoApartado() const { return m_danadoApartado; }
 
     // --- Synchronisation ----------------------------------------------------------------------
     QString servidor() const { return m_servidor; }
@@ -119,6 +129,7 @@ private:
                          const std::function<void()>& alCrecer);
     void rescatarAjustes(const std::vector<json::object>& cabeceras);
     void arrancarTemporizadores();
+    void alTerminarGuardado(bool ok, const QString& error);
     void indexarTipo(size_t pos);
     // How the id table reads the id of the record at a place.
     auto idEn() const {
@@ -142,6 +153,8 @@ private:
     QString m_fichero;
     QString m_cargadoDe;
     QStringList m_apartados;
+    QString m_danadoApartado;
+    QString m_errorGuardado;
     // The file loaded held the key in clear: until a save succeeds, no save keeps that version
     // as the backup.
     bool m_claveEnClaro = false;
@@ -153,6 +166,7 @@ private:
     std::unique_ptr<Temporizador> m_temporizadorGuardar;
     std::unique_ptr<Temporizador> m_temporizadorSync;
     std::unique_ptr<Temporizador> m_temporizadorMinuto;
+    std::unique_ptr<Temporizador> m_temporizadorReintento;
     std::unique_ptr<EscritorAgenda> m_escritor;
     std::unique_ptr<SincronizacionAlmacen> m_sync;
 };

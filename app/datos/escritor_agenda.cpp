@@ -1,5 +1,6 @@
 #include "datos/escritor_agenda.h"
 
+#include "datos/escritura_segura.h"
 #include "datos/proteccion_clave.h"
 
 #include <QDebug>
@@ -7,13 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QSaveFile>
 
 #ifdef _WIN32
 #include "plataforma/windows/ficheros_win.h"
 #else
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,40 +81,20 @@ bool escribirAgendaAtomica(const QString& fichero, const std::string& contenido,
     const win::ResultadoReemplazo r = win::reemplazarDuradero(
         QDir::toNativeSeparators(fichero).toStdWString(), contenido.data(), contenido.size());
     if (r.ok()) return true;
-    if (error) {
-        QString paso;
-        switch (r.fase) {
-        case win::FaseReemplazo::destino:
-            paso = QStringLiteral("no es un fichero");
-            break;
-        case win::FaseReemplazo::temporal:
-            paso = QStringLiteral("no se puede escribir el temporal");
-            break;
-        default:
-            paso = QStringLiteral("no se puede renombrar el temporal");
-            break;
-        }
-        *error = paso + QStringLiteral(": ") + QString::fromStdWString(win::textoError(r.codigo));
-    }
+    const char* paso = r.fase == win::FaseReemplazo::destino    ? "no es un fichero"
+                       : r.fase == win::FaseReemplazo::temporal ? "no se puede escribir el temporal"
+                                                                : "no se puede renombrar el temporal";
+    const QString motivo = r.fase == win::FaseReemplazo::destino
+                               ? QStringLiteral("el fichero de la agenda no es un fichero normal")
+                               : motivoEscritura(long(r.codigo));
+    qWarning().noquote() << "guardar:" << paso << "-" << motivo;
+    if (error) *error = motivo;
     return false;
 }
 
 #else
 
 namespace {
-
-bool escribirTodo(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t k = ::write(fd, p, n);
-        if (k < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += k;
-        n -= size_t(k);
-    }
-    return true;
-}
 
 bool esFicheroNormal(const QByteArray& ruta) {
     struct stat st;
@@ -138,15 +116,10 @@ QByteArray prepararCopia(const QByteArray& dest, const QByteArray& bak) {
     return hecho ? nuevo : QByteArray();
 }
 
-QString conRazon(const char* que, int err) {
-    return QString::fromUtf8(que) + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(err));
-}
-
 } // namespace
 
 bool escribirAgendaAtomica(const QString& fichero, const ProductorAgenda& producir, QString* error) {
     const QByteArray dest = QFile::encodeName(fichero);
-    const QByteArray tmp = dest + ".tmp";
     const QByteArray bak = dest + ".bak";
     // Something other than a file in the agenda's place (a folder, a pipe) cannot be replaced by
     // a rename; trying would only disturb the backup. Both stay as they are.
@@ -155,45 +128,24 @@ bool escribirAgendaAtomica(const QString& fichero, const ProductorAgenda& produc
         if (error) *error = QStringLiteral("el fichero de la agenda no es un fichero normal");
         return false;
     }
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        if (error) *error = conRazon("no se puede crear el temporal", errno);
+    EscrituraSegura escritura(fichero, fichero + QStringLiteral(".tmp"));
+    const auto fallo = [&](const char* paso) {
+        qWarning().noquote() << "guardar:" << paso << "-" << escritura.error();
+        if (error) *error = escritura.error();
         return false;
-    }
-    int err = 0;
-    bool ok = producir([&](const char* p, size_t n) {
-        if (escribirTodo(fd, p, n)) return true;
-        err = errno;
-        return false;
-    });
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        err = errno;
-    }
-    ::close(fd);
-    if (!ok) {
-        // A half-written temporary is of no use to anyone; the records are still in memory.
-        ::unlink(tmp.constData());
-        if (error)
-            *error = err ? conRazon("no se puede escribir el temporal", err)
-                         : QStringLiteral("no se puede escribir el temporal");
-        return false;
-    }
+    };
+    if (!escritura.abrir(true)) return fallo("no se puede crear el temporal");
+    // A half-written temporary is of no use to anyone (it goes with the writer); the records are
+    // still in memory.
+    if (!producir([&](const char* p, size_t n) { return escritura.escribir(p, n); }))
+        return fallo("no se puede escribir el temporal");
+    if (!escritura.volcar()) return fallo("no se puede volcar el temporal al disco");
     const QByteArray copia = prepararCopia(dest, bak);
-    if (::rename(tmp.constData(), dest.constData()) != 0) {
-        const int e = errno;
+    if (!escritura.confirmar()) {
         if (!copia.isEmpty()) ::unlink(copia.constData());
-        if (error) *error = conRazon("no se puede renombrar el temporal", e);
-        return false;
+        return fallo("no se puede renombrar el temporal");
     }
     if (!copia.isEmpty() && ::rename(copia.constData(), bak.constData()) != 0) ::unlink(copia.constData());
-    // The rename is durable only once the folder entry itself is on disk.
-    const QByteArray carpeta = QFile::encodeName(QFileInfo(fichero).absolutePath());
-    const int dfd = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
     return true;
 }
 
@@ -213,8 +165,8 @@ void copiarSobreCopia(const QString& fichero) {
     const QString bak = fichero + QStringLiteral(".bak");
     if (!QFileInfo::exists(bak)) return;
     QFile origen(fichero);
-    QSaveFile destino(bak);
-    bool ok = origen.open(QIODevice::ReadOnly) && destino.open(QIODevice::WriteOnly);
+    EscrituraSegura destino(bak);
+    bool ok = origen.open(QIODevice::ReadOnly) && destino.abrir(true);
     QByteArray trozo(1 << 20, Qt::Uninitialized);
     while (ok) {
         const qint64 n = origen.read(trozo.data(), trozo.size());
@@ -222,14 +174,22 @@ void copiarSobreCopia(const QString& fichero) {
             ok = n == 0;
             break;
         }
-        ok = destino.write(trozo.constData(), n) == n;
+        ok = destino.escribir(trozo.constData(), size_t(n));
     }
-    if (!ok || !destino.commit()) qWarning() << "guardar: no se ha podido renovar la copia de seguridad";
+    if (!ok || !destino.confirmar())
+        qWarning().noquote() << "guardar: no se ha podido renovar la copia de seguridad -" << destino.error();
 }
 
 } // namespace
 
 bool guardarInstantanea(const InstantaneaAgenda& a, QString* error) {
+    // A key that cannot be protected now would be written as nothing, and the agenda would lose
+    // it: the save fails instead and the file keeps the key it has.
+    QString motivo;
+    if (!a.clave.isEmpty() && !prepararProteccion(&motivo)) {
+        if (error) *error = QStringLiteral("no se puede guardar la clave de este equipo: ") + motivo;
+        return false;
+    }
 #ifdef _WIN32
     const bool ok = escribirAgendaAtomica(a.fichero, serializarAgenda(a), error);
 #else
@@ -274,6 +234,11 @@ bool EscritorAgenda::esperar() {
     return m_ultimoOk;
 }
 
+QString EscritorAgenda::ultimoError() const {
+    std::lock_guard lock(m_mutex);
+    return m_ultimoError;
+}
+
 quint64 EscritorAgenda::escrituras() const {
     std::lock_guard lock(m_mutex);
     return m_escrituras;
@@ -302,9 +267,10 @@ void EscritorAgenda::bucle() {
         lock.lock();
         m_hecho = numero;
         m_ultimoOk = ok;
+        m_ultimoError = ok ? QString() : (error.isEmpty() ? QStringLiteral("error desconocido") : error);
         if (ok) ++m_escrituras;
         m_cond.notify_all();
         QMetaObject::invokeMethod(
-            this, [this, ok] { emit terminado(ok); }, Qt::QueuedConnection);
+            this, [this, ok, error = m_ultimoError] { emit terminado(ok, error); }, Qt::QueuedConnection);
     }
 }

@@ -60,10 +60,13 @@ public:
     // that is written). True when the last write succeeded.
     bool esperar();
     quint64 escrituras() const;
+    // Why the last write failed ("disco lleno"…); empty when it succeeded.
+    QString ultimoError() const;
 
 signals:
-    // Emitted on the thread that owns the writer (the UI thread) after each write.
-    void terminado(bool ok);
+    // Emitted on the thread that owns the writer (the UI thread) after each write, with the
+    // reason when it failed.
+    void terminado(bool ok, const QString& error);
 
 private:
     void bucle();
@@ -75,6 +78,7 @@ private:
     quint64 m_hecho = 0;
     quint64 m_escrituras = 0;
     bool m_ultimoOk = true;
+    QString m_ultimoError;
     bool m_salir = false;
     std::thread m_hilo;
 };

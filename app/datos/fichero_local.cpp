@@ -108,7 +108,8 @@ QString apartarDanado(const QString& ruta) {
     QString destino = ruta + QStringLiteral(".danado-") + sello;
     for (int n = 2; QFile::exists(destino); ++n)
         destino = ruta + QStringLiteral(".danado-") + sello + QStringLiteral("-%1").arg(n);
-    if (QFile::rename(ruta, destino)) {
+    // Renamed, or copied where the name cannot be moved: either way its bytes are kept.
+    if (QFile::rename(ruta, destino) || QFile::copy(ruta, destino)) {
         qWarning().noquote() << "cargar: fichero dañado apartado como" << destino;
         return destino;
     }
@@ -228,10 +229,12 @@ void Almacen::cargarDe(const QString& fichero, const std::function<void()>& alCr
         qWarning().noquote() << "cargar: no se puede crear la carpeta" << carpeta;
     m_fichero = QDir::toNativeSeparators(fichero);
     m_apartados.clear();
-    QStringList danados;
+    m_danadoApartado.clear();
+    const QString bak = m_fichero + QStringLiteral(".bak");
+    QStringList danados, yaApartados;
     std::vector<json::object> cabeceras;
     bool cargado = false;
-    for (const QString& ruta : {m_fichero, m_fichero + QStringLiteral(".bak")}) {
+    for (const QString& ruta : {m_fichero, bak}) {
         // A dangling link or a missing file is a first run, not a damaged candidate.
         if (!QFileInfo::exists(ruta)) continue;
         QString error;
@@ -242,14 +245,25 @@ void Almacen::cargarDe(const QString& fichero, const std::function<void()>& alCr
             break;
         }
         qWarning().noquote() << "cargar: descartado" << ruta << "-" << error;
-        danados << ruta;
-        cabeceras.push_back(std::move(cabecera));
         vaciarRegistros();
+        if (ruta == m_fichero && QFileInfo::exists(bak) && QFileInfo(ruta).isFile()) {
+            // The backup is about to be opened instead, and the first save would rotate the
+            // damaged file into its place: whatever newer records it holds are kept aside first.
+            // (Something that is not a file there is left alone: no save replaces it.)
+            const QString destino = apartarDanado(ruta);
+            m_danadoApartado = destino;
+            yaApartados << (destino.isEmpty() ? ruta : destino);
+        } else {
+            danados << ruta;
+        }
+        cabeceras.push_back(std::move(cabecera));
     }
     // A read started ahead for a file that was not a candidate here (missing, or another file).
     tomarPrecarga(QString());
     if (!cargado) {
+        m_danadoApartado.clear();
         rescatarAjustes(cabeceras);
+        m_apartados = yaApartados;
         for (const QString& ruta : danados) {
             const QString destino = apartarDanado(ruta);
             m_apartados << (destino.isEmpty() ? ruta : destino);
@@ -268,9 +282,7 @@ void Almacen::arrancarTemporizadores() {
     m_temporizadorMinuto->iniciar(kMsMinuto);
 }
 
-quint64 Almacen::guardarYa() {
-    if (m_temporizadorGuardar) m_temporizadorGuardar->parar();
-    if (m_fichero.isEmpty()) return 0; // nothing loaded yet: there is no file to write
+InstantaneaAgenda Almacen::instantanea() const {
     InstantaneaAgenda a;
     a.fichero = m_fichero;
     a.servidor = m_servidor;
@@ -281,11 +293,21 @@ quint64 Almacen::guardarYa() {
     a.local = m_local;
     a.registros = m_registros;
     a.sinCopiaEnClaro = m_claveEnClaro;
-    return m_escritor->encargar(std::move(a));
+    return a;
+}
+
+quint64 Almacen::guardarYa() {
+    if (m_temporizadorGuardar) m_temporizadorGuardar->parar();
+    if (m_fichero.isEmpty()) return 0; // nothing loaded yet: there is no file to write
+    return m_escritor->encargar(instantanea());
 }
 
 bool Almacen::esperarGuardado() {
-    return m_escritor->esperar();
+    const bool ok = m_escritor->esperar();
+    // Known at once by whoever waited (closing the window asks about a failed save); the queued
+    // report that follows says the same.
+    m_errorGuardado = ok ? QString() : m_escritor->ultimoError();
+    return ok;
 }
 
 quint64 Almacen::escriturasHechas() const {

@@ -32,12 +32,19 @@ std::optional<QString> desprotegerClave(const QString& protegida) {
     return res;
 }
 
+bool prepararProteccion(QString*) {
+    return true; // the system protects it: there is no file of ours
+}
+
+void olvidarClaveUsuario() {}
+
 #else
 #include "datos/carpeta_privada.h"
+#include "datos/escritura_segura.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <mutex>
 #include <sodium.h>
@@ -49,13 +56,27 @@ QString rutaClaveUsuario() {
            QStringLiteral("/AgendaZizirivQuelmar/clave-local.bin");
 }
 
-// The per-user secret, read once; made on first need when `crear` is set.
-std::optional<QByteArray> claveUsuario(bool crear) {
+std::mutex& cerrojoClave() {
     static std::mutex m;
+    return m;
+}
+
+QByteArray& cacheClave() {
     static QByteArray cache;
-    std::lock_guard lock(m);
+    return cache;
+}
+
+// The per-user secret, read once; made on first need when `crear` is set (the reason in `error`
+// when it cannot be). A new key is written whole or not at all: an empty or short key file would
+// make every key protected with it unreadable later.
+std::optional<QByteArray> claveUsuario(bool crear, QString* error = nullptr) {
+    std::lock_guard lock(cerrojoClave());
+    QByteArray& cache = cacheClave();
     if (!cache.isEmpty()) return cache;
-    if (sodium_init() < 0) return std::nullopt;
+    if (sodium_init() < 0) {
+        if (error) *error = QStringLiteral("no se puede iniciar el cifrado");
+        return std::nullopt;
+    }
     const QString ruta = rutaClaveUsuario();
     QFile f(ruta);
     if (f.open(QIODevice::ReadOnly)) {
@@ -70,12 +91,12 @@ std::optional<QByteArray> claveUsuario(bool crear) {
     QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(k.data(), size_t(k.size()));
     crearCarpetaPrivada(QFileInfo(ruta).absolutePath());
-    QSaveFile sf(ruta);
-    if (!sf.open(QIODevice::WriteOnly)) return std::nullopt;
-    sf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    sf.write(k);
-    if (!sf.commit()) return std::nullopt;
-    QFile::setPermissions(ruta, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString motivo;
+    if (!escribirEntero(ruta, k, &motivo, true)) {
+        qWarning().noquote() << "clave: no se puede guardar la clave de usuario -" << motivo;
+        if (error) *error = motivo;
+        return std::nullopt;
+    }
     cache = k;
     return cache;
 }
@@ -98,6 +119,15 @@ QString protegerClave(const QString& clave) {
                           reinterpret_cast<const unsigned char*>(plano.data()), size_t(plano.size()), nonce,
                           reinterpret_cast<const unsigned char*>(k->data()));
     return QString::fromLatin1(res.toBase64());
+}
+
+bool prepararProteccion(QString* error) {
+    return claveUsuario(true, error).has_value();
+}
+
+void olvidarClaveUsuario() {
+    std::lock_guard lock(cerrojoClave());
+    cacheClave().clear();
 }
 
 std::optional<QString> desprotegerClave(const QString& protegida) {

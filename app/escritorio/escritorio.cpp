@@ -123,9 +123,10 @@ ResultadoEscritorio<QStringList> Escritorio::elegirArchivos() {
     return bien(rutas);
 }
 
-ResultadoEscritorio<std::optional<QString>> Escritorio::elegirCarpeta() {
+ResultadoEscritorio<std::optional<QString>> Escritorio::elegirCarpeta(const QString& titulo) {
     using Res = std::optional<QString>;
-    const Respuesta r = yo().llamar(QStringLiteral("elegirCarpeta"));
+    const Respuesta r =
+        yo().llamar(QStringLiteral("elegirCarpeta"), titulo.isEmpty() ? Valor() : Valor(titulo));
     if (!r.esExito()) return fallo<Res>(motivoDe(r, QStringLiteral("elegirCarpeta")));
     if (r.valor.esNulo()) return bien(Res());
     if (!r.valor.esTexto()) return fallo<Res>(motivoDe(Respuesta::exito(), QString()));

@@ -44,7 +44,8 @@ public:
     // Chosen files in the dialog's order; empty when the user cancelled.
     static ResultadoEscritorio<QStringList> elegirArchivos();
     // The chosen folder; nothing when the user cancelled.
-    static ResultadoEscritorio<std::optional<QString>> elegirCarpeta();
+    // `titulo`: the picker's title (what the folder is for); empty gives the client folder's.
+    static ResultadoEscritorio<std::optional<QString>> elegirCarpeta(const QString& titulo = {});
     static ResultadoEscritorio<bool> mostrarEnCarpeta(const QString& ruta);
 
     // What `abrir` hands on: the trimmed text, with "https://" in front of a bare domain.

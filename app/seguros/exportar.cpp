@@ -2,6 +2,7 @@
 
 #include "comun/formatos.h"
 #include "datos/almacen.h"
+#include "datos/escritura_segura.h"
 #include "seguros/clientes.h"
 #include "seguros/detalle_poliza.h"
 #include "seguros/importes.h"
@@ -10,7 +11,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -34,14 +34,14 @@ QStringList datos(const Registro& r, std::initializer_list<const char*> claves) 
     return res;
 }
 
+// Each file whole or not at all: a full disk or a file held open by the spreadsheet program leaves
+// the earlier export of that name as it was, and says so.
 QString escribir(const QString& ruta, const QByteArray& contenido) {
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size() || !f.commit()) {
-        const QString error = QDir::toNativeSeparators(ruta) + QStringLiteral(": ") + f.errorString();
-        qDebug().noquote() << "exportar:" << error;
-        return error;
-    }
-    return {};
+    QString motivo;
+    if (escribirEntero(ruta, contenido, &motivo)) return {};
+    const QString error = QDir::toNativeSeparators(ruta) + QStringLiteral(": ") + motivo;
+    qDebug().noquote() << "exportar:" << error;
+    return error;
 }
 
 } // namespace

@@ -30,7 +30,7 @@ std::vector<std::wstring> elegirArchivos(HWND dueno) {
     return partirSeleccion(buffer.data(), buffer.size());
 }
 
-std::wstring elegirCarpeta(HWND dueno) {
+std::wstring elegirCarpeta(HWND dueno, const std::wstring& titulo) {
     IFileOpenDialog* dialogo = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                 reinterpret_cast<void**>(&dialogo))))
@@ -39,7 +39,7 @@ std::wstring elegirCarpeta(HWND dueno) {
     FILEOPENDIALOGOPTIONS opciones = 0;
     if (SUCCEEDED(dialogo->GetOptions(&opciones)))
         dialogo->SetOptions(opciones | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
-    dialogo->SetTitle(L"Elige la carpeta de los clientes");
+    dialogo->SetTitle(titulo.empty() ? L"Elige la carpeta de los clientes" : titulo.c_str());
     if (SUCCEEDED(dialogo->Show(dueno))) {
         IShellItem* elegido = nullptr;
         if (SUCCEEDED(dialogo->GetResult(&elegido)) && elegido) {

@@ -1,6 +1,7 @@
 // The backup copy of the agenda file and putting one back.
 #include "configuracion/copia_agenda.h"
 #include "datos/almacen.h"
+#include "datos/escritura_segura.h"
 #include "datos/proteccion_clave.h"
 #include "entorno_prueba.h"
 
@@ -45,13 +46,13 @@ class TestCopiaAgenda : public QObject {
 private slots:
     void init() {
         m_entorno = std::make_unique<EntornoPrueba>(kNueveYCinco.toMSecsSinceEpoch());
-        fallarAntesDeRenombrar = {};
+        EscrituraSegura::fallarAntesDeRenombrar = {};
         Almacen::yo().cargar();
         Almacen::yo().cambiarServidor(QString(), QStringLiteral("clave-secreta-de-la-agenda"));
         Almacen::yo().guardar("cliente", {{"nombre", "Ana"}, {"importe", 12.5}});
     }
     void cleanup() {
-        fallarAntesDeRenombrar = {};
+        EscrituraSegura::fallarAntesDeRenombrar = {};
         QFile::setPermissions(documentos(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_entorno.reset();
     }
@@ -113,7 +114,7 @@ private slots:
         }
         if (caso == "carpeta") QVERIFY(QDir().mkpath(documentos() + "/" + kNombre));
         if (caso == "fallo")
-            fallarAntesDeRenombrar = [this](const QString& temporal) {
+            EscrituraSegura::fallarAntesDeRenombrar = [this](const QString& temporal) {
                 return !temporal.startsWith(QDir::toNativeSeparators(documentos()));
             };
         const QStringList antes = caso == "fichero" ? QStringList() : contenido(documentos());
@@ -129,8 +130,8 @@ private slots:
 
     void ningunaCarpetaLaAdmite() {
         QVERIFY(QDir().mkpath(documentos()));
-        fallarAntesDeRenombrar = [](const QString&) { return false; };
-        QCOMPARE(copia(), QStringLiteral("No se ha podido guardar la copia"));
+        EscrituraSegura::fallarAntesDeRenombrar = [](const QString&) { return false; };
+        QCOMPARE(copia(), QStringLiteral("No se ha podido guardar la copia: fallo provocado"));
         QCOMPARE(contenido(documentos()), QStringList());
         QVERIFY(!contenido(datos()).join(' ').contains("copia_agenda"));
     }
@@ -140,18 +141,18 @@ private slots:
         const QString ruta = documentos() + "/" + kNombre;
         escribir(ruta, "copia anterior");
         QString temporalVisto;
-        fallarAntesDeRenombrar = [&](const QString& temporal) {
+        EscrituraSegura::fallarAntesDeRenombrar = [&](const QString& temporal) {
             if (temporalVisto.isEmpty()) temporalVisto = temporal;
             return false;
         };
-        QCOMPARE(copia(), QStringLiteral("No se ha podido guardar la copia"));
+        QCOMPARE(copia(), QStringLiteral("No se ha podido guardar la copia: fallo provocado"));
         QCOMPARE(leer(ruta), QByteArray("copia anterior"));
         QVERIFY(!temporalVisto.isEmpty());
         QVERIFY(!QFileInfo::exists(temporalVisto));
         QCOMPARE(contenido(documentos()), QStringList{kNombre});
 
         bool comprobado = false;
-        fallarAntesDeRenombrar = [&](const QString& temporal) {
+        EscrituraSegura::fallarAntesDeRenombrar = [&](const QString& temporal) {
             comprobado = leer(ruta) == "copia anterior" &&
                          leer(temporal) == leer(m_entorno->ficheroAgenda()) &&
                          !QFileInfo(temporal).fileName().startsWith("copia_agenda_");
@@ -163,15 +164,22 @@ private slots:
         QCOMPARE(contenido(documentos()), QStringList{kNombre});
     }
 
-    void agendaIlegibleNoDaCopia() {
+    // The agenda file cannot be written: the copy is the one place left for what is in memory.
+    void agendaQueNoSeGuardaSeCopiaDeMemoria() {
         QVERIFY(QDir().mkpath(documentos()));
         Almacen::yo().guardarYa();
         QVERIFY(Almacen::yo().esperarGuardado());
+        Almacen::yo().guardar("cliente", {{"nombre", "Sólo en memoria"}}, "c-memoria");
         // The agenda's folder taken away: the save before the copy fails.
         QVERIFY(QDir(datos()).removeRecursively());
         escribir(datos(), "un fichero en lugar de la carpeta");
-        QCOMPARE(copia(), QStringLiteral("No se ha podido guardar la copia"));
-        QCOMPARE(contenido(documentos()), QStringList());
+        const QString ruta = QDir::toNativeSeparators(documentos() + "/" + kNombre);
+        QCOMPARE(copia(), QStringLiteral("Copia guardada en:\n") + ruta);
+        QVERIFY(!Almacen::yo().errorGuardado().isEmpty());
+        qsizetype registros = 0;
+        QString error;
+        QVERIFY2(comprobarAgenda(ruta, &error, &registros), qPrintable(error));
+        QVERIFY(leer(ruta).contains("Sólo en memoria"));
     }
 
     // --- Putting a copy back ----------------------------------------------------------------

@@ -10,8 +10,9 @@ public:
         pedidos << QStringLiteral("elegirArchivos");
         return archivos;
     }
-    QString elegirCarpeta() override {
+    QString elegirCarpeta(const QString& titulo) override {
         pedidos << QStringLiteral("elegirCarpeta");
+        tituloCarpeta = titulo;
         return carpeta;
     }
     bool abrir(const QString& destino) override {
@@ -24,6 +25,7 @@ public:
 
     QStringList archivos;
     QString carpeta;
+    QString tituloCarpeta; // the title of the last folder picker
     bool abre = true;
     QStringList pedidos;
 };

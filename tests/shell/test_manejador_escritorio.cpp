@@ -89,6 +89,20 @@ private slots:
                 Respuesta::exito(Valor(QString())));
     }
 
+    // The folder picker says what the folder is for when the caller tells; without a title (the
+    // client folder's setting, older callers) it gets none and uses its own.
+    void elegirCarpetaConTitulo() {
+        ServiciosFalsos s;
+        s.carpeta = QStringLiteral("E:\\Copias");
+        QVERIFY(
+            atenderEscritorio(s, {QStringLiteral("elegirCarpeta"), Valor(QStringLiteral("Para la copia"))}) ==
+            Respuesta::exito(Valor(QStringLiteral("E:\\Copias"))));
+        QCOMPARE(s.tituloCarpeta, QStringLiteral("Para la copia"));
+        QVERIFY(atenderEscritorio(s, {QStringLiteral("elegirCarpeta"), Valor()}) ==
+                Respuesta::exito(Valor(QStringLiteral("E:\\Copias"))));
+        QCOMPARE(s.tituloCarpeta, QString());
+    }
+
     void abrirQueElSistemaRechaza() {
         ServiciosFalsos s;
         s.abre = false;

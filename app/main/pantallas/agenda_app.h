@@ -17,14 +17,22 @@ public:
     Carpeta* carpeta() const { return m_carpeta; }
     // What the user is told when the store starts empty because its files were set aside.
     static QString textoAgendaApartada(const QStringList& apartados, bool conServidor);
+    // What the user is told when the backup was opened because the agenda file was damaged.
+    static QString textoCopiaAbierta(const QString& danado);
+    // Closing while the last save failed: one more try, then the question (keep the program
+    // open, save a copy in a folder of the user's choice, or quit). True when it may close.
+    bool puedeCerrar();
 
 protected:
+    bool eventFilter(QObject* objeto, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     void avisarAgendaApartada();
+    void avisarCopiaAbierta();
 
     Carpeta* m_carpeta;
     bool m_mostrada = false;
+    bool m_preguntando = false;
 };

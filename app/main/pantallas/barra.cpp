@@ -3,6 +3,7 @@
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/recursos.h"
+#include "datos/almacen.h"
 #include "main/indicador_sync.h"
 #include "main/nav.h"
 
@@ -77,7 +78,8 @@ private:
 
 Barra::Barra(QWidget* padre)
     : QWidget(padre), m_libro(new QLabel(this)), m_titulo(new TituloBarra(this)),
-      m_busqueda(new QLineEdit(this)), m_indicador(new QToolButton(this)) {
+      m_busqueda(new QLineEdit(this)), m_indicador(new QToolButton(this)),
+      m_avisoGuardado(new QToolButton(this)) {
     auto* capas = new QHBoxLayout(this);
     capas->setSpacing(10);
     capas->addWidget(m_libro);
@@ -86,6 +88,7 @@ Barra::Barra(QWidget* padre)
     capas->addWidget(m_busqueda, 1);
     capas->addStretch(0);
     capas->addSpacing(12);
+    capas->addWidget(m_avisoGuardado);
     capas->addWidget(m_indicador);
 
     m_busqueda->setObjectName(QStringLiteral("busquedaGlobal"));
@@ -120,7 +123,39 @@ Barra::Barra(QWidget* padre)
     m_indicador->setIconSize(QSize(20, 20));
     connect(m_indicador, &QToolButton::clicked, this, [] { Nav::yo().ir(QStringLiteral("configuracion")); });
 
+    // Until a save succeeds again: the user must not go on typing into an agenda that only lives
+    // in memory without knowing it.
+    m_avisoGuardado->setObjectName(QStringLiteral("avisoGuardado"));
+    m_avisoGuardado->setAutoRaise(true);
+    m_avisoGuardado->setCursor(Qt::PointingHandCursor);
+    m_avisoGuardado->setIconSize(QSize(20, 20));
+    m_avisoGuardado->setIcon(icono(glifo::aviso, QColor(Qt::white), 20));
+    m_avisoGuardado->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; background: #B3261E; border: none; border-radius: 16px;"
+                       " padding: 6px 12px; font-size: 13px; font-weight: 600; }"
+                       "QToolButton:hover { background: #C9372C; }"));
+    m_avisoGuardado->setVisible(false);
+    connect(m_avisoGuardado, &QToolButton::clicked, this, [] { Almacen::yo().guardarYa(); });
+    connect(&Almacen::yo(), &Almacen::guardado, this, &Barra::actualizarAvisoGuardado);
+
     aplicarEstrecho();
+}
+
+void Barra::actualizarAvisoGuardado() {
+    const QString error = Almacen::yo().errorGuardado();
+    if (error.isEmpty()) {
+        m_avisoGuardado->setVisible(false);
+        return;
+    }
+    const QString texto = QStringLiteral("No se puede guardar la agenda: ") + error;
+    m_avisoGuardado->setText(texto);
+    m_avisoGuardado->setAccessibleName(texto);
+    m_avisoGuardado->setToolTip(
+        (m_estrecho ? texto + QStringLiteral("\n") : QString()) +
+        QStringLiteral("Los cambios siguen en el programa, pero no en el disco. Se vuelve a intentar "
+                       "con cada cambio y cada 30 segundos; pulse aquí para intentarlo ahora."));
+    m_avisoGuardado->setToolButtonStyle(m_estrecho ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    m_avisoGuardado->setVisible(true);
 }
 
 QWidget* Barra::titulo() const {
@@ -151,6 +186,7 @@ void Barra::aplicarEstrecho() {
     setFixedHeight(alto());
     m_claveIndicador.clear();
     actualizarIndicador();
+    actualizarAvisoGuardado();
 }
 
 void Barra::actualizarIndicador() {

@@ -28,6 +28,10 @@ public:
     QLineEdit* campoBusqueda() const { return m_busqueda; }
     QAction* accionBorrar() const { return m_borrar; }
     QToolButton* indicador() const { return m_indicador; }
+    // The lasting warning that the agenda cannot be saved; hidden while saves succeed.
+    QToolButton* avisoGuardado() const { return m_avisoGuardado; }
+    // Shows or hides that warning from the store's last save.
+    void actualizarAvisoGuardado();
     // The title's widget (its text is cut to the room it gets).
     QWidget* titulo() const;
     QColor colorIndicador() const { return m_colorIndicador; }
@@ -46,6 +50,7 @@ private:
     QLineEdit* m_busqueda;
     QAction* m_borrar;
     QToolButton* m_indicador;
+    QToolButton* m_avisoGuardado;
     QString m_claveIndicador;
     QColor m_colorIndicador;
 };

@@ -72,6 +72,60 @@ private slots:
         QTRY_VERIFY(!app.findChild<QMessageBox*>("agendaApartada"));
     }
 
+    // A damaged agenda next to a usable backup: the backup opens, the damaged file is kept under
+    // a dated name before any save can rotate it away, and the user is told once.
+    void danadaJuntoAUnaCopiaBuena() {
+        EntornoPrueba e;
+        const QByteArray danada = "{\"version\":1,\"registros\":[{\"id\":\"nuevo\",\"tipo\":\"cliente\"";
+        const QByteArray buena =
+            "{\"version\":1,\"servidor\":\"\",\"registros\":[{\"id\":\"c1\",\"tipo\":\"cliente\","
+            "\"datos\":{\"nombre\":\"Ana\"},\"mod\":1,\"borrado\":false,\"sucio\":false}]}";
+        escribir(e.ficheroAgenda(), danada);
+        escribir(e.ficheroAgenda() + ".bak", buena);
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        QCOMPARE(a.cargadoDe(), e.ficheroAgenda() + ".bak");
+        QVERIFY(a.porId("c1"));
+        QVERIFY(a.apartados().isEmpty());
+        const QString apartado = a.danadoApartado();
+        QCOMPARE(apartado, e.ficheroAgenda() + ".danado-20250307-091530");
+        QFile f(apartado);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), danada);
+        f.close();
+
+        AgendaApp app;
+        app.resize(1000, 700);
+        app.show();
+        QMessageBox* caja = nullptr;
+        QTRY_VERIFY((caja = app.findChild<QMessageBox*>("copiaAbierta")) && caja->isVisible());
+        QVERIFY2(
+            caja->text().startsWith("La agenda estaba dañada; se ha abierto la copia anterior. El fichero "
+                                    "dañado se ha guardado como " +
+                                    apartado),
+            qPrintable(caja->text()));
+        QVERIFY(!app.findChild<QMessageBox*>("agendaApartada"));
+        caja->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!app.findChild<QMessageBox*>("copiaAbierta"));
+
+        // Two saves later the damaged file is still there, and the backup never held it.
+        for (const char* nombre : {"Berta", "Carmen"}) {
+            a.guardar("cliente", {{"nombre", nombre}});
+            a.guardarYa();
+            QVERIFY(a.esperarGuardado());
+        }
+        QVERIFY(QFileInfo::exists(apartado));
+        QFile bak(e.ficheroAgenda() + ".bak");
+        QVERIFY(bak.open(QIODevice::ReadOnly));
+        QVERIFY(!bak.readAll().contains("\"nuevo\""));
+
+        // Told once: the next start opens the agenda itself and says nothing.
+        Almacen::reiniciar();
+        Almacen::yo().cargar();
+        QCOMPARE(Almacen::yo().cargadoDe(), e.ficheroAgenda());
+        QVERIFY(Almacen::yo().danadoApartado().isEmpty());
+    }
+
     // A good load, or a first run, says nothing: the message is decided when the window is first
     // shown.
     void sinNadaApartadoNoSeDiceNada() {
@@ -82,6 +136,7 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QVERIFY(!app.findChild<QMessageBox*>());
+        QVERIFY(Almacen::yo().danadoApartado().isEmpty());
     }
 };
 
