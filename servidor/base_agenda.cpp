@@ -52,8 +52,8 @@ std::unique_ptr<BaseAgenda> BaseAgenda::abrir(const std::string& ruta, std::stri
         if (error->empty()) *error = b->ultimoError();
         return nullptr;
     }
-    // The files as SQLite names them (the full path), and who they are now: the log exists from
-    // the first read in WAL mode until the base is closed.
+    // The files as SQLite names them (the full path), and who they are now: in WAL mode the log
+    // exists from the first read until the base is closed.
     if (const char* f = sqlite3_db_filename(b->m_db, "main"); f && *f) {
         b->m_ruta = f;
         b->m_rutaLog = sqlite3_filename_wal(f);
@@ -62,11 +62,11 @@ std::unique_ptr<BaseAgenda> BaseAgenda::abrir(const std::string& ruta, std::stri
         b->m_rutaLog = ruta + "-wal";
     }
     b->m_base = identidad(b->m_ruta);
+    // Without a log (a file system where SQLite cannot keep one) only the base file is watched.
     b->m_log = identidad(b->m_rutaLog);
-    if (!b->m_base.existe || !b->m_log.existe) {
-        *error = "la base no trabaja con su registro de escritura (" + b->m_rutaLog + ")";
-        return nullptr;
-    }
+    if (!b->m_log.existe)
+        std::fprintf(stderr, "agenda_servidor: la base trabaja sin registro de escritura (%s)\n",
+                     b->m_rutaLog.c_str());
     return b;
 }
 
@@ -89,7 +89,7 @@ std::string BaseAgenda::averia() {
 bool BaseAgenda::vigilarBloqueado() {
     if (!m_averia.empty()) return false;
     const bool base = identidad(m_ruta) == m_base;
-    const bool log = identidad(m_rutaLog) == m_log;
+    const bool log = !m_log.existe || identidad(m_rutaLog) == m_log;
     if (base && log) return true;
     // What was committed since the last checkpoint lives only in the open log: into the base file
     // with it now, before the handle is ever closed. When the base file itself is gone this saves
