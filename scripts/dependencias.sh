@@ -7,7 +7,7 @@ PAQUETES=(
     qt6-base-dev qt6-translations-l10n libgl-dev
     libboost-json1.81-dev libsodium-dev
     libcpp-httplib-dev libsqlite3-dev libssl-dev openssl
-    libbenchmark-dev
+    libbenchmark-dev curl
     fonts-material-design-icons-iconfont fonts-dejavu-core
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis
 )

@@ -2,8 +2,11 @@
 
 #include <boost/json/serialize.hpp>
 #include <chrono>
+#include <cstdio>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unordered_set>
 
 namespace {
 
@@ -49,7 +52,57 @@ std::unique_ptr<BaseAgenda> BaseAgenda::abrir(const std::string& ruta, std::stri
         if (error->empty()) *error = b->ultimoError();
         return nullptr;
     }
+    // The files as SQLite names them (the full path), and who they are now: in WAL mode the log
+    // exists from the first read until the base is closed.
+    if (const char* f = sqlite3_db_filename(b->m_db, "main"); f && *f) {
+        b->m_ruta = f;
+        b->m_rutaLog = sqlite3_filename_wal(f);
+    } else {
+        b->m_ruta = ruta;
+        b->m_rutaLog = ruta + "-wal";
+    }
+    b->m_base = identidad(b->m_ruta);
+    // Without a log (a file system where SQLite cannot keep one) only the base file is watched.
+    b->m_log = identidad(b->m_rutaLog);
+    if (!b->m_log.existe)
+        std::fprintf(stderr, "agenda_servidor: la base trabaja sin registro de escritura (%s)\n",
+                     b->m_rutaLog.c_str());
     return b;
+}
+
+BaseAgenda::Identidad BaseAgenda::identidad(const std::string& ruta) {
+    struct stat st {};
+    if (::stat(ruta.c_str(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), true};
+}
+
+bool BaseAgenda::vigilar() {
+    std::lock_guard bloqueo(m_mutex);
+    return vigilarBloqueado();
+}
+
+std::string BaseAgenda::averia() {
+    std::lock_guard bloqueo(m_mutex);
+    return m_averia;
+}
+
+bool BaseAgenda::vigilarBloqueado() {
+    if (!m_averia.empty()) return false;
+    const bool base = identidad(m_ruta) == m_base;
+    const bool log = !m_log.existe || identidad(m_rutaLog) == m_log;
+    if (base && log) return true;
+    // What was committed since the last checkpoint lives only in the open log: into the base file
+    // with it now, before the handle is ever closed. When the base file itself is gone this saves
+    // nothing, but then nothing can.
+    int enLog = -1, copiados = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_FULL, &enLog, &copiados);
+    m_averia =
+        std::string(!base ? "el fichero de la base " + m_ruta : "el registro de escritura " + m_rutaLog) +
+        " se ha borrado o cambiado mientras el servicio lo usaba; no se aceptan cambios hasta "
+        "reiniciar el servicio";
+    std::fprintf(stderr, "agenda_servidor: %s (volcado del registro a la base: %s, %d de %d páginas)\n",
+                 m_averia.c_str(), rc == SQLITE_OK ? "hecho" : sqlite3_errstr(rc), copiados, enLog);
+    return false;
 }
 
 BaseAgenda::~BaseAgenda() {
@@ -71,15 +124,15 @@ bool BaseAgenda::preparar(std::string* error) {
         sqlite3_stmt** s;
         const char* sql;
     } sentencias[] = {
-        {&m_leer, "SELECT tipo, datos, mod, borrado FROM registros WHERE id = ?1"},
+        {&m_leer, "SELECT tipo, datos, mod, borrado, secuencia FROM registros WHERE id = ?1"},
         {&m_poner, "INSERT INTO registros (id, tipo, datos, mod, borrado, secuencia, dispositivo, recibido) "
                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
                    "ON CONFLICT(id) DO UPDATE SET tipo = excluded.tipo, datos = excluded.datos, "
                    "mod = excluded.mod, borrado = excluded.borrado, secuencia = excluded.secuencia, "
                    "dispositivo = excluded.dispositivo, recibido = excluded.recibido"},
         {&m_ultima, "SELECT COALESCE(MAX(secuencia), 0) FROM registros"},
-        {&m_desde,
-         "SELECT id, mod, tipo, datos, borrado FROM registros WHERE secuencia > ?1 ORDER BY secuencia"},
+        {&m_desde, "SELECT id, mod, tipo, datos, borrado, secuencia FROM registros "
+                   "WHERE secuencia > ?1 AND secuencia <= ?2 ORDER BY secuencia"},
     };
     for (auto& s : sentencias)
         if (sqlite3_prepare_v3(m_db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.s, nullptr) != SQLITE_OK) {
@@ -89,7 +142,8 @@ bool BaseAgenda::preparar(std::string* error) {
     return true;
 }
 
-bool BaseAgenda::aplicar(const std::string& dispositivo, const CambioRecibido& c, int64_t* ultimaSecuencia) {
+bool BaseAgenda::aplicar(const std::string& dispositivo, const CambioRecibido& c, int64_t* ultimaSecuencia,
+                         std::unordered_set<int64_t>* yaTenia) {
     sqlite3_reset(m_leer);
     sqlite3_bind_text(m_leer, 1, c.id.data(), int(c.id.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(m_leer);
@@ -103,10 +157,12 @@ bool BaseAgenda::aplicar(const std::string& dispositivo, const CambioRecibido& c
             igual = c.tipo == (tipo ? tipo : "") && c.datos == (datos ? datos : "") &&
                     c.borrado == (sqlite3_column_int(m_leer, 3) != 0);
         }
+        const int64_t secuencia = sqlite3_column_int64(m_leer, 4);
         sqlite3_reset(m_leer);
         // An older version loses to the stored one; the same version sent again (its reply was
-        // lost on the way) is nothing new for anyone. A different one with the same stamp is the
-        // later arrival and wins.
+        // lost on the way) is nothing new for anyone, the sender least of all. A different one
+        // with the same stamp is the later arrival and wins.
+        if (igual) yaTenia->insert(secuencia);
         if (c.mod < mod || igual) return true;
     }
     sqlite3_reset(m_leer);
@@ -128,15 +184,22 @@ bool BaseAgenda::aplicar(const std::string& dispositivo, const CambioRecibido& c
     return true;
 }
 
-bool BaseAgenda::escribirRespuesta(int64_t cursor, int64_t ultimaSecuencia, std::string* respuesta) {
+bool BaseAgenda::escribirRespuesta(int64_t cursor, int64_t ultimaSecuencia, int64_t antesDeEsta,
+                                   const std::unordered_set<int64_t>& yaTenia, std::string* respuesta) {
     std::string& out = *respuesta;
     out.clear();
     out += R"({"ok":true,"registros":[)";
     sqlite3_reset(m_desde);
     sqlite3_bind_int64(m_desde, 1, cursor);
+    // What this request wrote (every sequence above the highest one before it: the base is held
+    // for the whole request) is the very version its sender holds: it is not sent back.
+    sqlite3_bind_int64(m_desde, 2, antesDeEsta);
     bool primero = true;
     int rc;
     while ((rc = sqlite3_step(m_desde)) == SQLITE_ROW) {
+        // What the sender sent again unchanged is the version it holds; a version that beat the
+        // sender's still goes back to it.
+        if (yaTenia.count(sqlite3_column_int64(m_desde, 5))) continue;
         out += primero ? "{\"id\":" : ",{\"id\":";
         primero = false;
         textoJson(out, sqlite3_column_text(m_desde, 0), sqlite3_column_bytes(m_desde, 0));
@@ -160,6 +223,10 @@ bool BaseAgenda::sincronizar(const std::string& dispositivo, int64_t cursor,
                              std::deque<CambioRecibido>&& cambios, std::string* respuesta,
                              std::string* error) {
     std::lock_guard bloqueo(m_mutex);
+    if (!vigilarBloqueado()) {
+        *error = m_averia;
+        return false;
+    }
     if (!ejecutar("BEGIN IMMEDIATE")) {
         *error = ultimoError();
         return false;
@@ -177,14 +244,24 @@ bool BaseAgenda::sincronizar(const std::string& dispositivo, int64_t cursor,
     if (sqlite3_step(m_ultima) != SQLITE_ROW) return deshacer();
     int64_t ultima = sqlite3_column_int64(m_ultima, 0);
     sqlite3_reset(m_ultima);
+    const int64_t antesDeEsta = ultima;
+    std::unordered_set<int64_t> yaTenia;
     for (const CambioRecibido& c : cambios)
-        if (!aplicar(dispositivo, c, &ultima)) return deshacer();
-    // The reply to a first pass holds the whole agenda: the changes are not kept beside it, and
-    // the memory they took goes back to the system before the reply takes its own.
+        if (!aplicar(dispositivo, c, &ultima, &yaTenia)) return deshacer();
+    // The reply to a new computer's first pass holds the whole agenda: the changes are not kept
+    // beside it, and the memory they took goes back to the system before the reply takes its own.
     const bool muchos = cambios.size() > 10000;
     std::deque<CambioRecibido>().swap(cambios);
     if (muchos) malloc_trim(0);
-    if (!escribirRespuesta(cursor, ultima, respuesta)) return deshacer();
+    if (!escribirRespuesta(cursor, ultima, antesDeEsta, yaTenia, respuesta)) return deshacer();
     if (!ejecutar("COMMIT")) return deshacer();
+    // The commit went into the files that are open; when those are no longer the ones on disk,
+    // the sender must not be told its changes are safe (they are kept when the log can still be
+    // copied into the base, and come again from the sender anyway).
+    if (!vigilarBloqueado()) {
+        *error = m_averia;
+        respuesta->clear();
+        return false;
+    }
     return true;
 }

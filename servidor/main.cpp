@@ -11,12 +11,15 @@
 #include "conexiones.h"
 #include "servicio_agenda.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <httplib.h>
 #include <map>
+#include <mutex>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <pthread.h>
@@ -39,6 +42,8 @@ const char* const kCifrados = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GC
                               "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 // Smaller replies are not worth compressing.
 constexpr size_t kComprimirDesde = 1024;
+// How often the base's files are checked between passes.
+constexpr std::chrono::seconds kCadaVigilancia{2};
 
 int uso(const char* mensaje) {
     if (mensaje) std::fprintf(stderr, "agenda_servidor: %s\n", mensaje);
@@ -235,7 +240,23 @@ int main(int argc, char** argv) {
         svr->stop();
     });
     vigia.detach();
+    // Between passes too, a base whose files were deleted under it has what its open log holds
+    // copied into it at once, so that a crash later loses none of the changes answered "ok".
+    std::mutex mutexGuardia;
+    std::condition_variable pararGuardia;
+    bool guardiaParada = false;
+    std::thread guardia([&] {
+        std::unique_lock bloqueo(mutexGuardia);
+        while (!pararGuardia.wait_for(bloqueo, kCadaVigilancia, [&] { return guardiaParada; }))
+            base->vigilar();
+    });
     const bool ok = svr->listen_after_bind();
+    {
+        std::lock_guard bloqueo(mutexGuardia);
+        guardiaParada = true;
+    }
+    pararGuardia.notify_one();
+    guardia.join();
     base.reset(); // closes the base, folding the write-ahead log back in
     std::fprintf(stderr, "agenda_servidor: detenido\n");
     return ok ? 0 : 1;

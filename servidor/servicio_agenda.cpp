@@ -113,6 +113,9 @@ Contestacion ServicioAgenda::atender(std::string_view codificacion, const LeerCu
     std::string error;
     if (!m_base.sincronizar(lector.dispositivo(), std::max<int64_t>(0, lector.cursor()),
                             std::move(lector.cambios()), &res.cuerpo, &error)) {
+        // Logged by the base once, when it found out.
+        if (const std::string averia = m_base.averia(); !averia.empty())
+            return {500, errorJson("El servicio no puede guardar cambios: " + averia)};
         std::fprintf(stderr, "agenda_servidor: error de la base: %s\n", error.c_str());
         return {500, errorJson("Error interno del servicio")};
     }

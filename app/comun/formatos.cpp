@@ -65,3 +65,18 @@ QString mayus(const QString& texto) {
     if (texto.isEmpty()) return texto;
     return texto.left(1).toUpper() + texto.mid(1);
 }
+
+std::optional<int> minutosHora(const QString& hora) {
+    if (hora.size() != 5 || hora[2] != QLatin1Char(':')) return std::nullopt;
+    int cifras[4];
+    for (int i = 0, k = 0; i < 5; ++i) {
+        if (i == 2) continue;
+        const char16_t c = hora[i].unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        cifras[k++] = c - u'0';
+    }
+    const int h = cifras[0] * 10 + cifras[1];
+    const int m = cifras[2] * 10 + cifras[3];
+    if (h > 23 || m > 59) return std::nullopt;
+    return h * 60 + m;
+}

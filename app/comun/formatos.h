@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The six date formats shared by every screen (Spanish names in lower case).
 QString fIso(const QDate& d);       // 2025-03-03 (the only stored form of a date)
@@ -30,3 +31,6 @@ inline bool mismoDia(const QDate& a, const QDate& b) {
 QDateTime soloDia(const QDateTime& t);
 // First character in upper case, the rest unchanged.
 QString mayus(const QString& texto);
+// A stored time "HH:mm" from 00:00 to 23:59 as minutes after midnight; nothing for any other text
+// (a time from elsewhere such as "99:99" or "9.30" is no time of the day).
+std::optional<int> minutosHora(const QString& hora);

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 
 json::object Almacen::cfg() const {
     json::object res = kConfigPorDefecto();
@@ -82,13 +83,18 @@ QHash<QString, QString> Almacen::ramosGrupo() const {
     return res;
 }
 
+int diasAvisoDe(const json::value& numero) {
+    if (numero.is_int64()) return int(std::clamp<int64_t>(numero.get_int64(), kMinDiasAviso, kMaxDiasAviso));
+    if (numero.is_uint64()) return int(std::min<uint64_t>(numero.get_uint64(), kMaxDiasAviso));
+    if (numero.is_double())
+        return int(std::clamp(numero.get_double(), double(kMinDiasAviso), double(kMaxDiasAviso)));
+    return kMinDiasAviso;
+}
+
 int Almacen::diasAviso() const {
     const json::object c = cfg();
     const json::value* v = valorValido(c, "diasAviso", &json::value::is_number);
-    if (!v) return 30;
-    if (v->is_int64()) return int(v->get_int64());
-    if (v->is_uint64()) return int(v->get_uint64());
-    return int(v->get_double());
+    return v ? diasAvisoDe(*v) : 30;
 }
 
 QString Almacen::carpetaBase() const {

@@ -1,5 +1,6 @@
 #include "seccion_agenda/filas_dia.h"
 
+#include "comun/formatos.h"
 #include "datos/almacen.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seguros/clientes.h"
@@ -35,11 +36,15 @@ TextoCita textoCita(const RegistroPtr& cita) {
     TextoCita t;
     t.cita = cita;
     if (!cita) return t;
+    // A time that is no time of the day is shown as typed, without its end; an end that is no
+    // time, or comes before the start, is left out.
     const QString hora = cita->s("hora");
     if (!hora.isEmpty()) {
         t.hora = hora;
+        const std::optional<int> inicio = minutosHora(hora);
         const QString fin = cita->s("horaFin");
-        if (!fin.isEmpty()) t.hora += QStringLiteral("–") + fin;
+        const std::optional<int> final = minutosHora(fin);
+        if (inicio && final && *final >= *inicio) t.hora += QStringLiteral("–") + fin;
     }
     t.titulo = cita->s("titulo");
     const QString repetir = cita->s("repetir");
@@ -163,12 +168,13 @@ QList<FilaDia> filasDia(const QDate& dia, const QDate& hoy, bool completas) {
     for (int h = kPrimeraHora; h <= kUltimaHora; ++h)
         horas[h];
     for (const RegistroPtr& c : citasDelDia(dia)) {
-        const QString hora = c->s("hora");
-        if (hora.isEmpty()) {
+        // A time that is no time of the day puts the appointment with those without time.
+        if (const std::optional<int> m = minutosHora(c->s("hora")))
+            horas[*m / 60] << textoCita(c);
+        else {
             filas << filaCita(c);
             filas.last().accion.dia = dia; // opened as it falls on this day
-        } else
-            horas[horaDeCita(hora)] << textoCita(c);
+        }
     }
     for (auto& [h, citas] : horas) {
         FilaDia f;

@@ -58,10 +58,12 @@ QString limpiarNombreCarpeta(const QString& texto) {
 QString nombreCarpetaNueva(const Registro& cliente) {
     QString nombre = limpiarNombreCarpeta(nombreCliente(cliente).toUpper());
     if (nombre.isEmpty()) nombre = QStringLiteral("CLIENTE");
+    // The identifier comes from whichever computer made the client and may hold anything (a
+    // "/../.." included): its last piece is cleaned like any other part of a folder name.
     const QString dni = cliente.s("dni");
     const QString identidad =
-        dni.isEmpty() ? cliente.id.split(QLatin1Char('-')).last() : limpiarNombreCarpeta(dni.toUpper());
-    return nombre + QStringLiteral(" - ") + identidad;
+        limpiarNombreCarpeta(dni.isEmpty() ? cliente.id.split(QLatin1Char('-')).last() : dni.toUpper());
+    return limpiarNombreCarpeta(nombre + QStringLiteral(" - ") + identidad);
 }
 
 QString carpetaGuardada(const Registro& cliente) {
@@ -75,6 +77,43 @@ QString carpetaGuardada(const Registro& cliente) {
     if (win::esNombreDeDispositivo(limpio.toStdWString())) return {};
 #endif
     return limpio;
+}
+
+namespace {
+
+// The path with every link on its way followed (for a path that does not exist yet: its nearest
+// existing folder followed, the rest as it is); empty when a link leads nowhere.
+QString resuelta(const QString& ruta) {
+    QString actual = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+    QStringList resto;
+    for (;;) {
+        const QFileInfo i(actual);
+        if (i.exists() || i.isSymLink()) {
+            const QString c = i.canonicalFilePath();
+            if (c.isEmpty()) return {};
+            resto.prepend(c);
+            return resto.join(QLatin1Char('/'));
+        }
+        const QString arriba = i.absolutePath();
+        if (arriba == actual) return QDir::cleanPath(ruta);
+        resto.prepend(i.fileName());
+        actual = arriba;
+    }
+}
+
+} // namespace
+
+bool dentroDeCarpetaBase(const QString& ruta, const QString& base) {
+    const QString r = resuelta(ruta);
+    QString b = resuelta(base);
+    if (r.isEmpty() || b.isEmpty()) return false;
+    if (!b.endsWith(QLatin1Char('/'))) b += QLatin1Char('/');
+#ifdef _WIN32
+    const Qt::CaseSensitivity mayusculas = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity mayusculas = Qt::CaseSensitive;
+#endif
+    return r.size() > b.size() && r.startsWith(b, mayusculas);
 }
 
 QString rutaCarpeta(const Registro& cliente) {
@@ -154,7 +193,11 @@ CopiaCarpeta copiarArchivos(const QString& carpeta, const QStringList& rutas) {
         const QString raiz = punto >= 1 ? nombre.left(punto) : nombre;
         const QString extension = punto >= 1 ? nombre.mid(punto) : QString();
         QString destino = conSeparador(carpeta, nombre);
-        for (int n = 2; QFileInfo::exists(destino); ++n)
+        // A link that leads nowhere is a taken name too: a copy onto it would write where it leads.
+        const auto ocupado = [](const QString& r) {
+            return QFileInfo::exists(r) || QFileInfo(r).isSymLink();
+        };
+        for (int n = 2; ocupado(destino); ++n)
             destino = conSeparador(carpeta, raiz + QStringLiteral(" (%1)").arg(n) + extension);
         QFile f(origen);
         if (!f.copy(destino)) {

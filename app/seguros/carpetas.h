@@ -17,6 +17,10 @@ QString nombreCarpetaNueva(const Registro& cliente);
 QString limpiarNombreCarpeta(const QString& texto);
 // The stored "carpeta" when it is a usable single folder name; empty otherwise.
 QString carpetaGuardada(const Registro& cliente);
+// Whether `ruta` lies under the base folder `base` (not the base itself) once every symbolic link
+// or junction on its way is followed, the last one included. A path that does not exist yet is
+// judged by its nearest existing folder; a link that leads nowhere is never inside.
+bool dentroDeCarpetaBase(const QString& ruta, const QString& base);
 // Gives the client a folder name (saved in the client) and makes the folder; the folder path, or
 // the empty text on any failure.
 QString asegurarCarpeta(const Registro& cliente);

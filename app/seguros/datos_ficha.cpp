@@ -58,7 +58,7 @@ std::optional<double> totalPrimas(const QList<RegistroPtr>& polizas) {
     if (polizas.size() < 2) return std::nullopt;
     double total = 0;
     for (const RegistroPtr& p : polizas)
-        if (!anulada(*p)) total += numero(p->s("prima"));
+        if (!anulada(*p)) total += importeSumable(p->s("prima"));
     return total;
 }
 
@@ -99,7 +99,7 @@ TextosTarjeta textosTarjeta(const Registro& p, const QDate& hoy, int diasAviso) 
                                        : QStringLiteral("Sin vencimiento");
     const QString prima = p.s("prima");
     if (!prima.isEmpty())
-        t.renovacion += QStringLiteral("   ·   ") + euros(numero(prima)) + QStringLiteral(" (") +
+        t.renovacion += QStringLiteral("   ·   ") + textoImporte(prima) + QStringLiteral(" (") +
                         p.s("formaPago").toLower() + QLatin1Char(')');
     t.ayudaEnlace = p.s("enlace").isEmpty() ? QStringLiteral("Abrir la web de ") + compania
                                             : QStringLiteral("Abrir la página del seguro");

@@ -15,8 +15,7 @@ void anadir(QStringList& l, const QString& t) {
 }
 
 QString eurosDe(const Registro& p, const char* clave) {
-    const QString t = p.s(clave);
-    return t.isEmpty() ? QString() : euros(numero(t));
+    return textoImporte(p.s(clave));
 }
 
 void importe(QStringList& l, const char* prefijo, const Registro& p, const char* clave) {

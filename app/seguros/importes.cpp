@@ -37,6 +37,18 @@ std::optional<double> leerNumero(const QString& texto) {
     return double(largo);
 }
 
+double importeSumable(const QString& texto) {
+    const double x = numero(texto);
+    return std::isfinite(x) && std::fabs(x) <= kImporteMaximo ? x : 0;
+}
+
+QString textoImporte(const QString& texto) {
+    if (texto.isEmpty()) return {};
+    const double x = numero(texto);
+    if (!std::isfinite(x) || std::fabs(x) > kImporteMaximo) return texto.trimmed();
+    return euros(x);
+}
+
 QString euros(double x) {
     if (!std::isfinite(x)) return {};
     const QString fijo = QString::number(x, 'f', 2);

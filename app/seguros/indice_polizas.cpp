@@ -49,7 +49,7 @@ void IndicePolizas::leer(const Almacen& a, size_t pos) {
         e.estado = r->s("estado");
         e.anulada = e.estado == QLatin1String("Anulada");
         e.matricula = r->s("matricula");
-        e.prima = numero(r->s("prima"));
+        e.prima = importeSumable(r->s("prima"));
         if (c) {
             e.clave = claveOrdenCliente(*c);
             const QString t = textoBuscable(*r, *c);
@@ -229,7 +229,7 @@ double IndicePolizas::prima(const RegistroPtr& poliza) {
     actualizar();
     const auto it = m_posPorId.constFind(poliza->id);
     if (it != m_posPorId.cend() && m_entradas[*it].poliza == poliza) return m_entradas[*it].prima;
-    return numero(poliza->s("prima"));
+    return importeSumable(poliza->s("prima"));
 }
 
 IndicePolizas::EnVigor IndicePolizas::enVigor() {

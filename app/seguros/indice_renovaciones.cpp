@@ -227,7 +227,7 @@ IndiceRenovaciones::Reparto IndiceRenovaciones::repartir(const QDate& desde, con
             const Registro& r = *regs[x.pos];
             const json::value* g = r.valor("gestionadas");
             e.conGestionadas = g && g->is_array() && !g->get_array().empty();
-            e.prima = numero(r.s("prima"));
+            e.prima = importeSumable(r.s("prima"));
             e.sabido = true;
         }
         Renovacion ren{regs[x.pos], x.fecha};

@@ -81,7 +81,7 @@ TextoFilaRenovacion textoFilaRenovacion(const Renovacion& r, const QDate& hoy) {
     poner(p.s("compania"));
     const QString matricula = p.s("matricula");
     poner(matricula.isEmpty() ? p.s("numero") : matricula);
-    if (const QString prima = p.s("prima"); !prima.isEmpty()) poner(euros(numero(prima)));
+    if (const QString prima = p.s("prima"); !prima.isEmpty()) poner(textoImporte(prima));
     t.detalle = partes.join(QStringLiteral(" · "));
     const qint64 dias = hoy.daysTo(r.fecha);
     t.color = dias < 0 ? estilo::rojoHoy : dias <= 7 ? estilo::naranja : estilo::gris;

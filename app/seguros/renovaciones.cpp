@@ -2,6 +2,7 @@
 
 #include "comun/formatos.h"
 #include "datos/almacen.h"
+#include "datos/config_defecto.h"
 #include "seguros/indice_renovaciones.h"
 
 #include <algorithm>
@@ -167,10 +168,8 @@ std::optional<AvisoAlAbrir> prepararAvisoAlAbrir() {
     const json::value* ultimo = a.local().if_contains("ultimoAviso");
     if (ultimo && textoDe(*ultimo) == d) return std::nullopt;
     AvisoAlAbrir aviso;
-    if (const json::value* n = cfg.if_contains("diasAvisoAlAbrir"); n && n->is_number()) {
-        const double dias = n->to_number<double>();
-        aviso.dias = int(std::clamp(dias, -1e6, 1e6));
-    }
+    if (const json::value* n = cfg.if_contains("diasAvisoAlAbrir"); n && n->is_number())
+        aviso.dias = diasAvisoDe(*n);
     for (const Renovacion& r : renovacionesEntre(hoy, hoy.addDays(aviso.dias)))
         if (!r.gestionada()) aviso.pendientes.append(r);
     a.guardarLocal(QStringLiteral("ultimoAviso"), d);

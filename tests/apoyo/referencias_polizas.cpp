@@ -55,7 +55,7 @@ QList<RegistroPtr> filtradas(const FiltroPolizas& f) {
 double primas(const QList<RegistroPtr>& polizas) {
     double s = 0;
     for (const RegistroPtr& p : polizas)
-        if (p->s("estado") != QLatin1String("Anulada")) s += numero(p->s("prima"));
+        if (p->s("estado") != QLatin1String("Anulada")) s += importeSumable(p->s("prima"));
     return s;
 }
 

@@ -81,6 +81,14 @@ void ServidorPrueba::parar() {
     m_puerto = 0;
 }
 
+void ServidorPrueba::matar() {
+    if (m_proceso.state() == QProcess::NotRunning) return;
+    m_proceso.kill();
+    m_proceso.waitForFinished(5000);
+    m_salidaError += m_proceso.readAllStandardError();
+    m_puerto = 0;
+}
+
 ServidorPrueba::Respuesta ServidorPrueba::enviar(const QString& url, const QByteArray& cuerpo,
                                                  const QByteArray& metodo, const QByteArray& tipo) {
     QNetworkAccessManager red;

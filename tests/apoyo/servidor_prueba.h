@@ -33,6 +33,8 @@ public:
     // What the service wrote to standard error so far.
     QString registro();
     void parar();
+    // Kills the service at once (SIGKILL): no clean close of its base.
+    void matar();
 
     // Posts `cuerpo` to the service's address and waits for the answer.
     struct Respuesta {

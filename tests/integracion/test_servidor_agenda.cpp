@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -145,11 +147,17 @@ private slots:
         QCOMPARE(todo().size(), size_t(1));
     }
 
-    void laRespuestaLlevaLoEnviadoYLoDeLosDemas() {
+    void laRespuestaLlevaLoDeLosDemas() {
         const json::object r1 =
             pasar(0, {cambio("a", 10, "{\"x\": [1, 2]}"), cambio("b", 11, "{}", true)}, "pc1");
         QCOMPARE(r1.at("ok"), json::value(true));
-        const json::array& regs = r1.at("registros").as_array();
+        QVERIFY(r1.at("registros").as_array().empty()); // pc1 holds what it has just sent
+        const qint64 c1 = r1.at("cursor").as_int64();
+        QVERIFY(c1 > 0);
+
+        // Another computer: everything from 0, nothing from the cursor just handed out.
+        const json::object r2 = pasar(0, {}, "pc2");
+        const json::array& regs = r2.at("registros").as_array();
         QCOMPARE(regs.size(), size_t(2));
         QStringList claves;
         for (const auto& kv : regs[0].as_object())
@@ -161,20 +169,40 @@ private slots:
         QCOMPARE(regs[0].at("datos"), json::value("{\"x\": [1, 2]}")); // the text as received
         QCOMPARE(regs[0].at("borrado"), json::value(0));
         QCOMPARE(regs[1].at("borrado"), json::value(1));
-        const qint64 c1 = r1.at("cursor").as_int64();
-        QVERIFY(c1 > 0);
-
-        // Another computer: everything from 0, nothing from the cursor just handed out.
-        const json::object r2 = pasar(0, {}, "pc2");
-        QCOMPARE(r2.at("registros").as_array().size(), size_t(2));
         QCOMPARE(r2.at("cursor").as_int64(), c1);
         const json::object r3 = pasar(c1, {cambio("c", 3)}, "pc2");
-        QCOMPARE(r3.at("registros").as_array().size(), size_t(1));
-        QCOMPARE(r3.at("registros").at(0).at("id"), json::value("c"));
+        QVERIFY(r3.at("registros").as_array().empty());
         QVERIFY(r3.at("cursor").as_int64() > c1);
-        const json::object r4 = pasar(r3.at("cursor").as_int64(), {});
-        QVERIFY(r4.at("registros").as_array().empty());
+        const json::object r4 = pasar(c1, {}, "pc1");
+        QCOMPARE(r4.at("registros").as_array().size(), size_t(1));
+        QCOMPARE(r4.at("registros").at(0).at("id"), json::value("c"));
         QCOMPARE(r4.at("cursor"), r3.at("cursor"));
+        const json::object r5 = pasar(r4.at("cursor").as_int64(), {});
+        QVERIFY(r5.at("registros").as_array().empty());
+        QCOMPARE(r5.at("cursor"), r3.at("cursor"));
+    }
+
+    // A first upload gets back only what it did not bring: the versions of others that beat its
+    // own, and the records it did not have. What it sent and the service kept, or already had
+    // exactly so, does not come back.
+    void unaPrimeraSubidaNoRecibeLoQueEnvia() {
+        pasar(0,
+              {cambio("ajeno", 1), cambio("gana", 50, "{\"de\":\"pc2\"}"), cambio("igual", 7, "{\"v\":1}")},
+              "pc2");
+        json::array cambios;
+        for (int k = 0; k < 500; ++k)
+            cambios.push_back(cambio(("r" + std::to_string(k)).c_str(), 100 + k));
+        cambios.push_back(cambio("gana", 40, "{\"de\":\"pc1\"}"));
+        cambios.push_back(cambio("igual", 7, "{\"v\":1}"));
+        const json::object r = pasar(0, cambios, "pc1");
+        QMap<QString, json::value> llegan;
+        for (const json::value& x : r.at("registros").as_array())
+            llegan.insert(aQ(x.at("id").as_string()), x.at("datos"));
+        QCOMPARE(llegan.keys(), (QStringList{"ajeno", "gana"}));
+        QCOMPARE(llegan.value("gana"), json::value("{\"de\":\"pc2\"}"));
+        // Nothing was left out of the base, and the cursor covers what this pass wrote.
+        QCOMPARE(todo().size(), size_t(503));
+        QVERIFY(pasar(r.at("cursor").as_int64(), {}, "pc3").at("registros").as_array().empty());
     }
 
     void laRespuestaSeComprimeConGzipSiSePide() {
@@ -222,10 +250,12 @@ private slots:
 
         // The same stamp with other content: the later arrival wins and travels anew.
         const json::object t = pasar(cursor, {cambio("r", 10, "{\"v\":\"c\"}")}, "pc3");
-        QCOMPARE(t.at("registros").as_array().size(), size_t(1));
-        QCOMPARE(t.at("registros").at(0).at("datos"), json::value("{\"v\":\"c\"}"));
+        QVERIFY(t.at("registros").as_array().empty());
         const qint64 cursorT = t.at("cursor").as_int64();
         QVERIFY(cursorT > cursor);
+        const json::object otro = pasar(cursor, {}, "pc1");
+        QCOMPARE(otro.at("registros").as_array().size(), size_t(1));
+        QCOMPARE(otro.at("registros").at(0).at("datos"), json::value("{\"v\":\"c\"}"));
 
         // The very same version again (a reply lost on its way): nothing new for anyone.
         const json::object u = pasar(cursorT, {cambio("r", 10, "{\"v\":\"c\"}")}, "pc3");
@@ -233,7 +263,8 @@ private slots:
         QCOMPARE(u.at("cursor").as_int64(), cursorT);
 
         // A deletion is a version like any other and keeps travelling as a tombstone.
-        const json::object v = pasar(cursorT, {cambio("r", 11, "{\"v\":\"c\"}", true)}, "pc1");
+        pasar(cursorT, {cambio("r", 11, "{\"v\":\"c\"}", true)}, "pc1");
+        const json::object v = pasar(cursorT, {}, "pc2");
         QCOMPARE(v.at("registros").at(0).at("borrado"), json::value(1));
         const json::array t2 = todo();
         QCOMPARE(t2.size(), size_t(1));
@@ -264,8 +295,73 @@ private slots:
         m_srv.swap(otro);
         QCOMPARE(todo().size(), size_t(2));
         const json::object r = pasar(cursor, {cambio("c", 3)});
-        QCOMPARE(r.at("registros").as_array().size(), size_t(1));
         QVERIFY(r.at("cursor").as_int64() > cursor);
+        QCOMPARE(pasar(cursor, {}, "pc2").at("registros").as_array().size(), size_t(1));
+    }
+
+    // The base's write-ahead log deleted (or the base moved away) while the service runs: no
+    // change is answered "ok" that a crash then loses, and the service says why it refuses.
+    void unFicheroDeLaBaseBorradoNoDaOk_data() {
+        QTest::addColumn<QString>("borrar");
+        QTest::addColumn<bool>("paseDespues");
+        QTest::newRow("registro, con un pase después") << QStringLiteral("-wal") << true;
+        QTest::newRow("registro, sin pase hasta el fallo") << QStringLiteral("-wal") << false;
+        QTest::newRow("la base movida") << QString() << true;
+    }
+
+    void unFicheroDeLaBaseBorradoNoDaOk() {
+        QFETCH(QString, borrar);
+        QFETCH(bool, paseDespues);
+        QTemporaryDir dir;
+        ServidorPrueba::Opciones op;
+        op.base = dir.filePath(QStringLiteral("agenda.sqlite"));
+        m_srv = std::make_unique<ServidorPrueba>(op);
+        QVERIFY(m_srv->arrancado());
+        QSet<QString> aceptados;
+        auto enviar = [&](int desde, int cuantos) {
+            json::array cambios;
+            for (int k = desde; k < desde + cuantos; ++k)
+                cambios.push_back(cambio(("r" + std::to_string(k)).c_str(), 100 + k, "{\"t\":\"una cita\"}"));
+            const auto r = m_srv->enviar(peticion(m_srv->clave(), 0, cambios));
+            if (r.estado == 200 && leer(r.cuerpo).at("ok") == json::value(true))
+                for (int k = desde; k < desde + cuantos; ++k)
+                    aceptados.insert(QStringLiteral("r%1").arg(k));
+            return r;
+        };
+        for (int k = 0; k < 10; ++k)
+            QCOMPARE(enviar(k * 30, 30).estado, 200);
+        QCOMPARE(aceptados.size(), 300);
+
+        if (borrar.isEmpty())
+            QVERIFY(QFile::rename(op.base, op.base + QStringLiteral(".movida")));
+        else
+            QVERIFY(QFile::remove(op.base + borrar));
+        if (paseDespues) {
+            for (int k = 10; k < 13; ++k) {
+                const auto r = enviar(k * 30, 30);
+                QCOMPARE(r.estado, 500);
+                const QString error = aQ(leer(r.cuerpo).at("error").as_string());
+                QVERIFY2(error.contains(borrar.isEmpty() ? QStringLiteral("fichero de la base")
+                                                         : QStringLiteral("registro de escritura")),
+                         qPrintable(error));
+            }
+        }
+        // Found out and logged by the service itself, with or without a pass.
+        QTRY_VERIFY_WITH_TIMEOUT(m_srv->registro().contains(QStringLiteral("se ha borrado o cambiado")),
+                                 10000);
+        QCOMPARE(m_srv->enviar(peticion(m_srv->clave(), 0, {})).estado, 500); // any pass, from now on
+        m_srv->matar();
+        if (borrar.isEmpty()) return; // the base it had open is not the one there now
+
+        m_srv = std::make_unique<ServidorPrueba>(op);
+        QVERIFY(m_srv->arrancado());
+        QSet<QString> enLaBase;
+        for (const json::value& x : todo())
+            enLaBase.insert(aQ(x.at("id").as_string()));
+        for (const QString& id : aceptados)
+            QVERIFY2(enLaBase.contains(id), qPrintable(id + QStringLiteral(" se aceptó y se ha perdido")));
+        // The service works again once restarted.
+        QCOMPARE(enviar(1000, 1).estado, 200);
     }
 
     void pasesEnParaleloNoPierdenNada() {

@@ -319,8 +319,7 @@ private slots:
         // header and red zones and freed ones are held back: the peak would measure the
         // sanitizer's allocator. The plain build checks the bound; here only the exchange is.
 #if !defined(__SANITIZE_ADDRESS__)
-        // The reply to a first pass holds every record again: the whole exchange, reply
-        // included, stays within three times the request.
+        // The whole exchange, reply included, stays within three times the request.
         QVERIFY2(crecio < 3 * cuerpo.size(), qPrintable(QString::number(double(crecio) / cuerpo.size())));
 #endif
     }

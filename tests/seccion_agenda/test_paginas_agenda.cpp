@@ -171,8 +171,8 @@ private slots:
         QTest::newRow("23:15 añade las 23:00 abajo")
             << QStringList{"23:15"} << horasDe(8, 21) + QStringList{"23:00"};
         QTest::newRow("horas dentro no añaden") << QStringList{"08:00", "21:59"} << horasDe(8, 21);
-        QTest::newRow("hora ilegible va a las 00:00")
-            << QStringList{"xx:30"} << QStringList{"00:00"} + horasDe(8, 21);
+        QTest::newRow("medianoche añade las 00:00")
+            << QStringList{"00:30"} << QStringList{"00:00"} + horasDe(8, 21);
         QTest::newRow("varias fuera") << QStringList{"23:15", "06:00", "23:45"}
                                       << QStringList{"06:00"} + horasDe(8, 21) + QStringList{"23:00"};
     }

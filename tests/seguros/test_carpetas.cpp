@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -109,37 +111,62 @@ private slots:
 
     void carpetaAjenaNoSaleDeLaBase_data() {
         QTest::addColumn<QString>("carpeta");
+        QTest::addColumn<QString>("dni");
+        QTest::addColumn<QString>("id"); // empty: one made by the store
         QTest::addColumn<QString>("usada");
         QTest::newRow("subir con barras inversas") << "..\\..\\Windows"
-                                                   << ".. .. Windows";
+                                                   << "1X" << QString() << ".. .. Windows";
         QTest::newRow("subir con barras") << "../../etc"
-                                          << ".. .. etc";
+                                          << "1X" << QString() << ".. .. etc";
         QTest::newRow("punto punto") << ".."
-                                     << "ANA - 1X";
+                                     << "1X" << QString() << "ANA - 1X";
         QTest::newRow("punto") << "."
-                               << "ANA - 1X";
+                               << "1X" << QString() << "ANA - 1X";
         QTest::newRow("absoluta") << "/tmp/fuera"
-                                  << "tmp fuera";
+                                  << "1X" << QString() << "tmp fuera";
         QTest::newRow("unidad de Windows") << "C:\\Windows\\System32"
-                                           << "C Windows System32";
+                                           << "1X" << QString() << "C Windows System32";
         QTest::newRow("solo blancos") << "   "
-                                      << "ANA - 1X";
+                                      << "1X" << QString() << "ANA - 1X";
         QTest::newRow("normal") << "ANA GIL - 2Y"
-                                << "ANA GIL - 2Y";
+                                << "1X" << QString() << "ANA GIL - 2Y";
+        // Without a DNI the name ends with the last piece of the identifier, which another
+        // computer may have made with anything in it.
+        QTest::newRow("id con barras y sin DNI") << ""
+                                                 << ""
+                                                 << "abcdef123456-m1x2y3-Y/../../../../fuera"
+                                                 << "ANA - Y .. .. .. .. fuera";
+        QTest::newRow("id con barras inversas") << ""
+                                                << ""
+                                                << "a-b-..\\..\\fuera"
+                                                << "ANA - .. .. fuera";
+        QTest::newRow("id que acaba en punto punto") << ""
+                                                     << ""
+                                                     << "a-b-.."
+                                                     << "ANA -";
+        QTest::newRow("id absoluto") << ""
+                                     << ""
+                                     << "/etc"
+                                     << "ANA - etc";
     }
     void carpetaAjenaNoSaleDeLaBase() {
         QFETCH(QString, carpeta);
+        QFETCH(QString, dni);
+        QFETCH(QString, id);
         QFETCH(QString, usada);
         EntornoPrueba e;
         Almacen& a = Almacen::yo();
         const QString base = a.carpetaBase();
         // As a synchronisation would bring it from another computer.
-        const RegistroPtr c =
-            a.guardar("cliente", json::object{{"nombre", "Ana"}, {"dni", "1X"}, {"carpeta", aJ(carpeta)}});
+        json::object datos{{"nombre", "Ana"}};
+        if (!dni.isEmpty()) datos["dni"] = aJ(dni);
+        if (!carpeta.isEmpty()) datos["carpeta"] = aJ(carpeta);
+        const RegistroPtr c = a.guardar("cliente", datos, id);
         QCOMPARE(rutaCarpeta(*c), base + sep() + usada);
         const QString ruta = asegurarCarpeta(*c);
         QCOMPARE(ruta, base + sep() + usada);
         QCOMPARE(QFileInfo(ruta).absolutePath(), QFileInfo(base).absoluteFilePath());
+        QVERIFY(dentroDeCarpetaBase(ruta, base));
         const QString origen = e.raiz() + "/nota.txt";
         escribir(origen, "hola");
         const CopiaCarpeta copia = copiarACarpeta(*a.porId(c->id), {origen});
@@ -149,6 +176,44 @@ private slots:
         QDir raiz(e.raiz());
         QCOMPARE(raiz.entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  (QStringList{"appdata", "nota.txt", "perfil"}));
+    }
+
+    // Inside the base folder once every link on the way is followed.
+    void dentroDeLaBase_data() {
+        QTest::addColumn<QString>("ruta"); // under the test's root; "base" is the base folder
+        QTest::addColumn<bool>("dentro");
+        QTest::newRow("un documento") << "base/ANA - 1X/a.pdf" << true;
+        QTest::newRow("una carpeta que aún no existe") << "base/NUEVO - 2Y" << true;
+        QTest::newRow("dentro de una que aún no existe") << "base/NUEVO - 2Y/x/y.pdf" << true;
+        QTest::newRow("la base misma") << "base" << false;
+        QTest::newRow("subiendo") << "base/ANA - 1X/../../fuera/secreto.txt" << false;
+        QTest::newRow("al lado, con el mismo principio") << "base-bis/a.pdf" << false;
+        QTest::newRow("enlace a un fichero de fuera") << "base/ANA - 1X/enlace.pdf" << false;
+        QTest::newRow("enlace a una carpeta de fuera") << "base/ENLAZADA" << false;
+        QTest::newRow("a través del enlace") << "base/ENLAZADA/secreto.txt" << false;
+        QTest::newRow("enlace roto") << "base/ANA - 1X/roto.pdf" << false;
+        QTest::newRow("enlace a otro documento de dentro") << "base/ANA - 1X/copia.pdf" << true;
+        QTest::newRow("la base a través de un enlace") << "enlace-base/ANA - 1X/a.pdf" << true;
+    }
+    void dentroDeLaBase() {
+        QFETCH(QString, ruta);
+        QFETCH(bool, dentro);
+        QTemporaryDir raiz;
+        const QString r = raiz.path() + "/";
+        QVERIFY(QDir().mkpath(r + "base/ANA - 1X"));
+        QVERIFY(QDir().mkpath(r + "fuera"));
+        QVERIFY(QDir().mkpath(r + "base-bis"));
+        escribir(r + "base/ANA - 1X/a.pdf", "a");
+        escribir(r + "base-bis/a.pdf", "a");
+        escribir(r + "fuera/secreto.txt", "s");
+        QVERIFY(QFile::link(r + "fuera/secreto.txt", r + "base/ANA - 1X/enlace.pdf"));
+        QVERIFY(QFile::link(r + "fuera", r + "base/ENLAZADA"));
+        QVERIFY(QFile::link(r + "no-existe.pdf", r + "base/ANA - 1X/roto.pdf"));
+        QVERIFY(QFile::link(r + "base/ANA - 1X/a.pdf", r + "base/ANA - 1X/copia.pdf"));
+        QVERIFY(QFile::link(r + "base", r + "enlace-base"));
+        QCOMPARE(dentroDeCarpetaBase(r + ruta, r + "base"), dentro);
+        // The base folder given through a link of its own is the same base folder.
+        QCOMPARE(dentroDeCarpetaBase(r + ruta, r + "enlace-base"), dentro);
     }
 
     void copias() {

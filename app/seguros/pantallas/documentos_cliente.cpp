@@ -13,6 +13,7 @@
 #include "seccion_agenda/pantallas/pintura_agenda.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -260,14 +261,31 @@ QThreadPool& lectores() {
     return p;
 }
 
+QString textoFueraDeLaBase() {
+    return QStringLiteral("La carpeta de este cliente apunta fuera de la carpeta de clientes; no se usa:\n");
+}
+
 } // namespace
 
 void DocumentosCliente::esperarLecturas() {
     lectores().waitForDone();
 }
 
+bool DocumentosCliente::permitido(const QString& ruta) const {
+    return dentroDeCarpetaBase(ruta, Almacen::yo().carpetaBase());
+}
+
+bool DocumentosCliente::documentoPermitido(const Documento& d) {
+    if (permitido(d.ruta)) return true;
+    qDebug().noquote() << "documentos: fuera de la carpeta de clientes:" << d.ruta;
+    aviso(this, QStringLiteral("«") + d.nombre +
+                    QStringLiteral("» apunta fuera de la carpeta de clientes; no se usa."));
+    return false;
+}
+
 void DocumentosCliente::refrescar() {
     const QString ruta = carpeta();
+    const QString base = Almacen::yo().carpetaBase();
     const quint64 pedido = ++m_pedido;
     if (m_mostrado == 0) {
         // Nothing read yet: no count rather than a wrong one.
@@ -278,9 +296,19 @@ void DocumentosCliente::refrescar() {
     // The folder may be on a slow or unreachable network disk: the window does not wait for it.
     // Only the last reading asked for is shown, and only by a panel that still exists.
     QPointer<DocumentosCliente> panel(this);
-    lectores().start([panel, ruta, pedido] {
-        const QList<Documento> docs = listarDocumentos(ruta);
-        const QString linea = lineaRutaCarpeta(ruta);
+    lectores().start([panel, ruta, base, pedido] {
+        // A folder, or a document in it, that is a link to somewhere outside the base folder
+        // (or a folder name from elsewhere that leads out) is not shown, so it cannot be opened
+        // or moved from here.
+        QList<Documento> docs;
+        QString linea;
+        if (dentroDeCarpetaBase(ruta, base)) {
+            docs = listarDocumentos(ruta);
+            docs.removeIf([&](const Documento& d) { return !dentroDeCarpetaBase(d.ruta, base); });
+            linea = lineaRutaCarpeta(ruta);
+        } else {
+            linea = textoFueraDeLaBase() + ruta;
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [panel, pedido, linea, docs] {
@@ -306,6 +334,12 @@ void DocumentosCliente::guardar(const QStringList& rutas) {
     const QString destino = asegurarCarpeta(*cliente());
     if (destino.isEmpty()) {
         aviso(this, QStringLiteral("No se han podido guardar: ") + errorCarpetaCliente());
+        return;
+    }
+    if (!permitido(destino)) {
+        aviso(this, QStringLiteral("No se han podido guardar: la carpeta del cliente apunta fuera de la "
+                                   "carpeta de clientes (") +
+                        destino + QLatin1Char(')'));
         return;
     }
     ++m_copias;
@@ -351,18 +385,30 @@ void DocumentosCliente::abrirCarpeta() {
                         QStringLiteral(". Revisa Configuración."));
         return;
     }
+    if (!permitido(ruta)) {
+        aviso(this, textoFueraDeLaBase() + ruta);
+        return;
+    }
     Escritorio::abrir(ruta);
 }
 
 void DocumentosCliente::abrir(const Documento& d) {
-    Escritorio::abrir(d.ruta);
+    if (documentoPermitido(d)) Escritorio::abrir(d.ruta);
 }
 
 void DocumentosCliente::mostrarEnCarpeta(const Documento& d) {
-    Escritorio::mostrarEnCarpeta(d.ruta);
+    if (documentoPermitido(d)) Escritorio::mostrarEnCarpeta(d.ruta);
 }
 
 void DocumentosCliente::quitar(const Documento& d) {
+    // "Eliminados" too: a link there would carry the document out.
+    if (!documentoPermitido(d)) return;
+    if (!permitido(carpetaEliminados(d.ruta))) {
+        qDebug().noquote() << "documentos: fuera de la carpeta de clientes:" << carpetaEliminados(d.ruta);
+        aviso(this, QStringLiteral(
+                        "La subcarpeta «Eliminados» apunta fuera de la carpeta de clientes; no se usa."));
+        return;
+    }
     QPointer<DocumentosCliente> panel(this);
     if (!confirmar(this, QStringLiteral("¿Quitar «") + d.nombre +
                              QStringLiteral("»?\nSe mueve a la subcarpeta «Eliminados» de este cliente.")))

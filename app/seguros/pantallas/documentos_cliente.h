@@ -97,6 +97,10 @@ signals:
     void listado();
 
 private:
+    // Whether the path, links followed, is under the base folder of the clients.
+    bool permitido(const QString& ruta) const;
+    // The same for a document, with a short message when it is not.
+    bool documentoPermitido(const Documento& d);
     void terminarCopia(const CopiaCarpeta& r);
     void mostrarListado(quint64 pedido, const QString& lineaRuta, const QList<Documento>& docs);
     void menu(const Documento& d);

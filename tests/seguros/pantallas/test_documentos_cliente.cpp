@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -277,6 +279,98 @@ private slots:
         DocumentosCliente::esperarLecturas();
         QCoreApplication::processEvents();
         QVERIFY(!vigia);
+    }
+
+    // A link in the client's folder that leads out of the base folder: not listed, not opened,
+    // not moved; nor is anything moved into an "Eliminados" that leads out.
+    void enlacesQueSalenDeLaBase() {
+        const QString ruta = asegurarCarpeta(*m_cliente);
+        escribir(ruta + "/a.pdf", "a");
+        QVERIFY(QDir().mkpath(m_origen.filePath("fuera")));
+        const QString secreto = m_origen.filePath("fuera/secreto.txt");
+        escribir(secreto, "s");
+        QVERIFY(QFile::link(secreto, ruta + "/secreto.pdf"));
+        DocumentosCliente* d = panel();
+        QCOMPARE(nombres(d), QStringList{"a.pdf"});
+        QCOMPARE(d->cabecera()->text(), QStringLiteral("DOCUMENTOS Y PÓLIZAS (1)"));
+
+        // Asked for anyway (a list read before the link appeared).
+        const Documento enlace{"secreto.pdf", QDir::toNativeSeparators(ruta + "/secreto.pdf"), {}, 1};
+        // Any question asked is noted and answered "No".
+        QStringList vistas;
+        QTimer vigia;
+        connect(&vigia, &QTimer::timeout, [&] {
+            if (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                vistas << textoDialogo(m);
+                m->reject();
+            }
+        });
+        vigia.start(0);
+        d->abrir(enlace);
+        QVERIFY(m_abiertos.isEmpty());
+        QVERIFY2(avisoMostrado(d).contains(QStringLiteral("apunta fuera de la carpeta de clientes")),
+                 qPrintable(avisoMostrado(d)));
+        d->quitar(enlace);
+        QVERIFY(vistas.isEmpty()); // not even asked
+        QVERIFY(QFileInfo(ruta + "/secreto.pdf").isSymLink());
+        QCOMPARE(QDir(m_origen.filePath("fuera")).entryList(QDir::Files), QStringList{"secreto.txt"});
+
+        QVERIFY(QFile::link(m_origen.filePath("fuera"), ruta + "/Eliminados"));
+        d->quitar(d->lista()->documentos().first());
+        QVERIFY(vistas.isEmpty());
+        QVERIFY(QFile::exists(ruta + "/a.pdf"));
+        QCOMPARE(QDir(m_origen.filePath("fuera")).entryList(QDir::Files), QStringList{"secreto.txt"});
+        QVERIFY2(avisoMostrado(d).contains(QStringLiteral("«Eliminados» apunta fuera")),
+                 qPrintable(avisoMostrado(d)));
+    }
+
+    // The client's folder itself a link to somewhere else: nothing of it is listed, nothing is
+    // copied into it, and it is not opened.
+    void carpetaDelClienteQueEsUnEnlace() {
+        QVERIFY(QDir().mkpath(m_origen.filePath("fuera")));
+        escribir(m_origen.filePath("fuera/secreto.txt"), "s");
+        QVERIFY(QDir().mkpath(Almacen::yo().carpetaBase()));
+        const QString ruta = rutaCarpeta(*m_cliente);
+        QVERIFY(QFile::link(m_origen.filePath("fuera"), ruta));
+        DocumentosCliente* d = panel();
+        QCOMPARE(d->lista()->documentos().size(), 0);
+        QCOMPARE(d->lineaRuta()->text(),
+                 QStringLiteral(
+                     "La carpeta de este cliente apunta fuera de la carpeta de clientes; no se usa:\n") +
+                     ruta);
+        emit Escritorio::yo().soltados({origen("poliza.pdf")});
+        QVERIFY(!d->ocupado());
+        QVERIFY2(avisoMostrado(d).startsWith(
+                     QStringLiteral("No se han podido guardar: la carpeta del cliente apunta")),
+                 qPrintable(avisoMostrado(d)));
+        QCOMPARE(QDir(m_origen.filePath("fuera")).entryList(QDir::Files), QStringList{"secreto.txt"});
+        d->abrirCarpeta();
+        QVERIFY(m_abiertos.isEmpty());
+    }
+
+    // A client without DNI from another computer whose identifier ends in "/../../../../fuera":
+    // its folder is one name under the base folder, and so are the files dropped for it.
+    void unIdConBarrasNoSaleDeLaBase() {
+        m_cliente = Almacen::yo().guardar("cliente", {{"nombre", "Ana"}, {"tipoCliente", "Particular"}},
+                                          "abcdef123456-m1x2y3-Y/../../../../fuera");
+        const QString base = Almacen::yo().carpetaBase();
+        // Where that identifier, joined as it is to the base folder, would lead.
+        const QString fuera = QDir::cleanPath(base + "/ANA - Y/../../../../fuera");
+        QVERIFY(!fuera.startsWith(base));
+        QVERIFY(QDir().mkpath(fuera));
+        // Windows takes ".." by the letter; elsewhere the folder before it must exist (another
+        // client's, say).
+        QVERIFY(QDir().mkpath(base + "/ANA - Y"));
+        escribir(fuera + "/secreto.pdf", "s");
+        DocumentosCliente* d = panel();
+        QVERIFY(nombres(d).isEmpty());
+        QCOMPARE(QFileInfo(rutaCarpeta(*m_cliente)).absolutePath(), QFileInfo(base).absoluteFilePath());
+        soltarYEsperar(d, {origen("poliza.pdf")});
+        const QString ruta = rutaCarpeta(*Almacen::yo().porId(m_cliente->id));
+        QCOMPARE(QFileInfo(ruta).absolutePath(), QFileInfo(base).absoluteFilePath());
+        QVERIFY(QFile::exists(ruta + "/poliza.pdf"));
+        QCOMPARE(nombres(d), QStringList{"poliza.pdf"});
+        QCOMPARE(QDir(fuera).entryList(QDir::Files), QStringList{"secreto.pdf"});
     }
 
     void decirNoAQuitarNoMueveNada() {
