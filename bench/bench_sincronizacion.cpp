@@ -99,7 +99,7 @@ void BM_PrimeraSincronizacion(benchmark::State& st) {
         Almacen& a = Almacen::yo();
         st.ResumeTiming();
         QString error;
-        const bool ok = SincronizacionAlmacen::aplicarRespuesta(a, g_respuesta, {}, &error);
+        const bool ok = aplicarRespuesta(a, g_respuesta, {}, &error);
         st.PauseTiming();
         if (!ok || a.registros().size() != size_t(kRegistros)) {
             st.SkipWithError(("la fusión falla: " + error.toStdString()).c_str());
@@ -127,7 +127,7 @@ void BM_Alternado(benchmark::State& st) {
         }
         const auto t1 = std::chrono::steady_clock::now();
         QString error;
-        SincronizacionAlmacen::aplicarRespuesta(a, g_respuesta, {}, &error);
+        aplicarRespuesta(a, g_respuesta, {}, &error);
         const auto t2 = std::chrono::steady_clock::now();
         crudo.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         fusion.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
