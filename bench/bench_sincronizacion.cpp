@@ -111,6 +111,25 @@ void BM_PrimeraSincronizacion(benchmark::State& st) {
     Almacen::reiniciar();
 }
 
+// The same reply merged into a store that already holds every one of its records, clean and
+// alike: what a computer does with a reply that echoes back the records it has just sent.
+void BM_EcoDeLoYaSabido(benchmark::State& st) {
+    Almacen::reiniciar();
+    QString error;
+    if (!aplicarRespuesta(Almacen::yo(), g_respuesta, {}, &error)) {
+        st.SkipWithError(("la fusión falla: " + error.toStdString()).c_str());
+        return;
+    }
+    const quint64 antes = Almacen::yo().generacion();
+    for (auto _ : st) {
+        const bool ok = aplicarRespuesta(Almacen::yo(), g_respuesta, {}, &error);
+        benchmark::DoNotOptimize(ok);
+    }
+    if (Almacen::yo().generacion() != antes) st.SkipWithError("el eco ha cambiado registros");
+    st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
+    Almacen::reiniciar();
+}
+
 // The two measures taken in turn, so that a busy moment of the machine weighs on both alike;
 // the ratio of the best times is the least disturbed by other work.
 void BM_Alternado(benchmark::State& st) {
@@ -146,6 +165,7 @@ void BM_Alternado(benchmark::State& st) {
 
 BENCHMARK(BM_ParseoCrudoRespuesta)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PrimeraSincronizacion)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_EcoDeLoYaSabido)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Alternado)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 class Informe : public benchmark::ConsoleReporter {
