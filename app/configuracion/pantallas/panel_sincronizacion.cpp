@@ -61,6 +61,12 @@ PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
     m_pendientes->setObjectName(QStringLiteral("pendientes"));
     m_reloj = piezas::texto(QString(), true);
     m_reloj->setObjectName(QStringLiteral("avisoReloj"));
+    {
+        // In the colour of the other warnings of the panel: the clock is something to fix.
+        QPalette pal = m_reloj->palette();
+        pal.setColor(QPalette::WindowText, QColor(estilo::naranja));
+        m_reloj->setPalette(pal);
+    }
     columna->addWidget(m_estado);
     columna->addWidget(m_ultimaVez);
     columna->addWidget(m_pendientes);
