@@ -2,6 +2,7 @@
 // cursor 0 is merged into an empty store, against a raw boost::json::parse of the same bytes
 // measured in the same run (target: merge <= 3 x parse).
 #include "datos/almacen.h"
+#include "datos/protocolo_sync.h"
 #include "datos/sincronizacion.h"
 
 #include <QCoreApplication>
@@ -111,6 +112,20 @@ void BM_PrimeraSincronizacion(benchmark::State& st) {
     Almacen::reiniciar();
 }
 
+// Only the reading of the reply into records, which touches no store: the part of a merge that
+// could be done away from the UI thread.
+void BM_LeerRespuesta(benchmark::State& st) {
+    for (auto _ : st) {
+        auto res = std::make_unique<ResultadoSync>();
+        const bool ok = leerRespuesta(g_respuesta, res.get());
+        benchmark::DoNotOptimize(ok);
+        st.PauseTiming(); // letting the records go is not part of reading them
+        res.reset();
+        st.ResumeTiming();
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
+}
+
 // The same reply merged into a store that already holds every one of its records, clean and
 // alike: what a computer does with a reply that echoes back the records it has just sent.
 void BM_EcoDeLoYaSabido(benchmark::State& st) {
@@ -165,6 +180,7 @@ void BM_Alternado(benchmark::State& st) {
 
 BENCHMARK(BM_ParseoCrudoRespuesta)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PrimeraSincronizacion)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LeerRespuesta)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_EcoDeLoYaSabido)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Alternado)->Iterations(15)->Unit(benchmark::kMillisecond);
 
