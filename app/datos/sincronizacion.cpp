@@ -80,7 +80,6 @@ void PasoSync::iniciar(const PeticionSync& peticion) {
     m_motivoAborto.clear();
     m_inflador.reset();
     m_codificacionVista = false;
-    m_enviadaEn = Reloj::actual().ahoraMs();
     m_respuesta = m_red->post(req, cuerpo);
     connect(m_respuesta, &QNetworkReply::readyRead, this, &PasoSync::leer);
     connect(m_respuesta, &QNetworkReply::metaDataChanged, this, [this] {

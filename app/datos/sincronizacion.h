@@ -59,7 +59,6 @@ private:
     std::unique_ptr<Inflador> m_inflador;
     bool m_codificacionVista = false;
     QString m_motivoAborto;
-    qint64 m_enviadaEn = 0;
     ResultadoSync m_resultado;
 };
 
