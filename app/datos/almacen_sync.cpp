@@ -130,7 +130,8 @@ void Almacen::aplicarSync(const ResultadoSync& res) {
 }
 
 void Almacen::pasoTerminado(ResultadoSync&& res) {
-    if (res.horaServicio && *res.horaServicio > kHoraMinima && *res.horaServicio < kHoraMaxima) {
+    if (res.horaServicio && res.horaLocal > 0 && *res.horaServicio > kHoraMinima &&
+        *res.horaServicio < kHoraMaxima) {
         const QString antes = avisoReloj();
         qint64 desfase = *res.horaServicio - res.horaLocal;
         if (std::llabs(desfase) <= kAvisoRelojMs) desfase = 0;

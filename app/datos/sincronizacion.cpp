@@ -154,6 +154,8 @@ void PasoSync::respuestaTerminada() {
     disconnect(r, nullptr, this, nullptr);
     r->deleteLater();
 
+    // A reply whose headers came with its end has not been looked at yet.
+    if (m_resultado.horaLocal == 0) leerHora(r);
     QString& error = m_resultado.error;
     try {
         const QVariant estado = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
