@@ -301,8 +301,8 @@ private slots:
     // --- The service's clock ----------------------------------------------------------------
 
     void relojDelServicio_data() {
-        // The test's clock: 2025-03-07 08:15:30 UTC.
-        const qint64 t = EntornoPrueba().reloj().ahoraMs();
+        // The test's clock, EntornoPrueba's default: 2025-03-07 08:15:30 UTC.
+        const qint64 t = 1741335330000LL;
         const QByteArray unaHoraYUnMinutoDespues = "Date: Fri, 07 Mar 2025 09:16:30 GMT\r\n";
         QTest::addColumn<QByteArray>("cabeceras");
         QTest::addColumn<qint64>("ahora"); // 0: no "ahora"
