@@ -2,6 +2,7 @@
 // cursor 0 is merged into an empty store, against a raw boost::json::parse of the same bytes
 // measured in the same run (target: merge <= 3 x parse).
 #include "datos/almacen.h"
+#include "datos/protocolo_sync.h"
 #include "datos/sincronizacion.h"
 
 #include <QCoreApplication>
@@ -99,7 +100,7 @@ void BM_PrimeraSincronizacion(benchmark::State& st) {
         Almacen& a = Almacen::yo();
         st.ResumeTiming();
         QString error;
-        const bool ok = SincronizacionAlmacen::aplicarRespuesta(a, g_respuesta, {}, &error);
+        const bool ok = aplicarRespuesta(a, g_respuesta, {}, &error);
         st.PauseTiming();
         if (!ok || a.registros().size() != size_t(kRegistros)) {
             st.SkipWithError(("la fusión falla: " + error.toStdString()).c_str());
@@ -107,6 +108,39 @@ void BM_PrimeraSincronizacion(benchmark::State& st) {
         }
         st.ResumeTiming();
     }
+    st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
+    Almacen::reiniciar();
+}
+
+// Only the reading of the reply into records, which touches no store: the part of a merge that
+// could be done away from the UI thread.
+void BM_LeerRespuesta(benchmark::State& st) {
+    for (auto _ : st) {
+        auto res = std::make_unique<ResultadoSync>();
+        const bool ok = leerRespuesta(g_respuesta, res.get());
+        benchmark::DoNotOptimize(ok);
+        st.PauseTiming(); // letting the records go is not part of reading them
+        res.reset();
+        st.ResumeTiming();
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
+}
+
+// The same reply merged into a store that already holds every one of its records, clean and
+// alike: what a computer does with a reply that echoes back the records it has just sent.
+void BM_EcoDeLoYaSabido(benchmark::State& st) {
+    Almacen::reiniciar();
+    QString error;
+    if (!aplicarRespuesta(Almacen::yo(), g_respuesta, {}, &error)) {
+        st.SkipWithError(("la fusión falla: " + error.toStdString()).c_str());
+        return;
+    }
+    const quint64 antes = Almacen::yo().generacion();
+    for (auto _ : st) {
+        const bool ok = aplicarRespuesta(Almacen::yo(), g_respuesta, {}, &error);
+        benchmark::DoNotOptimize(ok);
+    }
+    if (Almacen::yo().generacion() != antes) st.SkipWithError("el eco ha cambiado registros");
     st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
     Almacen::reiniciar();
 }
@@ -127,7 +161,7 @@ void BM_Alternado(benchmark::State& st) {
         }
         const auto t1 = std::chrono::steady_clock::now();
         QString error;
-        SincronizacionAlmacen::aplicarRespuesta(a, g_respuesta, {}, &error);
+        aplicarRespuesta(a, g_respuesta, {}, &error);
         const auto t2 = std::chrono::steady_clock::now();
         crudo.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         fusion.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
@@ -146,6 +180,8 @@ void BM_Alternado(benchmark::State& st) {
 
 BENCHMARK(BM_ParseoCrudoRespuesta)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PrimeraSincronizacion)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LeerRespuesta)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_EcoDeLoYaSabido)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Alternado)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 class Informe : public benchmark::ConsoleReporter {

@@ -1,5 +1,7 @@
 #include "base_agenda.h"
 
+#include "reloj_servicio.h"
+
 #include <boost/json/serialize.hpp>
 #include <chrono>
 #include <cstdio>
@@ -25,8 +27,7 @@ CREATE UNIQUE INDEX IF NOT EXISTS registros_secuencia ON registros(secuencia);
 )sql";
 
 int64_t ahoraMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return ahoraServicioMs();
 }
 
 void textoJson(std::string& out, const unsigned char* t, int n) {

@@ -15,6 +15,17 @@ constexpr std::size_t kProfundidad = 64;
 // A key longer than this is not the service's: it is refused without keeping more of it.
 constexpr std::size_t kMaxClave = 1024;
 
+// The longest record identifier accepted, in characters; the same limit as the computers'.
+constexpr std::size_t kLargoMaxId = 200;
+
+// Characters of a UTF-8 text: the bytes that do not continue a sequence.
+std::size_t caracteres(std::string_view t) {
+    std::size_t n = 0;
+    for (const char c : t)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
 std::optional<int64_t> enteroDe(double d) {
     d = std::trunc(d);
     if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) return std::nullopt;
@@ -143,6 +154,11 @@ struct LectorPeticion::Manejador {
             if (!tieneDatos) return fallar(d + "\"datos\" no es texto", ec);
             if (!tieneMod) return fallar(d + "\"mod\" no es un número", ec);
             if (!tieneBorrado) return fallar(d + "\"borrado\" no es un valor lógico", ec);
+            // A record under "" would be taken, on every computer, for the next new record and
+            // overwritten by it; the computers refuse identifiers past the same length.
+            if (actual.id.empty()) return fallar(d + "\"id\" está vacío", ec);
+            if (caracteres(actual.id) > kLargoMaxId)
+                return fallar(d + "\"id\" tiene más de " + std::to_string(kLargoMaxId) + " caracteres", ec);
             cambios.push_back(std::move(actual));
             nivel = 2;
             return true;

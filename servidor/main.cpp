@@ -9,6 +9,7 @@
 #include "base_agenda.h"
 #include "compresion.h"
 #include "conexiones.h"
+#include "reloj_servicio.h"
 #include "servicio_agenda.h"
 
 #include <chrono>
@@ -181,6 +182,8 @@ int main(int argc, char** argv) {
             c.cuerpo = std::move(comprimido);
         }
         res.set_header("Vary", "Accept-Encoding");
+        // The computers read the service's clock from it, to stamp their changes right.
+        res.set_header("Date", fechaHttp(ahoraServicioMs()));
         contestar(res, c.estado, c.cuerpo);
         if (c.estado != 200)
             std::fprintf(stderr, "agenda_servidor: %d para %s\n", c.estado, req.remote_addr.c_str());

@@ -46,7 +46,7 @@ std::unique_ptr<Temporizador> RelojSistema::crearTemporizador(bool periodico) {
     return std::make_unique<TemporizadorQt>(periodico);
 }
 
-class TemporizadorManual : public Temporizador {
+class RelojManual::TemporizadorManual : public Temporizador {
 public:
     TemporizadorManual(RelojManual* reloj, bool periodico) : m_reloj(reloj), m_periodico(periodico) {
         m_reloj->m_temporizadores.append(this);

@@ -22,8 +22,6 @@ signals:
     void disparado();
 };
 
-class TemporizadorManual;
-
 // The only source of "now" and of timers in the program.
 class Reloj {
 public:
@@ -64,7 +62,8 @@ public:
     int temporizadoresActivos() const;
 
 private:
-    friend class TemporizadorManual;
+    // Its timers: they follow this clock's time and are listed here while they live.
+    class TemporizadorManual;
     qint64 m_ahora;
     QList<TemporizadorManual*> m_temporizadores;
 };

@@ -171,14 +171,22 @@ void Almacen::vaciarRegistros() {
 
 RegistroPtr Almacen::guardar(const QString& tipo, const json::object& datos, const QString& id) {
     const qint64 t = ahora();
-    const RegistroPtr previo = porId(id.isNull() ? QString(QLatin1String("")) : id);
+    // No identifier means a new record: a record stored under "" would be taken for the next new
+    // one and overwritten by it. An identifier no store may hold cannot name an existing record.
+    QString clave = id;
+    if (!clave.isEmpty() && !idAdmisible(clave)) {
+        qWarning().noquote() << "guardar: identificador de más de" << kLargoMaxId
+                             << "caracteres; el registro se guarda con uno nuevo";
+        clave.clear();
+    }
+    const RegistroPtr previo = clave.isEmpty() ? nullptr : porId(clave);
     auto r = std::make_shared<Registro>();
     if (previo) {
         r->id = previo->id;
         r->tipo = previo->tipo;
         r->mod = previo->mod;
     } else {
-        r->id = id.isNull() ? nuevoId() : id;
+        r->id = clave.isEmpty() ? nuevoId() : clave;
         r->tipo = tipo;
         r->mod = t;
     }

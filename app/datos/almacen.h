@@ -16,7 +16,8 @@
 
 class EscritorAgenda;
 struct InstantaneaAgenda;
-class SincronizacionAlmacen;
+class PasoSync;
+struct ResultadoSync;
 
 // The one store of the program. It owns every record (deleted ones stay as tombstones so the
 // deletion travels), keeps them in insertion order, stamps every change and announces it.
@@ -99,6 +100,17 @@ public:
     void cambiarServidor(const QString& servidor, const QString& clave);
     // How many passes have been asked for (dropped ones included): lets tests count passes.
     int pasosPedidos() const { return m_pasosPedidos; }
+    // What a pass brought, applied to the records: acceptance of what it sent, merge of what
+    // changed elsewhere (`fusionar`), the new cursor. A cursor below the one sent means that the
+    // service went back (its base restored from a copy): the whole agenda is then sent again.
+    void aplicarSync(const ResultadoSync& resultado);
+    // How far the service's clock is ahead of this computer's (milliseconds, negative when
+    // behind), as the last reply that told its time said; 0 before any. Stamps use the clock
+    // corrected by it.
+    qint64 desfaseReloj() const { return m_desfaseReloj; }
+    // "El reloj de este equipo va 61 minutos atrasado" (or "adelantado") when the clock is off by
+    // more than two minutes; empty otherwise.
+    QString avisoReloj() const;
 
     // --- Settings -----------------------------------------------------------------------------
     json::object cfg() const;
@@ -121,7 +133,10 @@ signals:
 private:
     Almacen();
     void cambiado();
-    qint64 ahora() const { return Reloj::actual().ahoraMs(); }
+    // The clock corrected by the service's: what records are stamped with.
+    qint64 ahora() const { return Reloj::actual().ahoraMs() + m_desfaseReloj; }
+    void pasoTerminado(ResultadoSync&& resultado);
+    void marcarTodoSucio();
     // Puts `r` in place of the record with its id (keeping its place) or at the end.
     void poner(RegistroPtr r);
     void vaciarRegistros();
@@ -135,7 +150,6 @@ private:
     auto idEn() const {
         return [this](size_t pos) -> const QString& { return m_registros[pos]->id; };
     }
-    friend class SincronizacionAlmacen;
 
     ListaRegistros m_registros;
     TablaIds m_posicion;
@@ -162,11 +176,16 @@ private:
     bool m_sincronizando = false;
     bool m_sinConexion = false;
     int m_pasosPedidos = 0;
+    qint64 m_desfaseReloj = 0;
+    // The service went back and the whole agenda was sent again; until a reply gives a cursor no
+    // lower than the one sent, another going back is only followed, not answered again.
+    bool m_retrocesoAtendido = false;
+    bool m_pasoEnSeguida = false;
 
     std::unique_ptr<Temporizador> m_temporizadorGuardar;
     std::unique_ptr<Temporizador> m_temporizadorSync;
     std::unique_ptr<Temporizador> m_temporizadorMinuto;
     std::unique_ptr<Temporizador> m_temporizadorReintento;
     std::unique_ptr<EscritorAgenda> m_escritor;
-    std::unique_ptr<SincronizacionAlmacen> m_sync;
+    std::unique_ptr<PasoSync> m_sync;
 };

@@ -177,6 +177,7 @@ public:
     AgendaLeida res;
     QString error;
     int ajustados = 0;
+    int sinId = 0; // records left out for their identifier
     EntregaRegistros* entrega = nullptr;
 
     Manejador()
@@ -446,7 +447,12 @@ private:
         if (!m_tieneId) return fallo(ec, QStringLiteral("registro %1: \"id\" no es texto").arg(n));
         if (!m_tieneTipo) return fallo(ec, QStringLiteral("registro %1: \"tipo\" no es texto").arg(n));
         if (!m_tieneMod) return fallo(ec, QStringLiteral("registro %1: \"mod\" no es un número").arg(n));
-        res.registros.push_back(std::make_shared<const Registro>(std::move(m_reg)));
+        // A record without a usable identifier (one from an older version, or typed into the
+        // file) is left out: stored, it would be taken for the next new record and overwritten.
+        if (idAdmisible(m_reg.id))
+            res.registros.push_back(std::make_shared<const Registro>(std::move(m_reg)));
+        else
+            ++sinId;
         ++m_hechos;
         if (entrega && res.registros.size() >= EntregaRegistros::kLote) entrega->entregar(res.registros);
         m_reg = Registro();
@@ -560,6 +566,10 @@ std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json:
         return std::nullopt;
     }
     p.handler().sellar();
+    if (p.handler().sinId > 0)
+        qWarning().noquote() << "cargar:" << p.handler().sinId
+                             << "registros sin identificador válido (vacío o de más de" << kLargoMaxId
+                             << "caracteres) se dejan fuera";
     if (p.handler().ajustados > 0)
         qWarning().noquote() << "cargar:" << p.handler().ajustados
                              << "números no admisibles leídos como null";

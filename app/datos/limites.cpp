@@ -1,5 +1,6 @@
 #include "datos/limites.h"
 
+#include <QList>
 #include <limits>
 
 std::optional<int64_t> enteroDeNumero(const json::value& v) {
@@ -85,4 +86,23 @@ int ajustarValores(json::object& valores) {
     for (auto& kv : valores)
         n += ajustar(kv.value(), 1);
     return n;
+}
+
+bool idAdmisible(const QString& id) {
+    if (id.isEmpty()) return false;
+    // A character takes one or two UTF-16 units: only in between must they be counted.
+    if (id.size() <= kLargoMaxId) return true;
+    if (id.size() > 2 * kLargoMaxId) return false;
+    return QStringView(id).toUcs4().size() <= kLargoMaxId;
+}
+
+bool idAdmisible(std::string_view id) {
+    if (id.empty()) return false;
+    if (id.size() <= std::size_t(kLargoMaxId)) return true;
+    if (id.size() > std::size_t(4 * kLargoMaxId)) return false;
+    // Characters are the bytes that do not continue a UTF-8 sequence.
+    qsizetype n = 0;
+    for (const char c : id)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n <= kLargoMaxId;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // The limits that a record's values must keep to travel between the store, the local file and
 // the service. Every reader and writer of values takes them from here, so that whatever the store
@@ -44,3 +45,12 @@ std::optional<QString> motivoNoAdmisible(const json::object& valores);
 // Replaces in place what cannot be stored by null: a number that is not finite, and a list or
 // object that would sit deeper than kProfundidadValores. Gives how many values were replaced.
 int ajustarValores(json::object& valores);
+
+// Identifiers: a record's identifier is never empty (a new record saved by a screen passes no
+// identifier and gets a new one; a record stored under "" would be taken for it and overwritten)
+// and holds at most this many characters. The service refuses any other; the loader and the merge
+// leave such a record out.
+constexpr qsizetype kLargoMaxId = 200;
+bool idAdmisible(const QString& id);
+// The same for an identifier as UTF-8 bytes.
+bool idAdmisible(std::string_view id);

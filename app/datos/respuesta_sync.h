@@ -31,4 +31,6 @@ struct RespuestaSync {
 
     std::vector<RegistroEntrante> registros;
     std::optional<int64_t> cursor;
+    // The service's clock when it answered, in milliseconds since 1970 UTC (optional).
+    std::optional<int64_t> ahora;
 };

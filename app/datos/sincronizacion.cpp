@@ -1,5 +1,5 @@
-// Synchronisation with the brokerage's service: when a pass starts, the request on the wire with
-// its time and size limits, and how a pass ends.
+// One synchronisation pass on the wire: the request with its time and size limits, and the
+// reading of the reply into a result.
 #include "datos/sincronizacion.h"
 
 #include "comun/reloj.h"
@@ -14,65 +14,20 @@
 
 namespace {
 
-const QString kSinServidor =
-    QStringLiteral("No hay servidor configurado: la agenda solo se guarda en este equipo");
-const QString kSinConexion =
-    QStringLiteral("Sin conexión con el servidor (los cambios se guardan y se enviarán luego)");
-const QString kSincronizada = QStringLiteral("Sincronizada");
-
 QString sinRespuesta() {
     return QStringLiteral("sin respuesta del servidor en %1 s")
-        .arg(QString::number(SincronizacionAlmacen::limiteMs / 1000.0, 'g', 3));
+        .arg(QString::number(PasoSync::limiteMs / 1000.0, 'g', 3));
 }
 
 } // namespace
 
-void Almacen::sincronizar() {
-    ++m_pasosPedidos;
-    if (m_servidor.isEmpty()) {
-        m_sinConexion = true;
-        m_estadoSync = kSinServidor;
-        emit cambio();
-        return;
-    }
-    // A pass asked for while another runs is dropped; the minute timer brings the next one.
-    if (m_sincronizando) return;
-    m_sincronizando = true;
-    emit cambio();
-    if (!m_sync) m_sync = std::make_unique<SincronizacionAlmacen>(*this);
-    m_sync->iniciar();
-}
+PasoSync::PasoSync(std::function<void(ResultadoSync&&)> alTerminar) : m_alTerminar(std::move(alTerminar)) {}
 
-void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
-    // Compared as typed: a blank added by mistake also makes every record go out again, which
-    // costs one large pass and loses nothing.
-    const bool otroServicio = servidor != m_servidor || clave != m_clave;
-    m_servidor = servidor.trimmed();
-    m_clave = clave.trimmed();
-    if (otroServicio) {
-        // A reply still on its way comes from the old service: applying it would mark records as
-        // accepted that the new one has never seen, and would install the old service's cursor.
-        if (m_sincronizando && m_sync) m_sync->abandonar();
-        m_cursor = 0;
-        for (size_t k = 0; k < m_registros.size(); ++k) {
-            if (m_registros[k]->sucio) continue;
-            auto r = std::make_shared<Registro>(*m_registros[k]);
-            r->sucio = true;
-            poner(std::move(r));
-        }
-    }
-    guardarPronto();
-    emit cambio();
-    sincronizar();
-}
-
-SincronizacionAlmacen::SincronizacionAlmacen(Almacen& almacen) : m_almacen(almacen) {}
-
-SincronizacionAlmacen::~SincronizacionAlmacen() {
+PasoSync::~PasoSync() {
     soltarRespuesta();
 }
 
-void SincronizacionAlmacen::soltarRespuesta() {
+void PasoSync::soltarRespuesta() {
     if (m_limite) m_limite->parar();
     if (!m_respuesta) return;
     QNetworkReply* r = m_respuesta;
@@ -84,55 +39,58 @@ void SincronizacionAlmacen::soltarRespuesta() {
     m_cuerpo.clear();
 }
 
-void SincronizacionAlmacen::abandonar() {
+void PasoSync::abandonar() {
     soltarRespuesta();
-    qDebug().noquote() << "sync: paso abandonado porque ha cambiado el servidor";
-    m_almacen.m_sincronizando = false;
-    emit m_almacen.cambio();
+    m_resultado = ResultadoSync();
 }
 
-void SincronizacionAlmacen::iniciar() {
+void PasoSync::iniciar(const PeticionSync& peticion) {
+    m_resultado = ResultadoSync();
+    m_resultado.cursorEnviado = peticion.cursor;
     QByteArray cuerpo;
     try {
-        cuerpo = cuerpoPeticion(m_almacen, &m_anotados);
+        cuerpo = cuerpoPeticion(peticion, &m_resultado.enviados);
     } catch (const std::exception& e) {
-        terminar(false,
-                 QStringLiteral("no se ha podido preparar la petición: ") + QString::fromUtf8(e.what()));
+        m_resultado.error =
+            QStringLiteral("no se ha podido preparar la petición: ") + QString::fromUtf8(e.what());
+        terminar();
         return;
     }
-    const QUrl url(m_almacen.m_servidor, QUrl::StrictMode);
+    const QUrl url(peticion.servidor, QUrl::StrictMode);
     const QString esquema = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (esquema != u"http" && esquema != u"https")) {
-        terminar(false, QStringLiteral("dirección no válida: ") + m_almacen.m_servidor);
+        m_resultado.error = QStringLiteral("dirección no válida: ") + peticion.servidor;
+        terminar();
         return;
     }
     if (!m_red) m_red = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest peticion(url);
-    peticion.setRawHeader("Content-Type", "application/json");
+    QNetworkRequest req(url);
+    req.setRawHeader("Content-Type", "application/json");
     // The status of the answer to this very request must be 200; a redirection is not followed,
     // so the key never travels to an address nobody typed.
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Qt's own timeout counts idle time on the wire; it is the guard when the clock in force does
     // not run (tests). The clock's timer below bounds the whole exchange.
-    peticion.setTransferTimeout(limiteMs);
+    req.setTransferTimeout(limiteMs);
     // The reply is inflated here rather than by Qt, which would expand a whole compressed body
     // before the size limit could look at it. Naming the encoding ourselves turns Qt's off.
-    peticion.setRawHeader("Accept-Encoding", "gzip");
+    req.setRawHeader("Accept-Encoding", "gzip");
 
     m_cuerpo.clear();
     m_motivoAborto.clear();
     m_inflador.reset();
     m_codificacionVista = false;
-    m_respuesta = m_red->post(peticion, cuerpo);
-    connect(m_respuesta, &QNetworkReply::readyRead, this, &SincronizacionAlmacen::leer);
+    m_respuesta = m_red->post(req, cuerpo);
+    connect(m_respuesta, &QNetworkReply::readyRead, this, &PasoSync::leer);
     connect(m_respuesta, &QNetworkReply::metaDataChanged, this, [this] {
         if (!m_respuesta) return;
+        leerHora(m_respuesta);
         const QVariant largo = m_respuesta->header(QNetworkRequest::ContentLengthHeader);
         if (largo.isValid() && largo.toLongLong() > maxBytesRespuesta)
             abortar(
                 QStringLiteral("la respuesta anuncia %1 bytes, más de lo admitido").arg(largo.toLongLong()));
     });
-    connect(m_respuesta, &QNetworkReply::finished, this, &SincronizacionAlmacen::respuestaTerminada);
+    connect(m_respuesta, &QNetworkReply::finished, this, &PasoSync::respuestaTerminada);
     if (!m_limite) {
         m_limite = Reloj::actual().crearTemporizador(false);
         connect(m_limite.get(), &Temporizador::disparado, this, [this] { abortar(sinRespuesta()); });
@@ -140,14 +98,28 @@ void SincronizacionAlmacen::iniciar() {
     m_limite->iniciar(limiteMs);
 }
 
-void SincronizacionAlmacen::leer() {
+void PasoSync::leerHora(QNetworkReply* r) {
+    // The moment the headers arrive is taken as the moment the service answered: the time the
+    // request took to go up (a large first upload) is left out, only the way back counts.
+    m_resultado.horaLocal = Reloj::actual().ahoraMs();
+    const QByteArray fecha = r->rawHeader("Date").trimmed();
+    if (fecha.isEmpty()) return;
+    // "Sun, 06 Nov 1994 08:49:37 GMT"; the format of mail dates reads it.
+    QByteArray texto = fecha;
+    if (texto.endsWith(" GMT")) texto.chop(4), texto += " +0000";
+    const QDateTime t = QDateTime::fromString(QString::fromLatin1(texto), Qt::RFC2822Date);
+    // Whole seconds: the middle of the second is the best guess.
+    if (t.isValid()) m_resultado.horaServicio = t.toMSecsSinceEpoch() + 500;
+}
+
+void PasoSync::leer() {
     if (!m_respuesta) return;
     if (!m_motivoAborto.isEmpty()) return;
     QString error;
     if (!anadirCuerpo(m_respuesta->readAll(), &error)) abortar(error);
 }
 
-bool SincronizacionAlmacen::anadirCuerpo(const QByteArray& trozo, QString* error) {
+bool PasoSync::anadirCuerpo(const QByteArray& trozo, QString* error) {
     if (!m_codificacionVista) {
         m_codificacionVista = true;
         const QByteArray cod = m_respuesta->rawHeader("Content-Encoding").trimmed().toLower();
@@ -168,13 +140,13 @@ bool SincronizacionAlmacen::anadirCuerpo(const QByteArray& trozo, QString* error
     return true;
 }
 
-void SincronizacionAlmacen::abortar(const QString& motivo) {
+void PasoSync::abortar(const QString& motivo) {
     if (!m_respuesta) return;
     if (m_motivoAborto.isEmpty()) m_motivoAborto = motivo;
     m_respuesta->abort(); // emits finished, which ends the pass
 }
 
-void SincronizacionAlmacen::respuestaTerminada() {
+void PasoSync::respuestaTerminada() {
     if (!m_respuesta) return;
     if (m_limite) m_limite->parar();
     QNetworkReply* r = m_respuesta;
@@ -182,8 +154,9 @@ void SincronizacionAlmacen::respuestaTerminada() {
     disconnect(r, nullptr, this, nullptr);
     r->deleteLater();
 
-    bool ok = false;
-    QString error;
+    // A reply whose headers came with its end has not been looked at yet.
+    if (m_resultado.horaLocal == 0) leerHora(r);
+    QString& error = m_resultado.error;
     try {
         const QVariant estado = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (m_motivoAborto.isEmpty() && r->error() == QNetworkReply::NoError) {
@@ -209,29 +182,34 @@ void SincronizacionAlmacen::respuestaTerminada() {
         else if (m_cuerpo.size() > maxBytesRespuesta)
             error = QStringLiteral("la respuesta supera %1 bytes").arg(maxBytesRespuesta);
         else
-            ok = aplicarRespuesta(m_almacen, m_cuerpo, m_anotados, &error);
+            m_resultado.ok = leerRespuesta(m_cuerpo, &m_resultado);
     } catch (const std::exception& e) {
-        ok = false;
+        m_resultado.ok = false;
         error = QStringLiteral("no se ha podido leer la respuesta: ") + QString::fromUtf8(e.what());
     }
+    if (!m_resultado.ok) m_resultado.registros.clear();
     m_cuerpo = QByteArray();
-    m_anotados.clear();
-    terminar(ok, error);
+    terminar();
 }
 
-void SincronizacionAlmacen::terminar(bool ok, const QString& error) {
-    Almacen& a = m_almacen;
-    if (ok) {
-        a.m_ultimaSync = Reloj::actual().ahoraLocal();
-        a.m_sinConexion = false;
-        a.m_estadoSync = kSincronizada;
-        a.guardarPronto();
-    } else {
-        a.m_sinConexion = true;
-        a.m_estadoSync = kSinConexion;
-        qDebug().noquote() << "sync:" << error;
+void PasoSync::terminar() {
+    // Handed over whole before the call: the receiver may start the next pass at once.
+    ResultadoSync res = std::move(m_resultado);
+    m_resultado = ResultadoSync();
+    if (res.ok) res.error.clear();
+    m_alTerminar(std::move(res));
+}
+
+bool aplicarRespuesta(Almacen& almacen, const QByteArray& cuerpo, const std::vector<Anotado>& enviados,
+                      QString* error) {
+    ResultadoSync res;
+    res.enviados = enviados;
+    res.cursorEnviado = almacen.cursor();
+    if (!leerRespuesta(cuerpo, &res)) {
+        *error = res.error;
+        return false;
     }
-    a.m_sincronizando = false;
-    emit a.cambio();
-    emit a.sincronizado(ok);
+    res.ok = true;
+    almacen.aplicarSync(res);
+    return true;
 }

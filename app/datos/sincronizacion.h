@@ -1,10 +1,11 @@
 #pragma once
 
-#include "datos/registro.h"
+#include "datos/protocolo_sync.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,10 +15,11 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class Temporizador;
 
-// The store's side of the exchange with the brokerage's service: one pass at a time, on the UI
-// loop. The store decides whether a pass starts; this class posts it, watches the time limit and
-// the size of the reply, and applies the reply to the store.
-class SincronizacionAlmacen : public QObject {
+// One synchronisation pass on the wire: posts a request to the service, watches the time limit
+// and the size of the reply, reads the reply, and hands back a result. It knows nothing of the
+// store: the store decides when a pass starts, builds the request and applies the result. One
+// pass at a time, on the UI loop.
+class PasoSync : public QObject {
     Q_OBJECT
 public:
     // The whole exchange must be over within this time. Tests lower it to exercise a silent server.
@@ -29,38 +31,27 @@ public:
     static constexpr qint64 kMaxRespuestaPorDefecto = qint64(256) << 20;
     inline static qint64 maxBytesRespuesta = kMaxRespuestaPorDefecto;
 
-    // A record posted in a pass, with the stamp it had when the request was built.
-    struct Anotado {
-        QString id;
-        qint64 mod;
-    };
+    // `alTerminar` gets the result of every pass started with iniciar (not of an abandoned one),
+    // once the pass is over: it may start the next one.
+    explicit PasoSync(std::function<void(ResultadoSync&&)> alTerminar);
+    ~PasoSync() override;
 
-    explicit SincronizacionAlmacen(Almacen& almacen);
-    ~SincronizacionAlmacen() override;
-
-    // Posts the request of a pass; the store has already set `sincronizando`.
-    void iniciar();
-    // Forgets the pass under way without applying anything of its reply (the service changed).
+    void iniciar(const PeticionSync& peticion);
+    // Forgets the pass under way: nothing of its reply is read or handed back.
     void abandonar();
-
-    // The request body: clave, cursor, dispositivo, cambios (every dirty record, server form).
-    static QByteArray cuerpoPeticion(const Almacen& a, std::vector<Anotado>* anotados);
-    // Applies a reply body with status 200 to the store: acceptance of `anotados`, merge of the
-    // incoming records and the new cursor. False, with the reason in `error`, when the reply is
-    // not what the service must send; the store is then left as it was.
-    static bool aplicarRespuesta(Almacen& a, const QByteArray& cuerpo, const std::vector<Anotado>& anotados,
-                                 QString* error);
 
 private:
     void leer();
     void abortar(const QString& motivo);
     void respuestaTerminada();
-    void terminar(bool ok, const QString& error);
+    void terminar();
     void soltarRespuesta();
     // Appends a piece of the body, inflating it when it comes compressed, within the size limit.
     bool anadirCuerpo(const QByteArray& trozo, QString* error);
+    // The service's clock from the reply's "Date" header, when it has a readable one.
+    void leerHora(QNetworkReply* r);
 
-    Almacen& m_almacen;
+    std::function<void(ResultadoSync&&)> m_alTerminar;
     std::unique_ptr<QNetworkAccessManager> m_red;
     std::unique_ptr<Temporizador> m_limite;
     QNetworkReply* m_respuesta = nullptr;
@@ -68,5 +59,11 @@ private:
     std::unique_ptr<Inflador> m_inflador;
     bool m_codificacionVista = false;
     QString m_motivoAborto;
-    std::vector<Anotado> m_anotados;
+    ResultadoSync m_resultado;
 };
+
+// Applies a reply body with status 200 to `almacen` as a pass that sent `enviados` with the
+// store's present cursor would (tools and tests). False, with the reason in `error`, when the
+// reply is not what the service must send; the store is then left as it was.
+bool aplicarRespuesta(Almacen& almacen, const QByteArray& cuerpo, const std::vector<Anotado>& enviados,
+                      QString* error);

@@ -1,7 +1,9 @@
 #include "servidor_prueba.h"
 
+#include "comun/reloj.h"
 #include "datos/json.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -10,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -44,6 +47,14 @@ void ServidorPrueba::arrancar() {
     if (!m_opciones.cert.isEmpty())
         args << QStringLiteral("--cert") << m_opciones.cert << QStringLiteral("--key") << m_opciones.key;
     if (m_opciones.maxMb > 0) args << QStringLiteral("--max-mb") << QString::number(m_opciones.maxMb);
+    // The service's clock starts where the test's clock stands (and then runs in real time),
+    // shifted by `desfaseRelojMs`: the computers of a test see a service whose clock agrees with
+    // theirs unless the test says otherwise.
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    const qint64 desfase =
+        Reloj::actual().ahoraMs() - QDateTime::currentMSecsSinceEpoch() + m_opciones.desfaseRelojMs;
+    entorno.insert(QStringLiteral("AGENDA_SERVIDOR_DESFASE_MS"), QString::number(desfase));
+    m_proceso.setProcessEnvironment(entorno);
     m_proceso.start(binario(), args);
     if (!m_proceso.waitForStarted(5000)) {
         m_error = QStringLiteral("no arranca: ") + m_proceso.errorString();

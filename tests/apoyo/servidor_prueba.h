@@ -17,6 +17,8 @@ public:
         int maxMb = 0;  // 0: the service's default
         QString base;   // empty: a base in the server's own temporary folder
         int puerto = 0; // 0: any free port
+        // How far the service's clock is ahead of the test's clock (negative: behind).
+        qint64 desfaseRelojMs = 0;
     };
 
     ServidorPrueba();

@@ -244,8 +244,7 @@ private slots:
         o["registros"] = json::array{entrante("z", 10, {{"titulo", "primero"}}), entrante("y", 3, {}),
                                      entrante("z", 8, {{"titulo", "segundo"}}, "tarea")};
         QString error;
-        QVERIFY(SincronizacionAlmacen::aplicarRespuesta(
-            Almacen::yo(), QByteArray::fromStdString(json::serialize(o)), {}, &error));
+        QVERIFY(aplicarRespuesta(Almacen::yo(), QByteArray::fromStdString(json::serialize(o)), {}, &error));
         QCOMPARE(a().registros().size(), size_t(2));
         QCOMPARE(a().registros()[0]->id, QStringLiteral("z"));
         QCOMPARE(a().porId("z")->s("titulo"), QStringLiteral("segundo"));

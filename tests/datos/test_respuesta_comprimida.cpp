@@ -36,7 +36,7 @@ int hijo(qint64 limite, qint64 inflado) {
     EntornoPrueba e;
     ServidorFalso falso;
     falso.responder(ServidorFalso::bombaGzip(inflado));
-    SincronizacionAlmacen::maxBytesRespuesta = limite;
+    PasoSync::maxBytesRespuesta = limite;
     Almacen& a = Almacen::yo();
     a.cargarDe(e.ficheroAgenda());
     a.cambiarServidor(falso.url(), "k");
@@ -68,7 +68,7 @@ private slots:
         QVERIFY(!fin.isEmpty() || fin.wait(10000));
     }
     void cleanup() {
-        SincronizacionAlmacen::maxBytesRespuesta = SincronizacionAlmacen::kMaxRespuestaPorDefecto;
+        PasoSync::maxBytesRespuesta = PasoSync::kMaxRespuestaPorDefecto;
         Almacen::reiniciar();
         m_falso.reset();
         m_e.reset();
@@ -105,7 +105,7 @@ private slots:
         QFETCH(QByteArray, crudo);
         QFETCH(bool, ok);
         QFETCH(QString, motivo);
-        SincronizacionAlmacen::maxBytesRespuesta = 4 << 20;
+        PasoSync::maxBytesRespuesta = 4 << 20;
         m_falso->responder(crudo);
         CapturaRegistro log;
         QCOMPARE(pasar(Almacen::yo()), ok);

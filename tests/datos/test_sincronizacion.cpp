@@ -58,8 +58,8 @@ private slots:
         m_falso = std::make_unique<ServidorFalso>();
     }
     void cleanup() {
-        SincronizacionAlmacen::limiteMs = SincronizacionAlmacen::kLimitePorDefectoMs;
-        SincronizacionAlmacen::maxBytesRespuesta = SincronizacionAlmacen::kMaxRespuestaPorDefecto;
+        PasoSync::limiteMs = PasoSync::kLimitePorDefectoMs;
+        PasoSync::maxBytesRespuesta = PasoSync::kMaxRespuestaPorDefecto;
         m_entorno.reset();
         m_falso.reset();
     }
@@ -302,7 +302,7 @@ private slots:
 
     void conElLimiteRebajadoFallaSinMoverElReloj() {
         conectar();
-        SincronizacionAlmacen::limiteMs = 300;
+        PasoSync::limiteMs = 300;
         m_falso->callar();
         QSignalSpy fin(&a(), &Almacen::sincronizado);
         a().sincronizar();
@@ -323,7 +323,7 @@ private slots:
     void respuestaEnorme() {
         QFETCH(QByteArray, crudo);
         conectar();
-        SincronizacionAlmacen::maxBytesRespuesta = 1 << 20;
+        PasoSync::maxBytesRespuesta = 1 << 20;
         a().guardar(QStringLiteral("cita"), datos({{"titulo", "Uno"}}), QStringLiteral("c1"));
         m_falso->responder(crudo);
         CapturaRegistro registro;
@@ -336,7 +336,7 @@ private slots:
     void unPasoPedidoMientrasOtroCorreSeDescarta() {
         conectar();
         m_falso->callar();
-        SincronizacionAlmacen::limiteMs = 500;
+        PasoSync::limiteMs = 500;
         QSignalSpy recibida(m_falso.get(), &ServidorFalso::recibida);
         QSignalSpy fin(&a(), &Almacen::sincronizado);
         const int pedidos = a().pasosPedidos();

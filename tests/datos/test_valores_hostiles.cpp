@@ -136,8 +136,7 @@ private slots:
         const std::string datos = anidado(std::size_t(profundidad), lista);
         CapturaRegistro log;
         QString error;
-        QVERIFY(SincronizacionAlmacen::aplicarRespuesta(a, respuesta({registroEntrante("p", 10, datos)}), {},
-                                                        &error));
+        QVERIFY(aplicarRespuesta(a, respuesta({registroEntrante("p", 10, datos)}), {}, &error));
         const RegistroPtr r = a.porId("p");
         QVERIFY(r);
         const bool cabe = real <= kProfundidadValores;
@@ -175,8 +174,7 @@ private slots:
             esperados[id] = esperado(datos);
         }
         QString error;
-        QVERIFY2(SincronizacionAlmacen::aplicarRespuesta(a, respuesta(registros), {}, &error),
-                 qPrintable(error));
+        QVERIFY2(aplicarRespuesta(a, respuesta(registros), {}, &error), qPrintable(error));
         for (const auto& [id, valores] : esperados) {
             const RegistroPtr r = a.porId(QString::fromStdString(id));
             QVERIFY(r);

@@ -5,11 +5,15 @@
 #include "apoyo/servidor_prueba.h"
 #include "datos/almacen.h"
 #include "datos/deshacer.h"
+#include "datos/sincronizacion.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -115,6 +119,7 @@ class TestSincronizacionEquipos : public QObject {
 
     Almacen& a() { return Almacen::yo(); }
     RelojManual& reloj() { return m_entorno->reloj(); }
+    quint16 m_puerto = 0; // where the computers find the service
 
     // The service's whole content: id -> version, as a store would hold it.
     Foto fotoServicio() {
@@ -143,6 +148,7 @@ private slots:
         m_entorno = std::make_unique<EntornoPrueba>();
         m_srv = std::make_unique<ServidorPrueba>();
         QVERIFY2(m_srv->arrancado(), qPrintable(m_srv->error()));
+        m_puerto = m_srv->puerto();
         m_pcs = std::make_unique<Equipos>(m_entorno->raiz(), m_srv->url(), m_srv->clave(), 3);
     }
     void cleanup() {
@@ -439,6 +445,160 @@ private slots:
             QCOMPARE(foto(), limpio);
         }
         QCOMPARE(fotoServicio(), modelo);
+    }
+
+    // The service on the same address with the given base and clock (ahead of the test's clock by
+    // `desfaseMs`); the computer in force is shut down first.
+    bool reiniciarServicio(const QString& base, qint64 desfaseMs) {
+        if (!m_pcs->apagar()) return false;
+        ServidorPrueba::Opciones op;
+        op.puerto = m_puerto;
+        op.base = base;
+        op.desfaseRelojMs = desfaseMs;
+        m_srv.reset();
+        m_srv = std::make_unique<ServidorPrueba>(op);
+        return m_srv->arrancado();
+    }
+
+    // The office puts the service's base back from an older copy, on a machine whose clock is
+    // behind: the changes made since the copy are on the computers only, and what the service
+    // hands out next is numbered below the cursors they hold. They heal by themselves.
+    void unaBaseRepuestaDeUnaCopiaSeCuraSola() {
+        const QString base = m_entorno->raiz() + QStringLiteral("/servicio.sqlite");
+        const QString copia = m_entorno->raiz() + QStringLiteral("/copia.sqlite");
+        QVERIFY(reiniciarServicio(base, 0));
+        QVERIFY(m_pcs->usar(0));
+        const QString r1 = a().guardar("cliente", json::object{{"nombre", "En la copia"}})->id;
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->apagar());
+        m_srv->parar();
+        QVERIFY(QFile::copy(base, copia));
+        QVERIFY(reiniciarServicio(base, 0));
+
+        QVERIFY(m_pcs->usar(1));
+        const QString r2 = a().guardar("cliente", json::object{{"nombre", "Tras la copia, de 1"}})->id;
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(2));
+        const QString r3 = a().guardar("tarea", json::object{{"texto", "Tras la copia, de 2"}})->id;
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->ronda());
+        QCOMPARE(fotoServicio().size(), 3);
+
+        // The copy goes back in place; the service's clock is an hour behind.
+        QVERIFY(m_pcs->apagar());
+        m_srv->parar();
+        for (const QString& f : {base, base + QStringLiteral("-wal"), base + QStringLiteral("-shm")})
+            QFile::remove(f);
+        QVERIFY(QFile::copy(copia, base));
+        QVERIFY(reiniciarServicio(base, -3600000));
+        QCOMPARE(fotoServicio().keys(), QStringList{r1});
+
+        // A change made on the restored service before the others have passed.
+        QVERIFY(m_pcs->usar(1));
+        QVERIFY(m_pcs->quieto());
+        const QString r4 = a().guardar("cita", json::object{{"titulo", "Tras la vuelta atrás"}})->id;
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->ronda());
+
+        const Foto servicio = fotoServicio();
+        QCOMPARE(QSet<QString>(servicio.keyBegin(), servicio.keyEnd()), QSet<QString>({r1, r2, r3, r4}));
+        for (int pc : {0, 1, 2}) {
+            QVERIFY(m_pcs->usar(pc));
+            QVERIFY(m_pcs->quieto());
+            QCOMPARE(a().pendientes(), 0);
+            Foto sinSucio;
+            for (const RegistroPtr& r : a().registros())
+                sinSucio[r->id] = huella(*r, false);
+            QCOMPARE(sinSucio, servicio);
+        }
+    }
+
+    // A reply that once put a computer's cursor far ahead of the service does not hide from it
+    // what the others send afterwards.
+    void unCursorMuyAdelantadoSeCura() {
+        QVERIFY(m_pcs->usar(1));
+        QString error;
+        const qint64 lejos = std::numeric_limits<qint64>::max() - 1000;
+        QVERIFY2(aplicarRespuesta(
+                     a(), "{\"ok\":true,\"registros\":[],\"cursor\":" + QByteArray::number(lejos) + "}", {},
+                     &error),
+                 qPrintable(error));
+        QCOMPARE(a().cursor(), lejos);
+        QVERIFY(m_pcs->usar(0));
+        const QString id = a().guardar("cliente", json::object{{"nombre", "Nuevo"}})->id;
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(1));
+        QVERIFY(m_pcs->quieto());
+        QVERIFY(a().porId(id));
+        QVERIFY(a().cursor() < lejos);
+        QCOMPARE(a().pendientes(), 0);
+    }
+
+    // Computer 1's clock is an hour and a minute behind. Computer 0 edits a record; computer 1,
+    // which has not seen that edit, edits it half a minute later: the later edit wins everywhere,
+    // and computer 1 is told about its clock.
+    void relojesDeUnaHoraDistintosGanaLaUltimaEdicion() {
+        const qint64 t0 = reloj().ahoraMs();
+        // The service's clock is the right one: 90 s ahead of where the test starts.
+        QVERIFY(reiniciarServicio(QString(), 90000));
+        QVERIFY(m_pcs->usar(0));
+        const QString id = a().guardar("cliente", json::object{{"nombre", "Base"}})->id;
+        QVERIFY(m_pcs->pasar());
+        QVERIFY(m_pcs->usar(1));
+        QVERIFY(a().porId(id));
+        QVERIFY(m_pcs->usar(0));
+        reloj().fijar(t0 + 60000);
+        a().guardar("cliente", json::object{{"nombre", "De 0, antes"}}, id);
+        QVERIFY(m_pcs->apagar()); // not sent yet
+        QVERIFY(a().avisoReloj().isEmpty());
+
+        reloj().fijar(t0 + 90000 - 61 * 60000);
+        QVERIFY(m_pcs->usar(1));
+        QCOMPARE(a().avisoReloj(), QStringLiteral("El reloj de este equipo va 61 minutos atrasado"));
+        a().guardar("cliente", json::object{{"nombre", "De 1, después"}}, id);
+        QVERIFY(a().porId(id)->mod > t0 + 60000);
+        QVERIFY(m_pcs->pasar());
+
+        reloj().fijar(t0 + 100000);
+        QVERIFY(m_pcs->usar(0)); // sends its older edit
+        QVERIFY(m_pcs->ronda());
+        for (int pc : {0, 1, 2}) {
+            QVERIFY(m_pcs->usar(pc));
+            QCOMPARE(a().porId(id)->s("nombre"), QStringLiteral("De 1, después"));
+        }
+        QVERIFY(fotoServicio().value(id).contains(QStringLiteral("De 1, después")));
+    }
+
+    // The service refuses a change whose identifier is empty or too long, and keeps nothing of
+    // that request.
+    void unIdentificadorVacioOLargoSeRechaza_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("estado");
+        QTest::newRow("vacío") << QString() << 400;
+        QTest::newRow("201 caracteres") << QString(201, u'x') << 400;
+        QTest::newRow("201 eñes") << QString(201, u'ñ') << 400;
+        QTest::newRow("200 eñes") << QString(200, u'ñ') << 200;
+    }
+    void unIdentificadorVacioOLargoSeRechaza() {
+        QFETCH(QString, id);
+        QFETCH(int, estado);
+        auto cambio = [](const QString& i) {
+            return json::object{
+                {"id", aJ(i)}, {"tipo", "cliente"}, {"datos", "{}"}, {"mod", 5}, {"borrado", false}};
+        };
+        json::object o{{"clave", aJ(m_srv->clave())},
+                       {"cursor", 0},
+                       {"dispositivo", "prueba"},
+                       {"cambios", json::array{cambio(QStringLiteral("bueno")), cambio(id)}}};
+        const auto r = m_srv->enviar(QByteArray::fromStdString(json::serialize(o)));
+        QCOMPARE(r.estado, estado);
+        if (estado == 400) {
+            const QString motivo = aQ(json::parse(r.cuerpo.toStdString()).at("error").as_string());
+            QVERIFY2(motivo.contains(QStringLiteral("\"id\"")), qPrintable(motivo));
+            QVERIFY(fotoServicio().isEmpty());
+        } else {
+            QCOMPARE(fotoServicio().size(), 2);
+        }
     }
 };
 

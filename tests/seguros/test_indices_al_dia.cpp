@@ -373,11 +373,10 @@ private slots:
                                              {"datos", "{}"},
                                              {"borrado", 0}});
         QString error;
-        QVERIFY2(SincronizacionAlmacen::aplicarRespuesta(
-                     a,
-                     QByteArray::fromStdString(json::serialize(
-                         json::object{{"ok", true}, {"registros", std::move(registros)}, {"cursor", 9}})),
-                     {}, &error),
+        QVERIFY2(aplicarRespuesta(a,
+                                  QByteArray::fromStdString(json::serialize(json::object{
+                                      {"ok", true}, {"registros", std::move(registros)}, {"cursor", 9}})),
+                                  {}, &error),
                  qPrintable(error));
         QCOMPARE(a.porId(cita->id)->tipo, QStringLiteral("tarea"));
         comparar();

@@ -59,9 +59,18 @@ PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
     m_ultimaVez->setObjectName(QStringLiteral("ultimaVez"));
     m_pendientes = piezas::texto(QString(), true);
     m_pendientes->setObjectName(QStringLiteral("pendientes"));
+    m_reloj = piezas::texto(QString(), true);
+    m_reloj->setObjectName(QStringLiteral("avisoReloj"));
+    {
+        // In the colour of the other warnings of the panel: the clock is something to fix.
+        QPalette pal = m_reloj->palette();
+        pal.setColor(QPalette::WindowText, QColor(estilo::naranja));
+        m_reloj->setPalette(pal);
+    }
     columna->addWidget(m_estado);
     columna->addWidget(m_ultimaVez);
     columna->addWidget(m_pendientes);
+    columna->addWidget(m_reloj);
     filaEstado->addLayout(columna, 1);
     capa->addLayout(filaEstado);
 
@@ -160,6 +169,9 @@ void PanelSincronizacion::refrescar() {
     const int n = a.pendientes();
     m_pendientes->setText(QStringLiteral("%1 cambios pendientes de enviar").arg(n));
     m_pendientes->setVisible(n > 0);
+    const QString reloj = a.avisoReloj();
+    m_reloj->setText(reloj);
+    m_reloj->setVisible(!reloj.isEmpty());
     m_sincronizar->setEnabled(!a.sincronizando());
 }
 

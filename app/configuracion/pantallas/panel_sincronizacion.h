@@ -30,6 +30,8 @@ public:
     QLabel* estado() const { return m_estado; }
     QLabel* ultimaVez() const { return m_ultimaVez; }
     QLabel* pendientes() const { return m_pendientes; }
+    // Says that this computer's clock is off from the service's, when it is.
+    QLabel* avisoReloj() const { return m_reloj; }
     QPushButton* botonSincronizar() const { return m_sincronizar; }
     QLineEdit* campoServidor() const { return m_servidor; }
     QLineEdit* campoClave() const { return m_clave; }
@@ -42,6 +44,7 @@ private:
     QLabel* m_estado;
     QLabel* m_ultimaVez;
     QLabel* m_pendientes;
+    QLabel* m_reloj;
     QPushButton* m_sincronizar;
     QLabel* m_copia;
     QToolButton* m_pliegue;

@@ -191,15 +191,20 @@ void Barra::aplicarEstrecho() {
 
 void Barra::actualizarIndicador() {
     const EstadoIndicador e = estadoIndicador();
+    // A clock that is off is told in the tooltip, whatever the state.
+    const QString reloj = Almacen::yo().avisoReloj();
     const QString clave = e.texto + (e.aviso ? QStringLiteral("!") : QString()) +
-                          (m_estrecho ? QStringLiteral("e") : QString());
+                          (m_estrecho ? QStringLiteral("e") : QString()) + reloj;
     if (clave == m_claveIndicador) return; // nothing to redo after most changes
     m_claveIndicador = clave;
     const QColor color(e.aviso ? estilo::naranjaClaro : estilo::verdeClaro);
     m_colorIndicador = color;
     m_indicador->setIcon(icono(iconoDe(e.icono), color, 20));
     m_indicador->setText(e.texto);
-    m_indicador->setToolTip(m_estrecho ? e.texto : QString());
+    QStringList ayuda;
+    if (m_estrecho) ayuda << e.texto;
+    if (!reloj.isEmpty()) ayuda << reloj;
+    m_indicador->setToolTip(ayuda.join(QLatin1Char('\n')));
     m_indicador->setToolButtonStyle(m_estrecho ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     m_indicador->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; border-radius: 16px;"
                                               " padding: 6px 10px; font-size: 13px; font-weight: 600; }"

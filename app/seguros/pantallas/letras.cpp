@@ -36,7 +36,7 @@ protected:
         const QPainterPath& celda = forma(width(), h);
         for (int i = 0; i < letras.size(); ++i) {
             const QRectF r(0, i * h, width(), h);
-            const bool elegida = letras[i] == m_indice->m_seleccion;
+            const bool elegida = letras[i] == m_indice->seleccion();
             p.fillPath(celda.translated(0, r.top()), elegida ? verde : tenue);
             p.setPen(elegida ? QColor(Qt::white) : verde);
             p.drawText(r, Qt::AlignCenter, letras[i]);

@@ -23,7 +23,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    friend class CeldasLetras;
     QString m_seleccion;
     std::function<void(const QString&)> m_alTocar;
 };

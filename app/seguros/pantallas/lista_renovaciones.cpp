@@ -63,7 +63,7 @@ void ListaRenovaciones::fijar(const QList<LineaRenovaciones>& lineas, const QDat
 }
 
 const LineaRenovaciones& ListaRenovaciones::linea(int i) const {
-    const auto& tramos = m_contenido.m_tramos;
+    const auto& tramos = m_contenido.tramos();
     // The last run starting at or before i.
     const auto t = std::prev(
         std::upper_bound(tramos.begin(), tramos.end(), qsizetype(i),
@@ -87,8 +87,8 @@ int ListaRenovaciones::alto(const LineaRenovaciones& l, int ancho) const {
 void ListaRenovaciones::medir(bool conservar) {
     m_anchoMedido = viewport()->width();
     std::vector<int> altos;
-    altos.reserve(size_t(m_contenido.m_total));
-    for (const ContenidoRenovaciones::Tramo& t : m_contenido.m_tramos) {
+    altos.reserve(size_t(m_contenido.cuantas()));
+    for (const ContenidoRenovaciones::Tramo& t : m_contenido.tramos()) {
         if (t.seguidas)
             altos.insert(altos.end(), size_t(t.renovaciones.size()), alto(t.linea, m_anchoMedido));
         else

@@ -43,14 +43,16 @@ public:
     void poner(QList<Renovacion> renovaciones, bool conCheck = true);
     int cuantas() const { return int(m_total); }
 
-private:
-    friend class ListaRenovaciones;
+    // One line, or a run of renewal lines starting at line `inicio`.
     struct Tramo {
         qsizetype inicio = 0; // its first line
         LineaRenovaciones linea;
         QList<Renovacion> renovaciones;
         bool seguidas = false; // a run of renewals rather than one line
     };
+    const std::vector<Tramo>& tramos() const { return m_tramos; }
+
+private:
     std::vector<Tramo> m_tramos;
     qsizetype m_total = 0;
 };

@@ -52,6 +52,34 @@ private slots:
         QCOMPARE(p.findChild<QLabel*>("version")->text(), QStringLiteral("Versión 1.3.1 · VRN Informática"));
     }
 
+    void avisaDeUnRelojQueVaMal_data() {
+        QTest::addColumn<qint64>("desfase"); // how far the service's clock is ahead
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("el equipo va atrasado")
+            << qint64(61 * 60000) << "El reloj de este equipo va 61 minutos atrasado";
+        QTest::newRow("el equipo va adelantado")
+            << qint64(-5 * 60000) << "El reloj de este equipo va 5 minutos adelantado";
+        QTest::newRow("un minuto no se dice") << qint64(60000) << QString();
+    }
+    void avisaDeUnRelojQueVaMal() {
+        QFETCH(qint64, desfase);
+        QFETCH(QString, aviso);
+        ServidorFalso servidor;
+        const qint64 ahora = m_entorno->reloj().ahoraMs() + desfase;
+        servidor.porDefecto(200, R"({"ok":true,"registros":[],"ahora":)" + QByteArray::number(ahora) + "}");
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        PanelSincronizacion& p = panel();
+        seguirAlAlmacen();
+        QVERIFY(!visible(p.avisoReloj()));
+        QSignalSpy fin(&a, &Almacen::sincronizado);
+        a.cambiarServidor(servidor.url(), QStringLiteral("k"));
+        QVERIFY(fin.wait(10000));
+        QCOMPARE(p.estado()->text(), QStringLiteral("Sincronizada"));
+        QCOMPARE(visible(p.avisoReloj()), !aviso.isEmpty());
+        if (!aviso.isEmpty()) QCOMPARE(p.avisoReloj()->text(), aviso);
+    }
+
     void sinServidor() {
         Almacen::yo().cargar(); // its first pass finds no address
         PanelSincronizacion& p = panel();

@@ -355,6 +355,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 3, 10000);
     }
 
+    // A service whose clock is 61 minutes ahead: the indicator's tooltip tells, wide or narrow.
+    void indicadorAvisaDeUnRelojQueVaMal() {
+        ServidorFalso servidor;
+        const qint64 ahora = m_entorno->reloj().ahoraMs() + 61 * 60000;
+        servidor.porDefecto(200, R"({"ok":true,"registros":[],"cursor":1,"ahora":)" +
+                                     QByteArray::number(ahora) + "}");
+        Carpeta& c = mesa();
+        asentar();
+        QVERIFY(c.barra()->indicador()->toolTip().isEmpty());
+        QSignalSpy fin(&Almacen::yo(), &Almacen::sincronizado);
+        Almacen::yo().cambiarServidor(servidor.url(), QStringLiteral("clave"));
+        QTRY_COMPARE_WITH_TIMEOUT(fin.count(), 1, 10000);
+        asentar();
+        const QString aviso = QStringLiteral("El reloj de este equipo va 61 minutos atrasado");
+        QCOMPARE(c.barra()->indicador()->text(), QStringLiteral("Sincronizada"));
+        QCOMPARE(c.barra()->indicador()->toolTip(), aviso);
+        c.resize(500, 700);
+        asentar();
+        QCOMPARE(c.barra()->indicador()->toolTip(), QStringLiteral("Sincronizada\n") + aviso);
+    }
+
     void indicadorLlevaAConfiguracion() {
         Carpeta& c = mesa();
         asentar();

@@ -1,0 +1,172 @@
+// The store's side of synchronisation: when a pass starts, what it sends, and what its result
+// changes in the store. The pass on the wire is PasoSync's; the merge rule is fusionar's.
+#include "comun/reloj.h"
+#include "datos/almacen.h"
+#include "datos/fusion_sync.h"
+#include "datos/sincronizacion.h"
+
+#include <QDebug>
+#include <cstdlib>
+
+namespace {
+
+const QString kSinServidor =
+    QStringLiteral("No hay servidor configurado: la agenda solo se guarda en este equipo");
+const QString kSinConexion =
+    QStringLiteral("Sin conexión con el servidor (los cambios se guardan y se enviarán luego)");
+const QString kSincronizada = QStringLiteral("Sincronizada");
+
+// A clock off by less than this is taken as right: it stamps as it is, so that the uncertainty
+// of a reading (the reply's way back, a "Date" in whole seconds) never moves stamps, and computers
+// whose clocks roughly agree behave as if there were no correction. Past it the stamps take the
+// service's time and the user is told.
+constexpr qint64 kAvisoRelojMs = 2 * 60 * 1000;
+// Once correcting, a reading replaces the correction in force only when it moves away from it by
+// more than this: stamps do not jitter from pass to pass.
+constexpr qint64 kToleranciaRelojMs = 2000;
+// A service's time outside these years is not believed (a reply that says the year 9999 would
+// otherwise make every later change of this computer win for ever).
+constexpr qint64 kHoraMinima = 1577836800000LL; // 2020-01-01
+constexpr qint64 kHoraMaxima = 4102444800000LL; // 2100-01-01
+
+} // namespace
+
+void Almacen::sincronizar() {
+    ++m_pasosPedidos;
+    if (m_servidor.isEmpty()) {
+        m_sinConexion = true;
+        m_estadoSync = kSinServidor;
+        emit cambio();
+        return;
+    }
+    // A pass asked for while another runs is dropped; the minute timer brings the next one.
+    if (m_sincronizando) return;
+    m_sincronizando = true;
+    emit cambio();
+    if (!m_sync)
+        m_sync = std::make_unique<PasoSync>([this](ResultadoSync&& r) { pasoTerminado(std::move(r)); });
+    PeticionSync peticion{m_servidor, m_clave, m_cursor, m_dispositivo, {}};
+    for (const RegistroPtr& r : m_registros)
+        if (r->sucio) peticion.cambios.push_back(r);
+    m_sync->iniciar(peticion);
+}
+
+void Almacen::marcarTodoSucio() {
+    for (size_t k = 0; k < m_registros.size(); ++k) {
+        if (m_registros[k]->sucio) continue;
+        auto r = std::make_shared<Registro>(*m_registros[k]);
+        r->sucio = true;
+        poner(std::move(r));
+    }
+}
+
+void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
+    // Compared as typed: a blank added by mistake also makes every record go out again, which
+    // costs one large pass and loses nothing.
+    const bool otroServicio = servidor != m_servidor || clave != m_clave;
+    m_servidor = servidor.trimmed();
+    m_clave = clave.trimmed();
+    if (otroServicio) {
+        // A reply still on its way comes from the old service: applying it would mark records as
+        // accepted that the new one has never seen, and would install the old service's cursor.
+        if (m_sincronizando && m_sync) {
+            m_sync->abandonar();
+            qDebug().noquote() << "sync: paso abandonado porque ha cambiado el servidor";
+            m_sincronizando = false;
+            emit cambio();
+        }
+        m_cursor = 0;
+        m_retrocesoAtendido = false;
+        m_pasoEnSeguida = false;
+        marcarTodoSucio();
+    }
+    guardarPronto();
+    emit cambio();
+    sincronizar();
+}
+
+void Almacen::aplicarSync(const ResultadoSync& res) {
+    // Acceptance: a record changed again while the request was under way has another stamp and
+    // stays dirty for the next pass.
+    for (const Anotado& n : res.enviados) {
+        const RegistroPtr r = porId(n.id);
+        if (!r || r->mod != n.mod || !r->sucio) continue;
+        auto limpio = std::make_shared<Registro>(*r);
+        limpio->sucio = false;
+        poner(std::move(limpio));
+    }
+    // Into an empty store (a first download) the only records an element can meet are earlier
+    // elements of this reply, which are clean: replacing them is what the rule gives, and the
+    // store's own placing does that, so the look-up per element can be spared.
+    const bool vacio = m_registros.empty();
+    m_posicion.reserve(m_posicion.size() + res.registros.size());
+    for (const RegistroPtr& e : res.registros) {
+        const RegistroPtr local = vacio ? nullptr : porId(e->id);
+        if (fusionar(local.get(), *e) == Gana::entrante) poner(e);
+    }
+
+    if (!res.cursor) return;
+    if (*res.cursor < res.cursorEnviado) {
+        // The service hands out numbers below those it gave before: its base was put back from a
+        // copy. What that copy lacks is on the computers, and what it gave out since sits below
+        // their cursors: the whole agenda goes again and everything comes back, as with a new
+        // service. Once: a service that does not keep cursors at all would otherwise get the whole
+        // agenda at every pass.
+        if (!m_retrocesoAtendido) {
+            qDebug().noquote() << "sync: el servidor da el cursor" << *res.cursor << "tras recibir"
+                               << res.cursorEnviado << "(ha vuelto atrás): se le envía la agenda entera";
+            m_retrocesoAtendido = true;
+            m_cursor = 0;
+            marcarTodoSucio();
+            m_pasoEnSeguida = true;
+            return;
+        }
+        qDebug().noquote() << "sync: el servidor vuelve a dar un cursor menor que el enviado (" << *res.cursor
+                           << "tras" << res.cursorEnviado << "): se toma el suyo";
+    } else if (res.cursorEnviado > 0) {
+        m_retrocesoAtendido = false;
+    }
+    m_cursor = *res.cursor;
+}
+
+void Almacen::pasoTerminado(ResultadoSync&& res) {
+    if (res.horaServicio && res.horaLocal > 0 && *res.horaServicio > kHoraMinima &&
+        *res.horaServicio < kHoraMaxima) {
+        const QString antes = avisoReloj();
+        qint64 desfase = *res.horaServicio - res.horaLocal;
+        if (std::llabs(desfase) <= kAvisoRelojMs) desfase = 0;
+        if (std::llabs(desfase - m_desfaseReloj) >= kToleranciaRelojMs || desfase == 0)
+            m_desfaseReloj = desfase;
+        const QString aviso = avisoReloj();
+        if (aviso != antes && !aviso.isEmpty())
+            qDebug().noquote() << "sync:" << aviso
+                               << "respecto al servidor; los cambios llevan la hora del servidor";
+    }
+    if (res.ok) {
+        aplicarSync(res);
+        m_ultimaSync = Reloj::actual().ahoraLocal();
+        m_sinConexion = false;
+        m_estadoSync = kSincronizada;
+        guardarPronto();
+    } else {
+        m_sinConexion = true;
+        m_estadoSync = kSinConexion;
+        qDebug().noquote() << "sync:" << res.error;
+    }
+    m_sincronizando = false;
+    emit cambio();
+    emit sincronizado(res.ok);
+    if (m_pasoEnSeguida) {
+        m_pasoEnSeguida = false;
+        sincronizar();
+    }
+}
+
+QString Almacen::avisoReloj() const {
+    const qint64 d = std::llabs(m_desfaseReloj);
+    if (d <= kAvisoRelojMs) return {};
+    const qint64 minutos = (d + 30000) / 60000;
+    return QStringLiteral("El reloj de este equipo va %1 minutos %2")
+        .arg(minutos)
+        .arg(m_desfaseReloj > 0 ? QStringLiteral("atrasado") : QStringLiteral("adelantado"));
+}
