@@ -75,6 +75,14 @@ std::string serializarAgenda(const InstantaneaAgenda& a) {
     return std::move(out.texto());
 }
 
+QString sufijoTemporal() {
+#ifdef _WIN32
+    return QString::fromStdWString(win::sufijoTemporal());
+#else
+    return QStringLiteral(".tmp-%1").arg(qint64(::getpid()));
+#endif
+}
+
 #ifdef _WIN32
 
 // The order that keeps a whole file under the name at every moment lives in the Win32 primitive,
@@ -131,7 +139,7 @@ bool esFicheroNormal(const QByteArray& ruta) {
 // Gives the prepared name, or nothing.
 QByteArray prepararCopia(const QByteArray& dest, const QByteArray& bak) {
     if (!esFicheroNormal(dest)) return {};
-    const QByteArray nuevo = bak + ".nuevo";
+    const QByteArray nuevo = bak + ".nuevo" + QFile::encodeName(sufijoTemporal());
     ::unlink(nuevo.constData());
     bool hecho = ::link(dest.constData(), nuevo.constData()) == 0;
     if (!hecho) hecho = QFile::copy(QString::fromLocal8Bit(dest), QString::fromLocal8Bit(nuevo));
@@ -146,7 +154,7 @@ QString conRazon(const char* que, int err) {
 
 bool escribirAgendaAtomica(const QString& fichero, const ProductorAgenda& producir, QString* error) {
     const QByteArray dest = QFile::encodeName(fichero);
-    const QByteArray tmp = dest + ".tmp";
+    const QByteArray tmp = dest + QFile::encodeName(sufijoTemporal());
     const QByteArray bak = dest + ".bak";
     // Something other than a file in the agenda's place (a folder, a pipe) cannot be replaced by
     // a rename; trying would only disturb the backup. Both stay as they are.
