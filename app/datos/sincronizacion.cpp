@@ -86,7 +86,7 @@ void SincronizacionAlmacen::soltarRespuesta() {
 
 void SincronizacionAlmacen::abandonar() {
     soltarRespuesta();
-    qDebug().noquote() << "sync: paso abandonado porque ha cambiado el servidor";
+    qDebug().noquote() << "sync: paso abandonado: ha cambiado el servidor o la agenda";
     m_almacen.m_sincronizando = false;
     emit m_almacen.cambio();
 }
