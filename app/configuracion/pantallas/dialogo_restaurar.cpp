@@ -22,7 +22,9 @@ QLabel* linea(const QString& texto, QWidget* padre, int px, QFont::Weight peso, 
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(fuentePx(px, peso));
-    l->setMaximumWidth(460);
+    // Wrapped lines would otherwise squeeze the card to the width of its buttons.
+    l->setMinimumWidth(420);
+    l->setMaximumWidth(480);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, QColor(color));
     l->setPalette(pal);

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -213,7 +214,7 @@ void PanelSincronizacion::restaurar() {
         aviso(this, QStringLiteral("No se ha podido restaurar la copia: ") + r.error);
         return;
     }
-    aviso(this, QStringLiteral("Copia restaurada: ") + contenidoDeCopia(resumen));
+    aviso(this, QStringLiteral("Copia restaurada: %1 registros").arg(QLocale().toString(resumen.registros)));
     QString lineaRes = QStringLiteral("Copia restaurada: ") + QDir::toNativeSeparators(ruta);
     if (!r.apartado.isEmpty())
         lineaRes += QStringLiteral("\nLa agenda anterior se ha guardado como:\n") + r.apartado;

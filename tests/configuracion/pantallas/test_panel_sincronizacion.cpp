@@ -290,7 +290,7 @@ private slots:
         QVERIFY(p.mensajeCopia().value_or(QString()).contains(apartados.first()));
         auto* snack = p.findChild<Aviso*>();
         QVERIFY(snack);
-        QCOMPARE(snack->texto(), QStringLiteral("Copia restaurada: 2 registros: 1 cliente · 1 seguro"));
+        QCOMPARE(snack->texto(), QStringLiteral("Copia restaurada: 2 registros"));
     }
 
     void noRestauraLoQueNoEsUnaCopia() {
