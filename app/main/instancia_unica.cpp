@@ -38,6 +38,20 @@ bool pedirVentana(const QString& nombre, QDeadlineTimer plazo) {
     return true;
 }
 
+// Temporaries of writes that a program ended in the middle of (each process names its own):
+// nobody else writes this agenda now, so none of them is still being written.
+void quitarTemporalesAntiguos(const QString& fichero) {
+    const QFileInfo agenda(fichero);
+    const QString nombre = agenda.fileName();
+    QDir carpeta = agenda.absoluteDir();
+    const QStringList restos =
+        carpeta.entryList({nombre + QStringLiteral(".tmp-*"), nombre + QStringLiteral(".bak.tmp-*"),
+                           nombre + QStringLiteral(".bak.nuevo.tmp-*")},
+                          QDir::Files | QDir::Hidden);
+    for (const QString& r : restos)
+        if (carpeta.remove(r)) qDebug().noquote() << "instancia: quitado el temporal abandonado" << r;
+}
+
 } // namespace
 
 InstanciaUnica& InstanciaUnica::yo() {
@@ -77,6 +91,7 @@ InstanciaUnica::Inicio InstanciaUnica::tomar(const QString& fichero, int esperaM
     for (;;) {
         if (m_cerrojo->tomar()) {
             if (avisado) qDebug() << "instancia: el otro programa ha dejado la agenda";
+            quitarTemporalesAntiguos(fichero);
             return Inicio::primera;
         }
         if (!m_cerrojo->enUsoPorOtro()) {

@@ -5,12 +5,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -42,15 +44,13 @@ void arrancar(QProcess& p, const QString& appdata, int cerrarTrasMs) {
 // Waits until the program's standard error holds `texto` (gathered into `errores`).
 bool esperarTexto(QProcess& p, QString& errores, const QString& texto) {
     const QDeadlineTimer plazo(60000);
-    while (!errores.contains(texto)) {
-        if (plazo.hasExpired() || p.state() == QProcess::NotRunning) {
-            errores += QString::fromUtf8(p.readAllStandardError());
-            return errores.contains(texto);
-        }
-        p.waitForReadyRead(int(plazo.remainingTime()));
+    for (;;) {
+        // What an event loop already took in is read first: waiting is only for what is to come.
         errores += QString::fromUtf8(p.readAllStandardError());
+        if (errores.contains(texto)) return true;
+        if (plazo.hasExpired() || p.state() == QProcess::NotRunning) return false;
+        p.waitForReadyRead(int(plazo.remainingTime()));
     }
-    return true;
 }
 
 struct Util {
@@ -142,6 +142,38 @@ private slots:
         // With nobody holding it, the tool writes it.
         const Util u = util({QStringLiteral("restaurar"), copia, agenda}, dir.path());
         QVERIFY2(u.salida == 0, qPrintable(u.err));
+    }
+
+    // A double click: both start at the same moment, before either has a window. One of them
+    // runs, the other hands over to it and ends.
+    void dosArrancadasALaVez() {
+        QTemporaryDir dir;
+        QProcess una, otra;
+        arrancar(una, dir.path(), 600000);
+        arrancar(otra, dir.path(), 600000);
+        QVERIFY(una.waitForStarted() && otra.waitForStarted());
+        // Until either ends (the limit only stops a test that would otherwise hang).
+        QEventLoop bucle;
+        connect(&una, &QProcess::finished, &bucle, &QEventLoop::quit);
+        connect(&otra, &QProcess::finished, &bucle, &QEventLoop::quit);
+        QTimer::singleShot(60000, &bucle, &QEventLoop::quit);
+        if (una.state() == QProcess::Running && otra.state() == QProcess::Running) bucle.exec();
+        QVERIFY(una.state() != QProcess::Running || otra.state() != QProcess::Running);
+        QProcess& terminada = una.state() == QProcess::Running ? otra : una;
+        QProcess& abierta = una.state() == QProcess::Running ? una : otra;
+        QCOMPARE(terminada.state(), QProcess::NotRunning);
+        const QString errores = QString::fromUtf8(terminada.readAllStandardError());
+        QCOMPARE(terminada.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(terminada.exitCode() == 0, qPrintable(errores));
+        QVERIFY2(!errores.contains(QStringLiteral("primer fotograma")), qPrintable(errores));
+        QString erroresAbierta;
+        QVERIFY2(
+            esperarTexto(abierta, erroresAbierta, QStringLiteral("otra copia del programa pide la ventana")),
+            qPrintable(erroresAbierta));
+        QVERIFY2(esperarTexto(abierta, erroresAbierta, QStringLiteral("primer fotograma")),
+                 qPrintable(erroresAbierta));
+        abierta.kill();
+        abierta.waitForFinished(60000);
     }
 
     // Another user's or another folder's program is another program: each start has its own.

@@ -90,6 +90,27 @@ private slots:
         yo.soltar();
         QVERIFY(otro.tomar());
     }
+
+    // Temporaries left by writes that a program ended in the middle of go when the agenda is
+    // taken; nothing else of the folder does.
+    void quitaLosTemporalesAbandonados() {
+        EntornoPrueba e;
+        const QString f = e.ficheroAgenda();
+        QVERIFY(QDir().mkpath(QFileInfo(f).absolutePath()));
+        const QStringList restos = {f + ".tmp-4242", f + ".bak.nuevo.tmp-4242", f + ".bak.tmp-17"};
+        const QStringList quedan = {f, f + ".bak", f + ".antes-de-restaurar-20250307-091530",
+                                    f + ".danado-20250307-091530"};
+        for (const QString& r : restos + quedan) {
+            QFile x(r);
+            QVERIFY(x.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(InstanciaUnica::yo().tomar(f, 0), InstanciaUnica::Inicio::primera);
+        for (const QString& r : restos)
+            QVERIFY2(!QFile::exists(r), qPrintable(r));
+        for (const QString& r : quedan)
+            QVERIFY2(QFile::exists(r), qPrintable(r));
+        InstanciaUnica::yo().soltar();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstanciaUnica)
