@@ -3,6 +3,7 @@
 #include "datos/almacen.h"
 #include "datos/proteccion_clave.h"
 #include "entorno_prueba.h"
+#include "servidor_falso.h"
 
 #include <QDir>
 #include <QFile>
@@ -336,6 +337,43 @@ private slots:
         QVERIFY(a.esperarGuardado());
         const QByteArray ahora = leer(m_entorno->ficheroAgenda());
         QVERIFY(ahora.contains("Tras restaurar") && ahora.contains("Ana") && !ahora.contains("Posterior"));
+    }
+
+    // A pass under way when the copy goes back: its late answer belongs to the records replaced
+    // and must not land on the copy's (nor set its cursor); the copy's own pass follows.
+    void restaurarConUnaPasadaEnCurso() {
+        ServidorFalso servidor;
+        servidor.porDefecto(200, R"({"ok":true,"registros":[],"cursor":4})");
+        Almacen& a = Almacen::yo();
+        QSignalSpy fin(&a, &Almacen::sincronizado);
+        a.cambiarServidor(servidor.url(), QStringLiteral("k"));
+        QVERIFY(fin.wait(10000));
+        QCOMPARE(a.cursor(), 4);
+        QVERIFY(QDir().mkpath(documentos()));
+        const QString laCopia = documentos() + "/" + kNombre;
+        QVERIFY(copia().endsWith(laCopia));
+
+        a.guardar("cliente", {{"nombre", "Posterior"}});
+        servidor.retener();
+        servidor.responder(200, R"({"ok":true,"cursor":99,"registros":[{"id":"remoto","tipo":"cliente",)"
+                                R"("datos":{"nombre":"De otro PC"},"mod":5,"borrado":false}]})");
+        QSignalSpy recibida(&servidor, &ServidorFalso::recibida);
+        fin.clear();
+        a.sincronizar();
+        QVERIFY(recibida.wait(10000));
+        QVERIFY(a.sincronizando());
+
+        QSignalSpy cerrada(&servidor, &ServidorFalso::cerrada);
+        const Restauracion r = restaurarEnElPrograma(laCopia);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        // The pass under way is dropped with its connection, before its answer is out...
+        QVERIFY(cerrada.count() > 0 || cerrada.wait(10000));
+        servidor.soltar();
+        // ...and the copy's own pass runs against the same service.
+        QVERIFY(fin.wait(10000));
+        QVERIFY(!a.porId("remoto"));
+        QCOMPARE(a.cursor(), 4);
+        QCOMPARE(a.lista("cliente").size(), 1);
     }
 
     void elProgramaNoRestauraLoQueNoEsUnaCopia() {
