@@ -24,6 +24,8 @@ extern "C" {
 // Optional, and found in the application's core library (the one beside the program, which
 // data/app.so uses): the program calls it before it loads anything of the window.
 #define AGENDA_SIMBOLO_PRECARGAR "agenda_app_precargar"
+// Optional too, in the same library, called before AGENDA_SIMBOLO_PRECARGAR.
+#define AGENDA_SIMBOLO_TOMAR "agenda_app_tomar"
 
 // Receives the reply to one message; `destino` is the asker's. The bytes are only valid during
 // the call, so the receiver copies them. Called at most once, before the sending call returns.
@@ -63,6 +65,12 @@ typedef void* (*AgendaIniciarC)(const AgendaArranqueC* arranque);
 // libraries): the application may start work of its own that needs none of them, on threads of
 // its own, for its entry to use.
 typedef void (*AgendaPrecargarC)(void);
+
+// Called first of all, before anything reads or writes the agenda: takes the user's agenda for
+// this program. Gives 1 when the program goes on; 0 when another copy of the program has it and
+// was asked to bring its window to the front (the program then ends with 0); -1 when another
+// process holds it and neither lets go nor answers (the program ends with 1).
+typedef int (*AgendaTomarC)(void);
 
 // The window is closing: the application finishes what must outlive it (the local file is
 // written and waited for) and stops using the messenger. The root view still exists.

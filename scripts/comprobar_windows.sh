@@ -92,6 +92,7 @@ if command -v makensis >/dev/null; then
     # A stand-in for what windeployqt prepares on Windows.
     mkdir -p "$salida/carga/data/assets" "$salida/carga/translations"
     : >"$salida/carga/agenda_quelmar.exe"
+    : >"$salida/carga/agenda_util.exe"
     : >"$salida/carga/libagenda_nucleo.dll"
     : >"$salida/carga/data/ventana.so"
     : >"$salida/carga/data/app.so"

@@ -68,6 +68,7 @@ estado=0
 if command -v makensis >/dev/null; then
     mkdir -p "$trabajo/carga/data/assets" "$trabajo/carga/translations"
     : >"$trabajo/carga/agenda_quelmar.exe"
+    : >"$trabajo/carga/agenda_util.exe"
     : >"$trabajo/carga/libagenda_nucleo.dll"
     : >"$trabajo/carga/data/ventana.so"
     : >"$trabajo/carga/data/app.so"
@@ -78,9 +79,9 @@ if command -v makensis >/dev/null; then
     programas="$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs/AgendaQuelmar' -type d | head -n1)"
     menu="$(find "$WINEPREFIX/drive_c/users" -name 'Agenda Señores Quelmar.lnk' | head -n1)"
     if [ -z "$programas" ] || ! cmp -s "$programas/data/instalacion.json" "$trabajo/instalacion.json" ||
-        [ ! -f "$programas/libagenda_nucleo.dll" ] || [ ! -f "$programas/data/ventana.so" ] ||
+        [ ! -f "$programas/libagenda_nucleo.dll" ] || [ ! -f "$programas/agenda_util.exe" ] || [ ! -f "$programas/data/ventana.so" ] ||
         [ ! -f "$programas/data/app.so" ] || [ ! -f "$programas/desinstalar.exe" ] || [ -z "$menu" ]; then
-        echo "FALLO instalador: no deja el programa con sus bibliotecas, data\\instalacion.json y la entrada del menú Inicio" >&2
+        echo "FALLO instalador: no deja el programa con sus bibliotecas, agenda_util.exe, data\\instalacion.json y la entrada del menú Inicio" >&2
         estado=1
     else
         echo "ok    instalador: por usuario en %LOCALAPPDATA%\\Programs, con data\\instalacion.json y menú Inicio"

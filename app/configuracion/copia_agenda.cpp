@@ -1,5 +1,6 @@
 #include "configuracion/copia_agenda.h"
 
+#include "comun/formatos.h"
 #include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "datos/escritor_agenda.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <map>
 
 namespace {
 
@@ -97,16 +101,44 @@ QString copia() {
     return motivo.isEmpty() ? kFallo : kFallo + QStringLiteral(": ") + motivo;
 }
 
-bool comprobarAgenda(const QString& ruta, QString* error, qsizetype* registros) {
+namespace {
+
+// Kinds in the order of the program's sections, with the words the user reads.
+struct NombreTipo {
+    const char* tipo;
+    const char* uno;
+    const char* varios;
+};
+constexpr NombreTipo kTipos[] = {
+    {"cliente", "cliente", "clientes"},
+    {"poliza", "seguro", "seguros"},
+    {"cita", "cita", "citas"},
+    {"tarea", "tarea", "tareas"},
+    {"llamada", "llamada", "llamadas"},
+    {"aniversario", "aniversario", "aniversarios"},
+    {"contacto", "contacto", "contactos"},
+    {"nota", "nota", "notas"},
+    {"config", "ajuste", "ajustes"},
+};
+
+QString cuantos(qsizetype n, const QString& uno, const QString& varios) {
+    return QLocale().toString(n) + QLatin1Char(' ') + (n == 1 ? uno : varios);
+}
+
+} // namespace
+
+ResumenCopia resumirCopia(const QString& ruta) {
+    ResumenCopia r;
     if (!QFileInfo(ruta).isFile()) {
-        if (error) *error = QStringLiteral("no existe el fichero");
-        return false;
+        r.error = QStringLiteral("no existe el fichero");
+        return r;
     }
+    json::object cabecera;
     QString motivo;
-    const auto leida = leerAgenda(ruta, &motivo);
+    const auto leida = leerAgenda(ruta, &motivo, &cabecera);
     if (!leida) {
-        if (error) *error = motivo;
-        return false;
+        r.error = motivo;
+        return r;
     }
     struct Clave {
         const char* nombre;
@@ -116,20 +148,70 @@ bool comprobarAgenda(const QString& ruta, QString* error, qsizetype* registros) 
          {Clave{"servidor", &json::value::is_string}, Clave{"clave", &json::value::is_string},
           Clave{"dispositivo", &json::value::is_string}, Clave{"cursor", &json::value::is_number},
           Clave{"local", &json::value::is_object}}) {
-        const json::value* v = leida->cabecera.if_contains(c.nombre);
+        const json::value* v = cabecera.if_contains(c.nombre);
         if (v && !(v->*c.valido)()) {
-            if (error)
-                *error = QStringLiteral("\"%1\" tiene un tipo incorrecto").arg(QLatin1String(c.nombre));
-            return false;
+            r.error = QStringLiteral("\"%1\" tiene un tipo incorrecto").arg(QLatin1String(c.nombre));
+            return r;
         }
     }
-    if (registros) *registros = qsizetype(leida->registros.size());
-    return true;
+    // Every agenda the program writes says its version and the device that wrote it.
+    const json::value* version = cabecera.if_contains("version");
+    const json::value* dispositivo = cabecera.if_contains("dispositivo");
+    if (!version || !version->is_number() || !dispositivo || dispositivo->get_string().empty()) {
+        r.error = QStringLiteral("no es una copia de la agenda");
+        return r;
+    }
+    std::map<QString, qsizetype> porTipo;
+    for (const auto& reg : leida->registros) {
+        if (reg->borrado) {
+            ++r.borrados;
+            continue;
+        }
+        ++r.registros;
+        ++porTipo[reg->tipo];
+    }
+    qsizetype otros = r.registros;
+    for (const NombreTipo& t : kTipos) {
+        const auto it = porTipo.find(QLatin1String(t.tipo));
+        if (it == porTipo.end()) continue;
+        r.porTipo.emplace_back(QLatin1String(t.tipo), it->second);
+        otros -= it->second;
+    }
+    if (otros > 0) r.porTipo.emplace_back(QStringLiteral("otros"), otros);
+
+    static const QRegularExpression kNombre(QStringLiteral("^copia_agenda_(\\d{4}-\\d{2}-\\d{2}_\\d{4})"));
+    const QRegularExpressionMatch m = kNombre.match(QFileInfo(ruta).fileName());
+    if (m.hasMatch()) r.fecha = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd_HHmm"));
+    if (!r.fecha.isValid()) r.fecha = QFileInfo(ruta).lastModified();
+    return r;
+}
+
+QString fechaDeCopia(const ResumenCopia& r) {
+    if (!r.fecha.isValid()) return {};
+    return QStringLiteral("Copia del %1 a las %2")
+        .arg(fFecha(r.fecha.date()), r.fecha.time().toString(QStringLiteral("HH:mm")));
+}
+
+QString contenidoDeCopia(const ResumenCopia& r) {
+    if (r.registros == 0) return QStringLiteral("La copia no tiene ningún registro");
+    QStringList partes;
+    for (const auto& [tipo, n] : r.porTipo) {
+        const NombreTipo* t = nullptr;
+        for (const NombreTipo& k : kTipos)
+            if (tipo == QLatin1String(k.tipo)) t = &k;
+        partes << (t ? cuantos(n, QString::fromUtf8(t->uno), QString::fromUtf8(t->varios))
+                     : cuantos(n, QStringLiteral("otro"), QStringLiteral("otros")));
+    }
+    return cuantos(r.registros, QStringLiteral("registro"), QStringLiteral("registros")) +
+           QStringLiteral(": ") + partes.join(QStringLiteral(" · "));
 }
 
 Restauracion restaurarCopia(const QString& copiaRuta, const QString& fichero) {
     Restauracion r;
-    if (!comprobarAgenda(copiaRuta, &r.error, &r.registros)) return r;
+    const ResumenCopia resumen = resumirCopia(copiaRuta);
+    r.error = resumen.error;
+    r.registros = resumen.registros + resumen.borrados;
+    if (!r.ok()) return r;
     QFile c(copiaRuta);
     if (!c.open(QIODevice::ReadOnly)) {
         r.error = c.errorString();
@@ -169,5 +251,23 @@ Restauracion restaurarCopia(const QString& copiaRuta, const QString& fichero) {
         r.error = QStringLiteral("no se puede escribir la agenda: ") + error;
         return r;
     }
+    return r;
+}
+
+Restauracion restaurarEnElPrograma(const QString& copiaRuta) {
+    Almacen& a = Almacen::yo();
+    Restauracion r;
+    if (a.fichero().isEmpty()) {
+        r.error = QStringLiteral("la agenda no está cargada");
+        return r;
+    }
+    // The agenda set aside must be what the user sees now, not an older save.
+    a.guardarYa();
+    if (!a.esperarGuardado()) {
+        r.error = QStringLiteral("no se ha podido guardar antes la agenda actual");
+        return r;
+    }
+    r = restaurarCopia(copiaRuta, a.fichero());
+    if (r.ok()) a.recargar();
     return r;
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The backup copy of the agenda file, and putting one back.
 
@@ -32,9 +34,27 @@ bool escribirDurable(const QString& carpeta, const QString& nombre, const QByteA
                      QString* error);
 // (Tests make it fail before the rename through EscrituraSegura::fallarAntesDeRenombrar.)
 
-// Whether the file would load as an agenda (the normal reader, plus the types of the values
-// of its header); the reason in `error` when not. `registros` gets the number of records.
-bool comprobarAgenda(const QString& ruta, QString* error, qsizetype* registros = nullptr);
+// What a file offered as a backup copy holds, for the user to see before it is restored.
+struct ResumenCopia {
+    QString error; // not empty: it is not a copy of the agenda that can be restored
+    // Live records by kind, in the order of the program's sections; kinds without any are left
+    // out, and kinds the program does not know are counted together under "otros".
+    std::vector<std::pair<QString, qsizetype>> porTipo;
+    qsizetype registros = 0; // live records
+    qsizetype borrados = 0;  // deletions kept so that they travel
+    // When it was made: from its name ("copia_agenda_yyyy-MM-dd_HHmm.json"), else the file's
+    // modification time.
+    QDateTime fecha;
+    bool ok() const { return error.isEmpty(); }
+};
+// Reads `ruta` whole with the agenda's reader. Besides loading, a copy must look like an agenda
+// that the program wrote (a number "version" and a device identifier): "{}" or another program's
+// JSON file would otherwise be taken as an empty agenda.
+ResumenCopia resumirCopia(const QString& ruta);
+// The lines the user reads before restoring: the date of the copy and its records by kind
+// ("copia del 07/03/2025 a las 09:05", "12 clientes · 30 seguros · 4 citas").
+QString fechaDeCopia(const ResumenCopia& r);
+QString contenidoDeCopia(const ResumenCopia& r);
 
 struct Restauracion {
     QString error;    // not empty: nothing was changed
@@ -47,3 +67,7 @@ struct Restauracion {
 // replace the file through the agenda's own durable write. The program must not be running on
 // that agenda meanwhile, or its next save would write over the restored file.
 Restauracion restaurarCopia(const QString& copiaRuta, const QString& fichero);
+// The same from inside the program, which holds the agenda: the store's state is written first
+// (so that the agenda set aside is the latest one), the copy is installed, and the store is read
+// again from it, with the synchronisation state that the copy holds.
+Restauracion restaurarEnElPrograma(const QString& copiaRuta);

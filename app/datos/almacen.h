@@ -63,6 +63,10 @@ public:
     void cargar(const std::function<void()>& alCrecer = {});
     // Same, from an explicit file (tools and tests); `fichero` becomes that file.
     void cargarDe(const QString& fichero, const std::function<void()>& alCrecer = {});
+    // Reads the store's file again in place of everything the store holds (a copy was put back
+    // under it): a pass under way is forgotten, the load starts a new one, and the change is
+    // announced.
+    void recargar();
     // The candidate that the last load used ("agenda.json" or its backup); empty when none.
     QString cargadoDe() const { return m_cargadoDe; }
     // The files that the last load refused and moved aside when none could be used (their new

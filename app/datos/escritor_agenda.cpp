@@ -73,6 +73,14 @@ std::string serializarAgenda(const InstantaneaAgenda& a) {
     return std::move(out.texto());
 }
 
+QString sufijoTemporal() {
+#ifdef _WIN32
+    return QString::fromStdWString(win::sufijoTemporal());
+#else
+    return QStringLiteral(".tmp-%1").arg(qint64(::getpid()));
+#endif
+}
+
 #ifdef _WIN32
 
 // The order that keeps a whole file under the name at every moment lives in the Win32 primitive,
@@ -109,7 +117,7 @@ bool esFicheroNormal(const QByteArray& ruta) {
 // Gives the prepared name, or nothing.
 QByteArray prepararCopia(const QByteArray& dest, const QByteArray& bak) {
     if (!esFicheroNormal(dest)) return {};
-    const QByteArray nuevo = bak + ".nuevo";
+    const QByteArray nuevo = bak + ".nuevo" + QFile::encodeName(sufijoTemporal());
     ::unlink(nuevo.constData());
     bool hecho = ::link(dest.constData(), nuevo.constData()) == 0;
     if (!hecho) hecho = QFile::copy(QString::fromLocal8Bit(dest), QString::fromLocal8Bit(nuevo));
@@ -128,7 +136,7 @@ bool escribirAgendaAtomica(const QString& fichero, const ProductorAgenda& produc
         if (error) *error = QStringLiteral("el fichero de la agenda no es un fichero normal");
         return false;
     }
-    EscrituraSegura escritura(fichero, fichero + QStringLiteral(".tmp"));
+    EscrituraSegura escritura(fichero, fichero + sufijoTemporal());
     const auto fallo = [&](const char* paso) {
         qWarning().noquote() << "guardar:" << paso << "-" << escritura.error();
         if (error) *error = escritura.error();

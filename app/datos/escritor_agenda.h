@@ -32,6 +32,10 @@ bool serializarAgenda(const InstantaneaAgenda& a, SalidaJson& out);
 // The same, whole, as one text.
 std::string serializarAgenda(const InstantaneaAgenda& a);
 
+// The suffix of this process's temporary files beside the agenda (".tmp-" and the process id):
+// two processes never write through the same temporary.
+QString sufijoTemporal();
+
 // Writes `contenido` to `fichero` durably: temporary file flushed to disk, previous version kept
 // as ".bak", rename over the file, folder flushed. Returns false (reason in `error`) when the
 // file was not replaced; "agenda.json" and its backup are then as they were.

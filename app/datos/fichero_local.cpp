@@ -5,6 +5,7 @@
 #include "datos/lector_agenda.h"
 #include "datos/limites.h"
 #include "datos/proteccion_clave.h"
+#include "datos/sincronizacion.h"
 
 #include <QDebug>
 #include <QDir>
@@ -272,6 +273,21 @@ void Almacen::cargarDe(const QString& fichero, const std::function<void()>& alCr
     if (m_dispositivo.isEmpty()) m_dispositivo = aleatorio(6);
     arrancarTemporizadores();
     sincronizar();
+}
+
+void Almacen::recargar() {
+    if (m_fichero.isEmpty()) return;
+    if (m_temporizadorGuardar) m_temporizadorGuardar->parar();
+    // Its reply belongs to the records replaced now, and its cursor to them.
+    if (m_sincronizando && m_sync) {
+        m_sync->abandonar();
+        qDebug().noquote() << "sync: paso abandonado porque se ha vuelto a cargar la agenda";
+        m_sincronizando = false;
+    }
+    esperarGuardado();
+    const QString fichero = m_fichero;
+    cargarDe(fichero);
+    emit cambio();
 }
 
 void Almacen::arrancarTemporizadores() {

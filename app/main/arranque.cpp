@@ -2,7 +2,10 @@
 
 #include "comun/traducciones.h"
 #include "datos/almacen.h"
+#include "main/instancia_unica.h"
 #include "motor/abi_app.h"
+
+#include <stdexcept>
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
@@ -64,8 +67,29 @@ extern "C" AGENDA_EXPORTA void agenda_app_precargar() {
     }
 }
 
+extern "C" AGENDA_EXPORTA int agenda_app_tomar() {
+    try {
+        switch (InstanciaUnica::yo().tomar(Almacen::ficheroLocal())) {
+        case InstanciaUnica::Inicio::primera:
+            return 1;
+        case InstanciaUnica::Inicio::otraAvisada:
+            return 0;
+        case InstanciaUnica::Inicio::otraSinRespuesta:
+            return -1;
+        }
+    } catch (...) {
+        // The application's entry takes it itself.
+    }
+    return 1;
+}
+
 void prepararArranque(const std::function<void()>& iniciarEscritorio,
                       const std::function<void()>& mientrasSeLee, const std::function<void()>& alCrecer) {
+    // Nothing may write the agenda before this program holds it (the program has normally taken
+    // it already, first of all; tests and tools come straight here).
+    if (InstanciaUnica::yo().tomar(Almacen::ficheroLocal(), 0) != InstanciaUnica::Inicio::primera)
+        throw std::runtime_error("la agenda ya está abierta en otra copia del programa");
+    InstanciaUnica::yo().escuchar();
     if (iniciarEscritorio) iniciarEscritorio();
     instalarTraducciones();
     if (mientrasSeLee) mientrasSeLee();

@@ -3,6 +3,8 @@
 #include <functional>
 
 // The application's start, in its fixed order, up to the moment the window may be shown:
+// 0. the agenda taken for this program (`InstanciaUnica`), which then answers later starts;
+//    throws when another copy of the program holds it;
 // 1. `iniciarEscritorio` (desktop services first, so that a drop is never missed);
 // 2. the Spanish date data (the default locale);
 // 3. `mientrasSeLee`: what does not need the agenda (making the window), while the local file may

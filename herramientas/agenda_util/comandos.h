@@ -2,6 +2,9 @@
 
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class CerrojoAgenda;
 
 // Each subcommand of agenda_util lives in its own file and registers itself here.
 using FuncionComando = std::function<int(const QStringList& args)>;
@@ -15,3 +18,7 @@ void salida(const QString& linea);
 void error(const QString& linea);
 // The agenda file named on the command line, or the user's local agenda.
 QString ficheroAgenda(const QStringList& args, int posicion);
+// For a command that writes `fichero`: the agenda's lock, held until it is dropped. Null, after
+// saying why on standard error, while the program (or another command) holds that agenda: the
+// command then ends with 1 without touching it.
+std::unique_ptr<CerrojoAgenda> tomarParaEscribir(const QString& fichero);

@@ -5,6 +5,7 @@
 #include "comandos.h"
 
 #include "comun/formatos.h"
+#include "datos/cerrojo_agenda.h"
 #include "datos/escritor_agenda.h"
 
 #include <QDate>
@@ -380,6 +381,8 @@ int generar(const QStringList& args) {
         error(QStringLiteral("No se puede crear la carpeta: ") + carpeta);
         return 1;
     }
+    const auto cerrojo = tomarParaEscribir(a.fichero);
+    if (!cerrojo) return 1;
     if (!escribirAgendaAtomica(a.fichero, serializarAgenda(a), &fallo)) {
         error(QStringLiteral("No se ha podido escribir: ") + fallo);
         return 1;

@@ -2,6 +2,7 @@
 #include "comandos.h"
 
 #include "datos/almacen.h"
+#include "datos/cerrojo_agenda.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,13 @@ QString ficheroAgenda(const QStringList& args, int posicion) {
     if (args.size() > posicion && !args[posicion].startsWith(QLatin1String("--")))
         return QDir::toNativeSeparators(QFileInfo(args[posicion]).absoluteFilePath());
     return Almacen::carpetaDatos() + QDir::separator() + QStringLiteral("agenda.json");
+}
+
+std::unique_ptr<CerrojoAgenda> tomarParaEscribir(const QString& fichero) {
+    QString motivo;
+    auto cerrojo = tomarAgendaParaEscribir(fichero, &motivo);
+    if (!cerrojo) error(QStringLiteral("No se puede escribir en %1: %2.").arg(fichero, motivo));
+    return cerrojo;
 }
 
 int main(int argc, char** argv) {

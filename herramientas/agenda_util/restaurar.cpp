@@ -2,6 +2,7 @@
 #include "comandos.h"
 
 #include "configuracion/copia_agenda.h"
+#include "datos/cerrojo_agenda.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,8 @@ int restaurar(const QStringList& args) {
     }
     const QString copia = QDir::toNativeSeparators(QFileInfo(args.first()).absoluteFilePath());
     const QString fichero = ficheroAgenda(args, 1);
+    const auto cerrojo = tomarParaEscribir(fichero);
+    if (!cerrojo) return 1;
     const Restauracion r = restaurarCopia(copia, fichero);
     if (!r.ok()) {
         error(QStringLiteral("No se ha restaurado %1: %2").arg(copia, r.error));

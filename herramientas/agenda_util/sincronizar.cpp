@@ -4,6 +4,7 @@
 #include "comandos.h"
 
 #include "datos/almacen.h"
+#include "datos/cerrojo_agenda.h"
 
 #include <QEventLoop>
 
@@ -11,6 +12,9 @@ namespace {
 
 int sincronizar(const QStringList& args) {
     const QString fichero = ficheroAgenda(args, 0);
+    // Loading may already set a damaged file aside; the pass writes the file.
+    const auto cerrojo = tomarParaEscribir(fichero);
+    if (!cerrojo) return 1;
     Almacen& a = Almacen::yo();
     bool ok = false;
     bool terminado = false;

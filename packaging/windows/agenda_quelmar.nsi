@@ -13,6 +13,10 @@ SetCompressor /SOLID lzma
 !ifndef INSTALACION
   !error "Falta /DINSTALACION: el instalacion.json de la oficina"
 !endif
+; The support tool goes with the program: restoring a backup copy by hand needs it.
+!if ! /FileExists "${ORIGEN}/agenda_util.exe"
+  !error "Falta agenda_util.exe en /DORIGEN"
+!endif
 !ifndef SALIDA
   !define SALIDA "AgendaQuelmar-instalar.exe"
 !endif
@@ -45,7 +49,8 @@ UninstPage instfiles
 Section "Programa"
   SetShellVarContext current
   SetOutPath "$INSTDIR"
-  ; The program, Qt's libraries and plug-ins, translations\ and data\ (app.so and assets\).
+  ; The program, agenda_util.exe, Qt's libraries and plug-ins, translations\ and data\ (app.so
+  ; and assets\).
   File /r "${ORIGEN}/*.*"
   ; The office's server address and key for a new agenda.
   SetOutPath "$INSTDIR\data"

@@ -4,9 +4,11 @@
 #include "datos/escritura_segura.h"
 #include "datos/proteccion_clave.h"
 #include "entorno_prueba.h"
+#include "servidor_falso.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 #include <unistd.h>
@@ -176,9 +178,8 @@ private slots:
         const QString ruta = QDir::toNativeSeparators(documentos() + "/" + kNombre);
         QCOMPARE(copia(), QStringLiteral("Copia guardada en:\n") + ruta);
         QVERIFY(!Almacen::yo().errorGuardado().isEmpty());
-        qsizetype registros = 0;
-        QString error;
-        QVERIFY2(comprobarAgenda(ruta, &error, &registros), qPrintable(error));
+        const ResumenCopia r = resumirCopia(ruta);
+        QVERIFY2(r.ok(), qPrintable(r.error));
         QVERIFY(leer(ruta).contains("Sólo en memoria"));
     }
 
@@ -241,6 +242,15 @@ private slots:
         QTest::newRow("registro mal formado")
             << QByteArray(R"({"version":1,"registros":[{"id":5,"tipo":"cliente","datos":{},"mod":1}]})")
             << "";
+        // Valid JSON that the reader alone would take for an empty agenda.
+        QTest::newRow("objeto vacío") << QByteArray("{}") << "no es una copia de la agenda";
+        QTest::newRow("package.json")
+            << QByteArray(R"({"name":"web","version":"1.0.0","dependencies":{"x":"^2"}})")
+            << "no es una copia de la agenda";
+        QTest::newRow("solo registros")
+            << QByteArray(R"({"registros":[]})") << "no es una copia de la agenda";
+        QTest::newRow("sin dispositivo")
+            << QByteArray(R"({"version":1,"servidor":"","registros":[]})") << "no es una copia de la agenda";
         QTest::newRow("cabecera de otro tipo") << QByteArray(R"({"version":1,"cursor":"x","registros":[]})")
                                                << "\"cursor\" tiene un tipo incorrecto";
     }
@@ -263,6 +273,124 @@ private slots:
         QCOMPARE(leer(fichero), actual);
         QCOMPARE(contenido(datos()), antes);
         if (!bytes.isEmpty()) QCOMPARE(leer(laCopia), bytes); // the copy itself is left alone
+    }
+
+    // What the user is shown of a copy before restoring it.
+    void resumenDeUnaCopia() {
+        const QString ruta = m_entorno->raiz() + "/copia_agenda_2025-02-28_1730.json";
+        escribir(ruta, R"({"version":1,"dispositivo":"pc1","cursor":3,"registros":[)"
+                       R"({"id":"c1","tipo":"cliente","datos":{},"mod":1,"borrado":false,"sucio":false},)"
+                       R"({"id":"c2","tipo":"cliente","datos":{},"mod":1,"borrado":false,"sucio":false},)"
+                       R"({"id":"c3","tipo":"cliente","datos":{},"mod":1,"borrado":true,"sucio":false},)"
+                       R"({"id":"n1","tipo":"nota","datos":{},"mod":1,"borrado":false,"sucio":true},)"
+                       R"({"id":"p1","tipo":"poliza","datos":{},"mod":1,"borrado":false,"sucio":false},)"
+                       R"({"id":"x1","tipo":"rareza","datos":{},"mod":1,"borrado":false,"sucio":false}]})");
+        const ResumenCopia r = resumirCopia(ruta);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.registros, qsizetype(5));
+        QCOMPARE(r.borrados, qsizetype(1));
+        QCOMPARE(fechaDeCopia(r), QStringLiteral("Copia del 28/02/2025 a las 17:30"));
+        // In the order of the sections, whatever the order in the file.
+        QCOMPARE(contenidoDeCopia(r), QStringLiteral("5 registros: 2 clientes · 1 seguro · 1 nota · 1 otro"));
+
+        // Renamed by the user: the date is the file's own.
+        const QString otra = m_entorno->raiz() + "/la de marzo.json";
+        QVERIFY(QFile::copy(ruta, otra));
+        const QDateTime mod(QDate(2025, 3, 1), QTime(8, 15));
+        QFile f(otra);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(mod, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(fechaDeCopia(resumirCopia(otra)), QStringLiteral("Copia del 01/03/2025 a las 08:15"));
+
+        escribir(ruta, R"({"version":1,"dispositivo":"pc1","registros":[]})");
+        QCOMPARE(contenidoDeCopia(resumirCopia(ruta)), QStringLiteral("La copia no tiene ningún registro"));
+        escribir(ruta, "{}");
+        QCOMPARE(resumirCopia(ruta).error, QStringLiteral("no es una copia de la agenda"));
+    }
+
+    // The program restores while it holds the agenda: the latest state (even a change of a moment
+    // ago, not yet written) is set aside, and the store is the copy's afterwards, its service
+    // state included, and goes on working and saving.
+    void restaurarDesdeElPrograma() {
+        QVERIFY(QDir().mkpath(documentos()));
+        Almacen& a = Almacen::yo();
+        a.guardarLocal("carpetaBase", "/clientes/antes");
+        const QString laCopia = documentos() + "/" + kNombre;
+        QVERIFY(copia().endsWith(laCopia));
+        const qint64 cursorCopia = a.cursor();
+        a.guardar("cliente", {{"nombre", "Posterior"}});
+        a.cambiarServidor(QString(), QStringLiteral("otra-clave"));
+        a.guardarLocal("carpetaBase", "/clientes/despues");
+        QCOMPARE(a.lista("cliente").size(), 2);
+
+        QSignalSpy cambio(&a, &Almacen::cambio);
+        const Restauracion r = restaurarEnElPrograma(laCopia);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY(cambio.count() > 0);
+        QCOMPARE(a.lista("cliente").size(), 1);
+        QCOMPARE(a.lista("cliente").first()->s("nombre"), QStringLiteral("Ana"));
+        QCOMPARE(a.clave(), QStringLiteral("clave-secreta-de-la-agenda"));
+        QCOMPARE(a.cursor(), cursorCopia);
+        QCOMPARE(a.carpetaBase(), QStringLiteral("/clientes/antes"));
+        QCOMPARE(a.fichero(), QDir::toNativeSeparators(m_entorno->ficheroAgenda()));
+        // What was set aside is the agenda as it was a moment ago.
+        const QByteArray apartada = leer(r.apartado);
+        QVERIFY(apartada.contains("Posterior"));
+        QVERIFY(apartada.contains("/clientes/despues"));
+
+        a.guardar("cliente", {{"nombre", "Tras restaurar"}});
+        a.guardarYa();
+        QVERIFY(a.esperarGuardado());
+        const QByteArray ahora = leer(m_entorno->ficheroAgenda());
+        QVERIFY(ahora.contains("Tras restaurar") && ahora.contains("Ana") && !ahora.contains("Posterior"));
+    }
+
+    // A pass under way when the copy goes back: its late answer belongs to the records replaced
+    // and must not land on the copy's (nor set its cursor); the copy's own pass follows.
+    void restaurarConUnaPasadaEnCurso() {
+        ServidorFalso servidor;
+        servidor.porDefecto(200, R"({"ok":true,"registros":[],"cursor":4})");
+        Almacen& a = Almacen::yo();
+        QSignalSpy fin(&a, &Almacen::sincronizado);
+        a.cambiarServidor(servidor.url(), QStringLiteral("k"));
+        QVERIFY(fin.wait(10000));
+        QCOMPARE(a.cursor(), 4);
+        QVERIFY(QDir().mkpath(documentos()));
+        const QString laCopia = documentos() + "/" + kNombre;
+        QVERIFY(copia().endsWith(laCopia));
+
+        a.guardar("cliente", {{"nombre", "Posterior"}});
+        servidor.retener();
+        servidor.responder(200, R"({"ok":true,"cursor":99,"registros":[{"id":"remoto","tipo":"cliente",)"
+                                R"("datos":{"nombre":"De otro PC"},"mod":5,"borrado":false}]})");
+        QSignalSpy recibida(&servidor, &ServidorFalso::recibida);
+        fin.clear();
+        a.sincronizar();
+        QVERIFY(recibida.wait(10000));
+        QVERIFY(a.sincronizando());
+
+        QSignalSpy cerrada(&servidor, &ServidorFalso::cerrada);
+        const Restauracion r = restaurarEnElPrograma(laCopia);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        // The pass under way is dropped with its connection, before its answer is out...
+        QVERIFY(cerrada.count() > 0 || cerrada.wait(10000));
+        servidor.soltar();
+        // ...and the copy's own pass runs against the same service.
+        QVERIFY(fin.wait(10000));
+        QVERIFY(!a.porId("remoto"));
+        QCOMPARE(a.cursor(), 4);
+        QCOMPARE(a.lista("cliente").size(), 1);
+    }
+
+    void elProgramaNoRestauraLoQueNoEsUnaCopia() {
+        Almacen& a = Almacen::yo();
+        const QString laCopia = m_entorno->raiz() + "/package.json";
+        escribir(laCopia, R"({"name":"web","version":"1.0.0"})");
+        const Restauracion r = restaurarEnElPrograma(laCopia);
+        QCOMPARE(r.error, QStringLiteral("no es una copia de la agenda"));
+        QCOMPARE(a.lista("cliente").size(), 1);
+        QVERIFY(QDir(datos()).entryList({"*antes-de-restaurar*"}).isEmpty());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "datos/almacen.h"
 #include "datos/carpeta_privada.h"
+#include "datos/escritor_agenda.h"
 #include "datos/proteccion_clave.h"
 #include "entorno_prueba.h"
 #include "servidor_falso.h"
@@ -70,7 +71,7 @@ private slots:
         QVERIFY(a.esperarGuardado());
         QVERIFY(QFile::exists(e.ficheroAgenda()));
         QVERIFY(!QFile::exists(e.ficheroAgenda() + ".bak"));
-        QVERIFY(!QFile::exists(e.ficheroAgenda() + ".tmp"));
+        QVERIFY(!QFile::exists(e.ficheroAgenda() + sufijoTemporal()));
     }
 
     void formatoDelFichero() {
@@ -382,13 +383,13 @@ private slots:
         a.guardarYa();
         QVERIFY(a.esperarGuardado());
         // A folder in place of the temporary file makes the write fail before anything is replaced.
-        QDir().mkpath(e.ficheroAgenda() + ".tmp");
+        QDir().mkpath(e.ficheroAgenda() + sufijoTemporal());
         a.guardar("cita", json::object{{"v", 2}}, "x");
         a.guardarYa();
         QVERIFY(!a.esperarGuardado());
         QVERIFY(leer(e.ficheroAgenda()).contains(R"("v":1)"));
         QVERIFY(a.porId("x")->s("v") == "2"); // the store goes on from memory
-        QDir().rmdir(e.ficheroAgenda() + ".tmp");
+        QDir().rmdir(e.ficheroAgenda() + sufijoTemporal());
         a.guardarYa();
         QVERIFY(a.esperarGuardado());
         QVERIFY(leer(e.ficheroAgenda()).contains(R"("v":2)"));

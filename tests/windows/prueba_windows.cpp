@@ -246,7 +246,7 @@ void casosReemplazo() {
              const std::wstring c = carpetaNueva(L"sin_temporal");
              escribir(c + L"\\agenda.json", "bueno");
              escribir(c + L"\\agenda.json.bak", "anterior");
-             CreateDirectoryW((c + L"\\agenda.json.tmp").c_str(), nullptr);
+             CreateDirectoryW((c + L"\\agenda.json" + win::sufijoTemporal()).c_str(), nullptr);
              return c + L"\\agenda.json";
          },
          win::FaseReemplazo::temporal},
@@ -283,10 +283,10 @@ void casosReemplazo() {
             COMPROBAR(r.codigo != 0);
             COMPROBAR_IGUAL(ver(leer(destino)), ver(antes));
             COMPROBAR_IGUAL(ver(leer(destino + L".bak")), std::string("anterior"));
-            COMPROBAR(!existe(destino + L".tmp") || f.fase == win::FaseReemplazo::temporal);
-            if (f.fase == win::FaseReemplazo::renombrar) COMPROBAR(!existe(destino + L".tmp"));
+            COMPROBAR(!existe(destino + win::sufijoTemporal()) || f.fase == win::FaseReemplazo::temporal);
+            if (f.fase == win::FaseReemplazo::renombrar) COMPROBAR(!existe(destino + win::sufijoTemporal()));
             if (g_abierto == INVALID_HANDLE_VALUE) {
-                COMPROBAR(!existe(destino + L".bak.tmp"));
+                COMPROBAR(!existe(destino + L".bak" + win::sufijoTemporal()));
             } else {
                 // The held file's second name cannot go while it is held; once the other program
                 // lets go, the next save goes through and leaves nothing behind.
@@ -295,7 +295,8 @@ void casosReemplazo() {
                 COMPROBAR(win::reemplazarDuradero(destino, datos.data(), datos.size()).ok());
                 COMPROBAR(leer(destino) == datos);
                 COMPROBAR_IGUAL(ver(leer(destino + L".bak")), std::string("bueno"));
-                COMPROBAR(!existe(destino + L".bak.tmp") && !existe(destino + L".tmp"));
+                COMPROBAR(!existe(destino + L".bak" + win::sufijoTemporal()) &&
+                          !existe(destino + win::sufijoTemporal()));
             }
         });
     }

@@ -3,17 +3,24 @@
 #include "comun/estilo.h"
 #include "comun/formatos.h"
 #include "comun/glifos.h"
+#include "comun/pantallas/aviso.h"
 #include "comun/pantallas/boton_papel.h"
 #include "comun/pantallas/caja.h"
 #include "comun/pantallas/flujo.h"
 #include "comun/pantallas/recursos.h"
 #include "configuracion/copia_agenda.h"
+#include "configuracion/pantallas/dialogo_restaurar.h"
 #include "configuracion/pantallas/piezas_configuracion.h"
 #include "datos/almacen.h"
 #include "datos/instalacion.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -84,8 +91,13 @@ PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
         if (yo) yo->hacerCopia();
     });
     copiaBoton->setObjectName(QStringLiteral("hacerCopia"));
+    auto* restaurarBoton = piezas::boton(QStringLiteral("Restaurar una copia…"), piezas::restaurar, [yo] {
+        if (yo) yo->restaurar();
+    });
+    restaurarBoton->setObjectName(QStringLiteral("restaurarCopia"));
     botones->addWidget(m_sincronizar);
     botones->addWidget(copiaBoton);
+    botones->addWidget(restaurarBoton);
     capa->addWidget(filaBotones);
 
     m_copia = piezas::texto(QString());
@@ -188,6 +200,40 @@ void PanelSincronizacion::hacerCopia() {
     m_mensajeCopia = linea;
     m_copia->setText(linea);
     m_copia->show();
+}
+
+void PanelSincronizacion::restaurar() {
+    const QPointer<PanelSincronizacion> yo(this);
+    QString inicio;
+    for (const QString& c : carpetasCopia())
+        if (inicio.isEmpty() && QFileInfo(c).isDir()) inicio = c;
+    const QString ruta =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Restaurar una copia"), inicio,
+                                     QStringLiteral("Copias de la agenda (*.json);;Todos los ficheros (*)"));
+    if (!yo || ruta.isEmpty()) return;
+    const QString nombre = QFileInfo(ruta).fileName();
+    const ResumenCopia resumen = resumirCopia(ruta);
+    if (!resumen.ok()) {
+        aviso(this, QStringLiteral("No se puede restaurar %1: %2").arg(nombre, resumen.error));
+        return;
+    }
+    if (!DialogoRestaurar::preguntar(this, ruta, resumen, !Almacen::yo().servidor().isEmpty()) || !yo) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const Restauracion r = restaurarEnElPrograma(ruta);
+    QGuiApplication::restoreOverrideCursor();
+    if (!yo) return;
+    if (!r.ok()) {
+        aviso(this, QStringLiteral("No se ha podido restaurar la copia: ") + r.error);
+        return;
+    }
+    aviso(this, QStringLiteral("Copia restaurada: %1 registros").arg(QLocale().toString(resumen.registros)));
+    QString lineaRes = QStringLiteral("Copia restaurada: ") + QDir::toNativeSeparators(ruta);
+    if (!r.apartado.isEmpty())
+        lineaRes += QStringLiteral("\nLa agenda anterior se ha guardado como:\n") + r.apartado;
+    m_mensajeCopia = lineaRes;
+    m_copia->setText(lineaRes);
+    m_copia->show();
+    refrescar();
 }
 
 void PanelSincronizacion::valoresDeFabrica() {

@@ -23,6 +23,9 @@ public:
     bool abierto() const { return m_abierto; }
     void fijarAbierto(bool abierto);
     void hacerCopia();
+    // "Restaurar una copia…": the user picks a copy (the chooser opens where copies are saved),
+    // sees what it holds, confirms, and the store becomes the copy's.
+    void restaurar();
     void valoresDeFabrica();
     void guardarServidor();
     std::optional<QString> mensajeCopia() const { return m_mensajeCopia; }

@@ -22,6 +22,7 @@ inline constexpr char32_t guardar = 0xe161;      // save
 inline constexpr char32_t abajo = 0xe5cf;        // expand_more
 inline constexpr char32_t arriba = 0xe5ce;       // expand_less
 inline constexpr char32_t nuevaCarpeta = 0xe2cc; // create_new_folder
+inline constexpr char32_t restaurar = 0xe8b3;    // restore
 
 // A section title line, bold in the settings colour, with an optional button at its right.
 QWidget* titulo(const QString& texto, QWidget* boton = nullptr);

@@ -3,6 +3,7 @@
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
 #include "main/arranque.h"
+#include "main/instancia_unica.h"
 #include "main/pantallas/agenda_app.h"
 #include "main/pantallas/carpeta.h"
 #include "motor/abi_app.h"
@@ -23,6 +24,17 @@ std::unique_ptr<MensajeroC> g_mensajero;
 bool g_cargada = false;
 // The root view, while it lives.
 QPointer<AgendaApp> g_app;
+
+// Another start of the program asked for the window: it comes to the front, restored when it was
+// minimised. Still hidden (its first frame is not drawn yet), it shows itself soon anyway.
+void mostrarVentana() {
+    QWidget* w = g_app ? g_app->window() : nullptr;
+    if (!w || !w->isVisible()) return;
+    w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
 } // namespace
 
 extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranque) {
@@ -53,6 +65,7 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
             // reading the file.
             [] { adelantarIndicesDia(); });
         g_cargada = true;
+        QObject::connect(&InstanciaUnica::yo(), &InstanciaUnica::mostrarPedido, g_app.data(), mostrarVentana);
         // What is left of them (the last records, the order within each day) is done now, on
         // this core and another one, before the event loop can run a thing and the desk is first
         // laid out.
@@ -80,6 +93,8 @@ extern "C" AGENDA_EXPORTA void agenda_app_cerrar() {
             if (!Almacen::yo().esperarGuardado())
                 qWarning() << "arranque: la agenda no se ha podido guardar al cerrar";
         }
+        // Written for the last time: a new start may have it now.
+        InstanciaUnica::yo().soltar();
     } catch (...) {
         qWarning() << "arranque: fallo al guardar al cerrar";
     }

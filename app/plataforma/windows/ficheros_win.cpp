@@ -89,6 +89,10 @@ std::wstring rutaExtendida(const std::wstring& ruta) {
     return L"\\\\?\\" + completa;
 }
 
+std::wstring sufijoTemporal() {
+    return L".tmp-" + std::to_wstring(GetCurrentProcessId());
+}
+
 ResultadoReemplazo reemplazarDuradero(const std::wstring& destino, const char* datos, std::size_t n) {
     ResultadoReemplazo res;
     const std::wstring dest = rutaExtendida(destino);
@@ -97,9 +101,9 @@ ResultadoReemplazo reemplazarDuradero(const std::wstring& destino, const char* d
         res.codigo = ERROR_INVALID_NAME;
         return res;
     }
-    const std::wstring tmp = dest + L".tmp";
+    const std::wstring tmp = dest + sufijoTemporal();
     const std::wstring bak = dest + L".bak";
-    const std::wstring bakNueva = bak + L".tmp";
+    const std::wstring bakNueva = bak + sufijoTemporal();
 
     // A folder (or anything but a file) under the name cannot be replaced: stop before a byte
     // is written, so that the backup is never touched for a save that cannot happen.

@@ -31,12 +31,16 @@ struct ResultadoReemplazo {
     bool ok() const { return fase == FaseReemplazo::hecho; }
 };
 
+// The suffix of this process's temporary files (".tmp-" and the process id): two processes
+// never write through the same temporary.
+std::wstring sufijoTemporal();
+
 // Replaces `destino` with the `n` bytes at `datos` so that a crash or a failure at any moment
-// leaves a whole file under the name: the bytes go to `destino`.tmp and are flushed to the disk;
-// the current file gets a second name `destino`.bak.tmp (a hard link, or a flushed copy where
-// links are not possible); the temporary is renamed over `destino` with write-through; only then
-// does the second name replace `destino`.bak. A failure before the last step leaves `destino`
-// and `destino`.bak as they were and removes what it made. Not being able to keep the previous
+// leaves a whole file under the name: the bytes go to `destino` + `sufijoTemporal()` and are
+// flushed to the disk; the current file gets a second name `destino`.bak + `sufijoTemporal()` (a hard link,
+// or a flushed copy where links are not possible); the temporary is renamed over `destino` with
+// write-through; only then does the second name replace `destino`.bak. A failure before the last step leaves
+// `destino` and `destino`.bak as they were and removes what it made. Not being able to keep the previous
 // version does not stop the replacement (the older backup stays).
 ResultadoReemplazo reemplazarDuradero(const std::wstring& destino, const char* datos, std::size_t n);
 

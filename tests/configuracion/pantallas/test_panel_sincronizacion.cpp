@@ -1,5 +1,9 @@
 // The synchronisation panel on real widgets, against a scripted service.
 #include "comun/estilo.h"
+#include "comun/pantallas/aviso.h"
+#include "comun/pantallas/modal.h"
+#include "configuracion/copia_agenda.h"
+#include "configuracion/pantallas/dialogo_restaurar.h"
 #include "configuracion/pantallas/panel_sincronizacion.h"
 #include "datos/almacen.h"
 #include "datos/instalacion.h"
@@ -8,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -247,6 +252,93 @@ private slots:
         QCOMPARE(l->text(), *p.mensajeCopia());
         QVERIFY(l->textInteractionFlags() & Qt::TextSelectableByMouse);
         QVERIFY(QFileInfo(ruta).isFile());
+    }
+
+    // --- "Restaurar una copia…" ---------------------------------------------------------------
+
+    // A copy made a while ago, and later work on top of it.
+    QString copiaYTrabajoPosterior() {
+        Almacen& a = Almacen::yo();
+        a.cargar();
+        a.guardar("cliente", {{"nombre", "Ana"}});
+        a.guardar("poliza", {{"clienteId", "x"}, {"ramo", "Hogar"}});
+        QDir().mkpath(m_entorno->raiz() + "/perfil/Documents");
+        const QString linea = copia();
+        a.guardar("cliente", {{"nombre", "Posterior"}});
+        return linea.section(QLatin1Char('\n'), 1);
+    }
+
+    // The chooser opens where the copies are; the copy is picked there.
+    void elegirEnElDialogo(const QString& ruta, QString* carpetaInicial) {
+        alAbrirse<QFileDialog>([ruta, carpetaInicial](QFileDialog* d) {
+            *carpetaInicial = QDir::toNativeSeparators(d->directory().absolutePath());
+            d->selectFile(ruta);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+    }
+
+    void restaurarConfirmando_data() {
+        QTest::addColumn<bool>("confirmar");
+        QTest::newRow("Restaurar") << true;
+        QTest::newRow("Cancelar") << false;
+    }
+    void restaurarConfirmando() {
+        QFETCH(bool, confirmar);
+        const QString ruta = copiaYTrabajoPosterior();
+        QVERIFY(QFileInfo(ruta).isFile());
+        PanelSincronizacion& p = panel();
+        seguirAlAlmacen();
+        QString carpetaInicial, fecha, contenido;
+        elegirEnElDialogo(ruta, &carpetaInicial);
+        alAbrirse<DialogoRestaurar>([&](DialogoRestaurar* d) {
+            fecha = d->findChild<QLabel*>("fechaCopia")->text();
+            contenido = d->findChild<QLabel*>("contenidoCopia")->text();
+            // The harmless answer has the keyboard.
+            QCOMPARE(d->focusWidget(), d->findChild<QPushButton*>("cancelar"));
+            d->findChild<QPushButton*>(confirmar ? "restaurar" : "cancelar")->click();
+        });
+        p.findChild<QPushButton*>("restaurarCopia")->click();
+        QCOMPARE(carpetaInicial, QDir::toNativeSeparators(m_entorno->raiz() + "/perfil/Documents"));
+        QCOMPARE(fecha, QStringLiteral("Copia del 07/03/2025 a las 09:15"));
+        QCOMPARE(contenido, QStringLiteral("2 registros: 1 cliente · 1 seguro"));
+
+        Almacen& a = Almacen::yo();
+        const QStringList apartados = QDir(QFileInfo(m_entorno->ficheroAgenda()).absolutePath())
+                                          .entryList({"agenda.json.antes-de-restaurar-*"});
+        if (!confirmar) {
+            QCOMPARE(a.lista("cliente").size(), 2);
+            QVERIFY(apartados.isEmpty());
+            QVERIFY(!p.mensajeCopia());
+            return;
+        }
+        // The store is the copy's now, in place, and the later work is kept aside.
+        QCOMPARE(a.lista("cliente").size(), 1);
+        QCOMPARE(a.lista("cliente").first()->s("nombre"), QStringLiteral("Ana"));
+        QCOMPARE(apartados.size(), 1);
+        QVERIFY(p.mensajeCopia().value_or(QString()).contains(apartados.first()));
+        auto* snack = p.findChild<Aviso*>();
+        QVERIFY(snack);
+        QCOMPARE(snack->texto(), QStringLiteral("Copia restaurada: 2 registros"));
+    }
+
+    void noRestauraLoQueNoEsUnaCopia() {
+        copiaYTrabajoPosterior();
+        const QString ruta = m_entorno->raiz() + "/perfil/Documents/package.json";
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"name":"web","version":"1.0.0"})");
+        f.close();
+        PanelSincronizacion& p = panel();
+        QString carpetaInicial;
+        elegirEnElDialogo(ruta, &carpetaInicial);
+        p.findChild<QPushButton*>("restaurarCopia")->click();
+        // No question asked: the snack says why.
+        QVERIFY(!QApplication::activeModalWidget());
+        auto* snack = p.findChild<Aviso*>();
+        QVERIFY(snack);
+        QCOMPARE(snack->texto(),
+                 QStringLiteral("No se puede restaurar package.json: no es una copia de la agenda"));
+        QCOMPARE(Almacen::yo().lista("cliente").size(), 2);
     }
 };
 

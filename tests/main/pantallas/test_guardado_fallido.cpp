@@ -202,10 +202,9 @@ private slots:
         }
         if (respuesta == "copiarAlCerrar") {
             const QString copiaRuta = otra + "/" + nombreCopia(Reloj::actual().ahoraLocal());
-            QString error;
-            qsizetype registros = 0;
-            QVERIFY2(comprobarAgenda(copiaRuta, &error, &registros), qPrintable(error));
-            QCOMPARE(registros, qsizetype(1)); // the change only in memory is in the copy
+            const ResumenCopia r = resumirCopia(copiaRuta);
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            QCOMPARE(r.registros, qsizetype(1)); // the change only in memory is in the copy
         }
     }
 

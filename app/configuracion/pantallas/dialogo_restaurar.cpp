@@ -1,0 +1,92 @@
+#include "configuracion/pantallas/dialogo_restaurar.h"
+
+#include "comun/estilo.h"
+#include "comun/pantallas/boton_papel.h"
+#include "comun/pantallas/recursos.h"
+#include "configuracion/copia_agenda.h"
+#include "configuracion/pantallas/piezas_configuracion.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* linea(const QString& texto, QWidget* padre, int px, QFont::Weight peso, quint32 color,
+              const QString& nombre) {
+    auto* l = new QLabel(texto, padre);
+    l->setObjectName(nombre);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(fuentePx(px, peso));
+    // Wrapped lines would otherwise squeeze the card to the width of its buttons.
+    l->setMinimumWidth(420);
+    l->setMaximumWidth(480);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(color));
+    l->setPalette(pal);
+    return l;
+}
+
+} // namespace
+
+DialogoRestaurar::DialogoRestaurar(QWidget* contexto, const QString& ruta, const ResumenCopia& resumen,
+                                   bool conServidor)
+    : DialogoPapel(contexto) {
+    setObjectName(QStringLiteral("dialogoRestaurar"));
+    setWindowTitle(QStringLiteral("Restaurar una copia"));
+    auto* capa = new QVBoxLayout(tarjeta());
+    capa->setContentsMargins(24, 22, 16, 14);
+    capa->setSpacing(10);
+    capa->addWidget(linea(QStringLiteral("¿Restaurar esta copia?"), tarjeta(), 17, QFont::DemiBold,
+                          estilo::tinta, QStringLiteral("pregunta")));
+    auto* fichero = linea(QDir::toNativeSeparators(ruta), tarjeta(), estilo::textoPequeno, QFont::Normal,
+                          estilo::gris, QStringLiteral("ficheroCopia"));
+    fichero->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    capa->addWidget(fichero);
+    capa->addWidget(linea(fechaDeCopia(resumen), tarjeta(), estilo::textoNormal, QFont::DemiBold,
+                          estilo::tinta, QStringLiteral("fechaCopia")));
+    capa->addWidget(linea(contenidoDeCopia(resumen), tarjeta(), estilo::textoNormal, QFont::Normal,
+                          estilo::tinta, QStringLiteral("contenidoCopia")));
+    QString explicacion =
+        QStringLiteral("La agenda de este equipo se sustituirá por la copia. La agenda actual no se borra: "
+                       "se guarda aparte, junto a ella, como «%1.antes-de-restaurar-…».")
+            .arg(QStringLiteral("agenda.json"));
+    if (conServidor)
+        explicacion += QStringLiteral(" Lo que ya se envió al servidor después de la copia volverá con la "
+                                      "próxima sincronización.");
+    capa->addSpacing(4);
+    capa->addWidget(linea(explicacion, tarjeta(), estilo::textoPequeno, QFont::Normal, estilo::gris,
+                          QStringLiteral("explicacion")));
+
+    auto* botones = new QHBoxLayout;
+    botones->setContentsMargins(0, 8, 0, 0);
+    botones->addStretch(1);
+    auto* cancelar =
+        new BotonPapel(QStringLiteral("Cancelar"), piezas::color(), BotonPapel::Tipo::texto, 0, tarjeta());
+    auto* restaurar =
+        new BotonPapel(QStringLiteral("Restaurar"), piezas::color(), BotonPapel::Tipo::relleno, 0, tarjeta());
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    restaurar->setObjectName(QStringLiteral("restaurar"));
+    cancelar->setAccessibleName(QStringLiteral("Cancelar"));
+    restaurar->setAccessibleName(QStringLiteral("Restaurar la copia"));
+    botones->addWidget(cancelar);
+    botones->addWidget(restaurar);
+    capa->addLayout(botones);
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(restaurar, &QPushButton::clicked, this, &QDialog::accept);
+    // Replacing the agenda is never the answer of a stray Enter.
+    cancelar->setFocus();
+}
+
+bool DialogoRestaurar::preguntar(QWidget* contexto, const QString& ruta, const ResumenCopia& resumen,
+                                 bool conServidor) {
+    // On the heap: the window under the dialog may be destroyed while it is open.
+    QPointer<DialogoRestaurar> d = new DialogoRestaurar(contexto, ruta, resumen, conServidor);
+    const bool si = d->exec() == QDialog::Accepted;
+    delete d.data();
+    return si;
+}
