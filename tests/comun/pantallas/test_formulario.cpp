@@ -1,3 +1,4 @@
+#include "comun/estilo.h"
 #include "comun/pantallas/caja.h"
 #include "comun/pantallas/chip.h"
 #include "comun/pantallas/dialogo_papel.h"
@@ -8,6 +9,7 @@
 #include "entorno_prueba.h"
 #include "modal.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -325,6 +327,106 @@ private slots:
         QCOMPARE(js(f->valores().at("g")), QStringLiteral(R"("1999-12-31")"));
         QCOMPARE(f->fila("g")->findChild<Selector*>()->texto(),
                  QStringLiteral("Viernes, 31 de diciembre de 1999"));
+    }
+
+    // A date typed into the picker: what the line under the text reads is what is stored, and
+    // what does not read as a day is refused there, with nothing stored.
+    void fechaEscrita_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("enCalendario"); // typed while the calendar has the keyboard
+        QTest::addColumn<QString>("guardada");  // empty: refused
+        QTest::addColumn<QString>("lectura");
+        QTest::newRow("d/M/yy") << "1/3/27" << false << "2027-03-01"
+                                << "Lunes, 1 de marzo de 2027";
+        QTest::newRow("ddMMyyyy") << "01032027" << false << "2027-03-01"
+                                  << "Lunes, 1 de marzo de 2027";
+        QTest::newRow("dd-MM-yyyy") << "02-03-2027" << false << "2027-03-02"
+                                    << "Martes, 2 de marzo de 2027";
+        QTest::newRow("cifras sobre el calendario") << "01032027" << true << "2027-03-01"
+                                                    << "Lunes, 1 de marzo de 2027";
+        QTest::newRow("31 de febrero")
+            << "31/2/2027" << false << ""
+            << "«31/2/2027» no es una fecha: escriba día, mes y año, como 1/3/2027.";
+        QTest::newRow("día 0") << "0/1/2027" << false << ""
+                               << "«0/1/2027» no es una fecha: escriba día, mes y año, como 1/3/2027.";
+        QTest::newRow("fuera del calendario") << "1/1/1850" << false << ""
+                                              << "La fecha ha de estar entre el 01/01/1900 y el 01/01/2100.";
+        QTest::newRow("vacía") << "" << false << ""
+                               << "Escriba la fecha o elíjala en el calendario.";
+    }
+    void fechaEscrita() {
+        QFETCH(QString, texto);
+        QFETCH(bool, enCalendario);
+        QFETCH(QString, guardada);
+        QFETCH(QString, lectura);
+        EntornoPrueba entorno;
+        auto f = abrir({{campo("f", TipoCampo::fecha)}, {}, datosDe(R"({"f":"2024-02-29"})"), false});
+        QString leida, antes;
+        bool abiertoTrasEnter = false;
+        QColor colorLectura;
+        alAbrirse<DialogoPapel>([&](DialogoPapel* d) {
+            auto* escrita = d->findChild<QLineEdit*>("fechaEscrita");
+            auto* lecturaFecha = d->findChild<QLabel*>("lecturaFecha");
+            QVERIFY(escrita && lecturaFecha);
+            // It opens on the stored day, its text all selected: typing replaces it.
+            QCOMPARE(escrita->text(), QStringLiteral("29/02/2024"));
+            QCOMPARE(d->focusWidget(), static_cast<QWidget*>(escrita));
+            QCOMPARE(escrita->selectedText(), escrita->text());
+            antes = lecturaFecha->text();
+            if (enCalendario) {
+                QWidget* vista = d->findChild<QCalendarWidget*>()->findChild<QAbstractItemView*>();
+                vista->setFocus();
+                // The first figure moves the keyboard to the text, where the others go.
+                QTest::keyClicks(vista, texto.left(1));
+                QCOMPARE(d->focusWidget(), static_cast<QWidget*>(escrita));
+                QTest::keyClicks(escrita, texto.mid(1));
+            } else if (texto.isEmpty()) {
+                QTest::keyClick(escrita, Qt::Key_Backspace);
+            } else {
+                QTest::keyClicks(escrita, texto);
+            }
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+            abiertoTrasEnter = d->isVisible();
+            leida = lecturaFecha->text();
+            colorLectura = lecturaFecha->palette().color(QPalette::WindowText);
+            if (d->isVisible()) d->findChild<QPushButton*>("cancelar")->click();
+        });
+        QTest::mouseClick(f->fila("f")->findChild<Caja*>(), Qt::LeftButton);
+        QCOMPARE(antes, QStringLiteral("Jueves, 29 de febrero de 2024"));
+        QCOMPARE(leida, lectura);
+        QCOMPARE(abiertoTrasEnter, guardada.isEmpty());
+        QCOMPARE(colorLectura == QColor(estilo::rojo), guardada.isEmpty());
+        const QString esperada = guardada.isEmpty() ? QStringLiteral("2024-02-29") : guardada;
+        QCOMPARE(js(f->valores().at("f")), '"' + esperada + '"');
+        // The row shows the day the picker read.
+        QCOMPARE(f->fila("f")->findChild<Selector*>()->texto(),
+                 guardada.isEmpty() ? QStringLiteral("Jueves, 29 de febrero de 2024") : lectura);
+    }
+
+    // A day clicked on the calendar is written into the text, and the text moves the calendar.
+    void fechaEscritaYCalendario() {
+        EntornoPrueba entorno;
+        auto f = abrir({{campo("f", TipoCampo::fecha)}, {}, {}, false});
+        QDate trasTeclear;
+        alAbrirse<DialogoPapel>([&](DialogoPapel* d) {
+            auto* escrita = d->findChild<QLineEdit*>("fechaEscrita");
+            auto* cal = d->findChild<QCalendarWidget*>();
+            QCOMPARE(escrita->text(), QStringLiteral("07/03/2025"));
+            cal->setSelectedDate(QDate(2026, 7, 15));
+            QCOMPARE(escrita->text(), QStringLiteral("15/07/2026"));
+            QCOMPARE(d->findChild<QLabel*>("lecturaFecha")->text(),
+                     QStringLiteral("Miércoles, 15 de julio de 2026"));
+            escrita->selectAll();
+            QTest::keyClicks(escrita, "9/10/28");
+            trasTeclear = cal->selectedDate();
+            // Half typed, the calendar stays on the last day that was read.
+            QTest::keyClick(escrita, Qt::Key_Backspace);
+            QCOMPARE(cal->selectedDate(), QDate(2028, 10, 9));
+            d->findChild<QPushButton*>("cancelar")->click();
+        });
+        QTest::mouseClick(f->fila("f")->findChild<Caja*>(), Qt::LeftButton);
+        QCOMPARE(trasTeclear, QDate(2028, 10, 9));
+        QVERIFY(!f->valores().contains("f"));
     }
 
     void selectorDeHora_data() {
