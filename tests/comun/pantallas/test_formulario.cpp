@@ -52,6 +52,11 @@ void elegir(QComboBox* c, int i) {
     c->setCurrentIndex(i);
     emit c->activated(i);
 }
+void elegir(QComboBox* c, const QString& texto) {
+    const int i = c->findText(texto);
+    QVERIFY2(i >= 0, qPrintable(texto));
+    elegir(c, i);
+}
 
 } // namespace
 
@@ -119,24 +124,74 @@ private slots:
         QCOMPARE(f->error().isEmpty(), pasa);
     }
 
-    void opcionQueYaNoEsta_data() {
+    // A value that is not one of the choices (from another computer, a choice since removed,
+    // none yet) shows as it is, an empty entry for none, and is what "Guardar" gives back.
+    void opcionQueNoEsEntreLasElegibles_data() {
         QTest::addColumn<QString>("datos");
-        QTest::newRow("otra") << R"({"ramo":"Viejo"})";
-        QTest::newRow("ausente") << R"({})";
-        QTest::newRow("nula") << R"({"ramo":null})";
-        QTest::newRow("número") << R"({"ramo":3})";
+        QTest::addColumn<QStringList>("entradas");
+        QTest::addColumn<QString>("mostrada");
+        QTest::addColumn<QString>("guardada"); // the result's "ramo"; empty: none
+        QTest::newRow("otra") << R"({"ramo":"Viejo"})" << QStringList{"Hogar", "Autos", "Viejo"} << "Viejo"
+                              << R"("Viejo")";
+        QTest::newRow("ausente") << R"({})" << QStringList{"", "Hogar", "Autos"} << ""
+                                 << "";
+        QTest::newRow("vacía") << R"({"ramo":""})" << QStringList{"", "Hogar", "Autos"} << ""
+                               << R"("")";
+        QTest::newRow("nula") << R"({"ramo":null})" << QStringList{"", "Hogar", "Autos"} << ""
+                              << "null";
+        QTest::newRow("número") << R"({"ramo":3})" << QStringList{"Hogar", "Autos", "3"} << "3"
+                                << "3";
+        QTest::newRow("elegible") << R"({"ramo":"Autos"})" << QStringList{"Hogar", "Autos"} << "Autos"
+                                  << R"("Autos")";
     }
-    void opcionQueYaNoEsta() {
+    void opcionQueNoEsEntreLasElegibles() {
         QFETCH(QString, datos);
+        QFETCH(QStringList, entradas);
+        QFETCH(QString, mostrada);
+        QFETCH(QString, guardada);
         auto f = abrir({{campo("ramo", TipoCampo::opciones, false, {"Hogar", "Autos"})},
                         {},
                         datosDe(qPrintable(datos)),
                         false});
         auto* lista = f->findChild<QComboBox*>();
-        QCOMPARE(lista->currentText(), QStringLiteral("Hogar"));
-        // Only shown: the stored value is untouched until acceptance.
+        QStringList vistas;
+        for (int i = 0; i < lista->count(); ++i)
+            vistas << lista->itemText(i);
+        QCOMPARE(vistas, entradas);
+        QCOMPARE(lista->currentText(), mostrada);
+        // Only shown: the stored value is untouched.
         QCOMPARE(js(f->valores()), js(datosDe(qPrintable(datos))));
         boton(f.get(), "guardar")->click();
+        QVERIFY(f->resultado());
+        const json::value* r = f->resultado()->if_contains("ramo");
+        QCOMPARE(r ? js(*r) : QString(), guardada);
+    }
+
+    // Choosing another entry and then the first one again gives the value the field came with.
+    void opcionAjenaSeRecupera() {
+        auto f = abrir({{campo("ramo", TipoCampo::opciones, false, {"Hogar", "Autos"})},
+                        {},
+                        datosDe(R"({"ramo":3})"),
+                        false});
+        auto* lista = f->findChild<QComboBox*>();
+        elegir(lista, QStringLiteral("Autos"));
+        QCOMPARE(js(f->valores().at("ramo")), QStringLiteral(R"("Autos")"));
+        QCOMPARE(lista->count(), 3);
+        elegir(lista, QStringLiteral("3"));
+        QCOMPARE(js(f->valores().at("ramo")), QStringLiteral("3"));
+        QCOMPARE(lista->currentText(), QStringLiteral("3"));
+    }
+
+    // A required drop-down left empty is missing, like any other required field.
+    void opcionObligatoriaVacia() {
+        auto f = abrir({{campo("ramo", TipoCampo::opciones, true, {"Hogar", "Autos"})}, {}, {}, false});
+        QCOMPARE(f->findChild<QComboBox*>()->currentText(), QString());
+        boton(f.get(), "guardar")->click();
+        QVERIFY(!f->resultado());
+        QCOMPARE(f->error(), QStringLiteral("Falta: RAMO"));
+        elegir(f->findChild<QComboBox*>(), QStringLiteral("Hogar"));
+        boton(f.get(), "guardar")->click();
+        QVERIFY(f->resultado());
         QCOMPARE(js(f->resultado()->at("ramo")), QStringLiteral(R"("Hogar")"));
     }
 
@@ -211,17 +266,17 @@ private slots:
         FilaCampo* filaNumero = f->fila("numero");
         QTest::keyClicks(linea(f.get(), "matricula"), " 1234-ABC ");
         QTest::keyClicks(linea(f.get(), "numero"), "P-1");
-        elegir(f->findChild<QComboBox*>(), 1);
+        elegir(f->findChild<QComboBox*>(), QStringLiteral("Hogar"));
         QVERIFY(!f->fila("matricula"));
         QVERIFY(!linea(f.get(), "matricula")->isVisible());
         // The row of "numero" is the same row: it kept its place and its state.
         QCOMPARE(f->fila("numero"), filaNumero);
         QCOMPARE(js(f->valores().at("matricula")), QStringLiteral(R"("1234-ABC")"));
         // Back to cars: the same control, with what was typed.
-        elegir(f->findChild<QComboBox*>(), 0);
+        elegir(f->findChild<QComboBox*>(), QStringLiteral("Autos"));
         QCOMPARE(linea(f.get(), "matricula")->text(), QStringLiteral(" 1234-ABC "));
         QVERIFY(linea(f.get(), "matricula")->isVisible());
-        elegir(f->findChild<QComboBox*>(), 1);
+        elegir(f->findChild<QComboBox*>(), QStringLiteral("Hogar"));
         boton(f.get(), "guardar")->click();
         QCOMPARE(js(*f->resultado()),
                  QStringLiteral(R"({"matricula":"1234-ABC","numero":"P-1","ramo":"Hogar"})"));
