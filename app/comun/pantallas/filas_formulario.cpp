@@ -159,10 +159,13 @@ protected:
         QPainter p(this);
         const int flecha = 20;
         const QRect texto = rect().adjusted(0, 0, -flecha - 2, 0);
-        p.setPen(isEnabled() ? QColor(estilo::tinta) : QColor(estilo::gris));
+        // An empty value says so in grey: nothing has been chosen, and nothing will be saved.
+        const bool vacia = currentText().isEmpty();
+        p.setPen(isEnabled() && !vacia ? QColor(estilo::tinta) : QColor(estilo::gris));
         p.setFont(font());
         p.drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(currentText(), Qt::ElideRight, texto.width()));
+                   fontMetrics().elidedText(vacia ? QStringLiteral("Sin elegir") : currentText(),
+                                            Qt::ElideRight, texto.width()));
         const QRect r(width() - flecha, (height() - flecha) / 2, flecha, flecha);
         p.drawPixmap(r, pixmapIcono(glifo::desplegar, QColor(estilo::gris), flecha));
     }
