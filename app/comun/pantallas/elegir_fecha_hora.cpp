@@ -154,12 +154,16 @@ std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const 
     leer(inicio);
     // While typing: the calendar follows every text that reads as a day it can show.
     QObject::connect(escrita, &QLineEdit::textEdited, d, [=](const QString& t) {
-        if (faltaEnFecha(t, desde, hasta).isEmpty()) {
+        const QString falta = faltaEnFecha(t, desde, hasta);
+        if (falta.isEmpty()) {
             const QDate f = leerFechaEscrita(t);
             const QSignalBlocker b(cal);
             cal->setSelectedDate(f);
             leer(f);
+        } else if (leerFechaEscrita(t).isValid()) {
+            decir(falta, estilo::gris); // a day, but out of range
         } else {
+            // Half typed, most likely: a hint, not yet a complaint.
             decir(QStringLiteral("Día, mes y año; por ejemplo 1/3/2027"), estilo::gris);
         }
     });

@@ -477,6 +477,8 @@ private slots:
             // Half typed, the calendar stays on the last day that was read.
             QTest::keyClick(escrita, Qt::Key_Backspace);
             QCOMPARE(cal->selectedDate(), QDate(2028, 10, 9));
+            QCOMPARE(d->findChild<QLabel*>("lecturaFecha")->text(),
+                     QStringLiteral("Día, mes y año; por ejemplo 1/3/2027"));
             d->findChild<QPushButton*>("cancelar")->click();
         });
         QTest::mouseClick(f->fila("f")->findChild<Caja*>(), Qt::LeftButton);
