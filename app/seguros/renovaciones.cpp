@@ -167,14 +167,17 @@ std::optional<AvisoAlAbrir> prepararAvisoAlAbrir() {
     const json::value* ultimo = a.local().if_contains("ultimoAviso");
     if (ultimo && textoDe(*ultimo) == d) return std::nullopt;
     AvisoAlAbrir aviso;
-    if (const json::value* n = cfg.if_contains("diasAvisoAlAbrir"); n && n->is_number()) {
-        const double dias = n->to_number<double>();
-        aviso.dias = int(std::clamp(dias, -1e6, 1e6));
-    }
+    aviso.dias = diasAvisoAlAbrirDe(cfg);
     for (const Renovacion& r : renovacionesEntre(hoy, hoy.addDays(aviso.dias)))
         if (!r.gestionada()) aviso.pendientes.append(r);
     a.guardarLocal(QStringLiteral("ultimoAviso"), d);
     return aviso;
+}
+
+int diasAvisoAlAbrirDe(const json::object& cfg) {
+    if (const json::value* n = cfg.if_contains("diasAvisoAlAbrir"); n && n->is_number())
+        return int(std::clamp(n->to_number<double>(), -1e6, 1e6));
+    return AvisoAlAbrir().dias;
 }
 
 QString tituloAviso(const AvisoAlAbrir& aviso) {
