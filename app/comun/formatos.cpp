@@ -1,6 +1,7 @@
 #include "comun/formatos.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -33,6 +34,37 @@ QString fDiaLargo(const QDate& d) {
 }
 QString fMesAnio(const QDate& d) {
     return conAnio(d, QStringLiteral("MMMM 'de' "));
+}
+
+QDate leerFechaEscrita(const QString& texto) {
+    const QString t = texto.trimmed();
+    // Day, month and year with one and the same separator; or the figures run together.
+    static const QRegularExpression separados(
+        QStringLiteral("^([0-9]{1,2})\\s*([/.-])\\s*([0-9]{1,2})\\s*\\2\\s*([0-9]{2}|[0-9]{4})$"));
+    static const QRegularExpression juntos(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{2}|[0-9]{4})$"));
+    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    int dia = 0, mes = 0, anio = 0;
+    QString cifrasAnio;
+    if (const auto m = separados.match(t); m.hasMatch()) {
+        dia = m.captured(1).toInt();
+        mes = m.captured(3).toInt();
+        cifrasAnio = m.captured(4);
+    } else if (const auto m = juntos.match(t); m.hasMatch()) {
+        dia = m.captured(1).toInt();
+        mes = m.captured(2).toInt();
+        cifrasAnio = m.captured(3);
+    } else if (const auto m = iso.match(t); m.hasMatch()) {
+        anio = m.captured(1).toInt();
+        mes = m.captured(2).toInt();
+        dia = m.captured(3).toInt();
+    } else {
+        return {};
+    }
+    if (!cifrasAnio.isEmpty()) anio = cifrasAnio.toInt() + (cifrasAnio.size() == 2 ? 2000 : 0);
+    // There is no year 0 (0000 is a slip of the hand, not a date).
+    if (anio < 1) return {};
+    const QDate d(anio, mes, dia);
+    return d.isValid() ? d : QDate();
 }
 
 QString nombrePersona(const json::object& persona) {

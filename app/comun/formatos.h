@@ -16,6 +16,12 @@ QString fDiaCorto(const QDate& d);  // lun 3 mar
 QString fDiaLargo(const QDate& d);  // lunes, 3 de marzo de 2025
 QString fMesAnio(const QDate& d);   // marzo de 2025
 
+// A date typed by hand, read the Spanish way, day first: day, month and year separated by "/",
+// "-" or "." (1/3/27, 01-03-2027, 1.3.2027), or run together as ddMMyy or ddMMyyyy (010327,
+// 01032027); also yyyy-MM-dd. A two-digit year is 20yy. Anything that is not a real day of the
+// calendar (31/2/2027, 0/1/2027, a three-digit year, other text) gives an invalid date.
+QDate leerFechaEscrita(const QString& texto);
+
 // "nombre" and "apellidos" of a person map, the non-blank ones joined by one blank.
 QString nombrePersona(const json::object& persona);
 // The maps of a list value, copied, in order; anything else gives an empty list.

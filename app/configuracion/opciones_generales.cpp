@@ -2,23 +2,13 @@
 
 #include "datos/almacen.h"
 #include "seguros/carpetas.h"
+#include "seguros/renovaciones.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 namespace {
-
-// The whole-number value of a settings key; nothing when it is not a number.
-std::optional<qint64> numero(const char* clave) {
-    const json::object c = Almacen::yo().cfg();
-    const json::value* v = c.if_contains(clave);
-    if (!v) return std::nullopt;
-    if (v->is_int64()) return v->get_int64();
-    if (v->is_uint64()) return qint64(std::min<quint64>(v->get_uint64(), quint64(INT64_MAX)));
-    if (v->is_double()) return qint64(v->get_double());
-    return std::nullopt;
-}
 
 QString comparable(const QString& ruta) {
     const QString limpia = QDir::cleanPath(QDir::fromNativeSeparators(ruta));
@@ -37,8 +27,7 @@ const QList<int>& opcionesDiasAviso() {
 }
 
 int diasAvisoMostrado() {
-    const std::optional<qint64> n = numero("diasAviso");
-    return n && opcionesDiasAviso().contains(*n) ? int(*n) : 30;
+    return Almacen::yo().diasAviso();
 }
 
 const QList<int>& opcionesDiasAvisoAlAbrir() {
@@ -51,8 +40,7 @@ QString textoDiasAvisoAlAbrir(int dias) {
 }
 
 int diasAvisoAlAbrirMostrado() {
-    const std::optional<qint64> n = numero("diasAvisoAlAbrir");
-    return n && opcionesDiasAvisoAlAbrir().contains(*n) ? int(*n) : 7;
+    return diasAvisoAlAbrirDe(Almacen::yo().cfg());
 }
 
 bool avisoAlAbrir() {

@@ -9,14 +9,16 @@
 
 // The choices of "Avisar de las renovaciones con esta antelación", in days.
 const QList<int>& opcionesDiasAviso();
-// The choice shown: the stored value when it is one of the choices, 30 otherwise. Nothing is
-// rewritten: a value from elsewhere stays stored until the user picks another.
+// The value shown: the one in force (`diasAviso`), also when it is not one of the choices (a
+// value from elsewhere, shown as it is). Nothing is rewritten: it stays stored until the user
+// picks another.
 int diasAvisoMostrado();
 
 // The choices of the reminder at opening, in days, and their texts ("hoy y mañana" for 1).
 const QList<int>& opcionesDiasAvisoAlAbrir();
 QString textoDiasAvisoAlAbrir(int dias);
-// The stored "diasAvisoAlAbrir" when it is one of the choices, 7 otherwise.
+// The value shown: the days the reminder at opening covers (`diasAvisoAlAbrirDe`), one of the
+// choices or not.
 int diasAvisoAlAbrirMostrado();
 // On unless "avisoAlAbrir" holds the JSON value false.
 bool avisoAlAbrir();

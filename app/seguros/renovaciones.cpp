@@ -168,12 +168,17 @@ std::optional<AvisoAlAbrir> prepararAvisoAlAbrir() {
     const json::value* ultimo = a.local().if_contains("ultimoAviso");
     if (ultimo && textoDe(*ultimo) == d) return std::nullopt;
     AvisoAlAbrir aviso;
-    if (const json::value* n = cfg.if_contains("diasAvisoAlAbrir"); n && n->is_number())
-        aviso.dias = diasAvisoDe(*n);
+    aviso.dias = diasAvisoAlAbrirDe(cfg);
     for (const Renovacion& r : renovacionesEntre(hoy, hoy.addDays(aviso.dias)))
         if (!r.gestionada()) aviso.pendientes.append(r);
     a.guardarLocal(QStringLiteral("ultimoAviso"), d);
     return aviso;
+}
+
+int diasAvisoAlAbrirDe(const json::object& cfg) {
+    if (const json::value* n = cfg.if_contains("diasAvisoAlAbrir"); n && n->is_number())
+        return diasAvisoDe(*n);
+    return AvisoAlAbrir().dias;
 }
 
 QString tituloAviso(const AvisoAlAbrir& aviso) {

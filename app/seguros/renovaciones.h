@@ -46,6 +46,9 @@ struct AvisoAlAbrir {
     QList<Renovacion> pendientes;
 };
 std::optional<AvisoAlAbrir> prepararAvisoAlAbrir();
+// The days the reminder at opening covers with these settings: "diasAvisoAlAbrir" when it is a
+// number, whatever number, and 7 otherwise.
+int diasAvisoAlAbrirDe(const json::object& cfg);
 // "Renovaciones de los próximos 7 días (3)"
 QString tituloAviso(const AvisoAlAbrir& aviso);
 // The smaller line of a renewal in the reminder: "ramo · compania · matricula" (or the number).

@@ -61,6 +61,52 @@ private slots:
         QCOMPARE(fMesAnio(fecha), mes);
     }
 
+    void fechaEscrita_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QDate>("fecha");
+        const QDate nada;
+        // Day first, whatever the separator; two-digit years are this century's.
+        QTest::newRow("d/M/yy") << "1/3/27" << QDate(2027, 3, 1);
+        QTest::newRow("d/M/yyyy") << "2/3/2027" << QDate(2027, 3, 2);
+        QTest::newRow("dd/MM/yyyy") << "01/03/2027" << QDate(2027, 3, 1);
+        QTest::newRow("dd-MM-yyyy") << "01-03-2027" << QDate(2027, 3, 1);
+        QTest::newRow("d.M.yyyy") << "1.3.2027" << QDate(2027, 3, 1);
+        QTest::newRow("ddMMyyyy") << "01032027" << QDate(2027, 3, 1);
+        QTest::newRow("ddMMyy") << "010327" << QDate(2027, 3, 1);
+        QTest::newRow("ISO") << "2027-03-01" << QDate(2027, 3, 1);
+        QTest::newRow("blancos alrededor") << "  1 / 3 / 2027 " << QDate(2027, 3, 1);
+        QTest::newRow("día 13 no es un mes") << "13/12/2026" << QDate(2026, 12, 13);
+        QTest::newRow("29 de febrero bisiesto") << "29/2/2028" << QDate(2028, 2, 29);
+        // Two-digit years: all of them 20yy, also those a person might mean as 19yy.
+        QTest::newRow("yy 00") << "1/1/00" << QDate(2000, 1, 1);
+        QTest::newRow("yy 99") << "5/6/99" << QDate(2099, 6, 5);
+        QTest::newRow("yyyy 1999") << "5/6/1999" << QDate(1999, 6, 5);
+        // Days that do not exist.
+        QTest::newRow("31 de febrero") << "31/2/2027" << nada;
+        QTest::newRow("29 de febrero no bisiesto") << "29/2/2027" << nada;
+        QTest::newRow("día 0") << "0/1/2027" << nada;
+        QTest::newRow("mes 0") << "1/0/2027" << nada;
+        QTest::newRow("mes 13") << "1/13/2027" << nada;
+        QTest::newRow("31 de abril junto") << "31042027" << nada;
+        QTest::newRow("año 0000") << "1/1/0000" << nada;
+        // Figures that are not a date.
+        QTest::newRow("año de tres cifras") << "1/3/202" << nada;
+        QTest::newRow("año de una cifra") << "1/3/7" << nada;
+        QTest::newRow("sin año") << "1/3" << nada;
+        QTest::newRow("separadores mezclados") << "1/3-2027" << nada;
+        QTest::newRow("siete cifras") << "1032027" << nada;
+        QTest::newRow("texto") << "mañana" << nada;
+        QTest::newRow("signo") << "-1/3/2027" << nada;
+        QTest::newRow("vacío") << "" << nada;
+        QTest::newRow("blancos") << "   " << nada;
+        QTest::newRow("cifras árabes") << "١/٣/٢٠٢٧" << nada;
+    }
+    void fechaEscrita() {
+        QFETCH(QString, texto);
+        QFETCH(QDate, fecha);
+        QCOMPARE(leerFechaEscrita(texto), fecha);
+    }
+
     void nombrePersona_data() {
         QTest::addColumn<QString>("persona");
         QTest::addColumn<QString>("nombre");

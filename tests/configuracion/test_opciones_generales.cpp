@@ -30,16 +30,19 @@ private slots:
         QTest::addColumn<json::value>("guardado"); // null: key not stored
         QTest::addColumn<int>("mostrado");
         QTest::newRow("aviso por defecto") << "diasAviso" << json::value(nullptr) << 30;
-        QTest::newRow("aviso 20 fuera de lista") << "diasAviso" << json::value(20) << 30;
+        QTest::newRow("aviso 20 fuera de lista") << "diasAviso" << json::value(20) << 20;
         QTest::newRow("aviso 45") << "diasAviso" << json::value(45) << 45;
         QTest::newRow("aviso 7") << "diasAviso" << json::value(7) << 7;
         QTest::newRow("aviso 90.0") << "diasAviso" << json::value(90.0) << 90;
         QTest::newRow("aviso texto") << "diasAviso" << json::value("60") << 30;
         QTest::newRow("al abrir por defecto") << "diasAvisoAlAbrir" << json::value(nullptr) << 7;
         QTest::newRow("al abrir 1") << "diasAvisoAlAbrir" << json::value(1) << 1;
-        QTest::newRow("al abrir 2") << "diasAvisoAlAbrir" << json::value(2) << 7;
+        QTest::newRow("al abrir 2") << "diasAvisoAlAbrir" << json::value(2) << 2;
         QTest::newRow("al abrir 30") << "diasAvisoAlAbrir" << json::value(30) << 30;
-        QTest::newRow("al abrir negativo") << "diasAvisoAlAbrir" << json::value(-3) << 7;
+        QTest::newRow("al abrir texto") << "diasAvisoAlAbrir" << json::value("15") << 7;
+        // Read within 0 to 3650 days wherever it is used: shown as the 0 days in force.
+        QTest::newRow("al abrir negativo") << "diasAvisoAlAbrir" << json::value(-3) << 0;
+        QTest::newRow("aviso enorme") << "diasAviso" << json::value(-100000000000LL) << 0;
     }
     void desplegables() {
         QFETCH(QString, clave);

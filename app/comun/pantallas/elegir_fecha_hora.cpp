@@ -1,15 +1,22 @@
 #include "comun/pantallas/elegir_fecha_hora.h"
 
 #include "comun/estilo.h"
+#include "comun/formatos.h"
 #include "comun/pantallas/boton_papel.h"
+#include "comun/pantallas/caja.h"
 #include "comun/pantallas/dialogo_papel.h"
 #include "comun/pantallas/recursos.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,23 +32,61 @@ QLabel* titulo(const QString& texto, const QColor& color, QWidget* padre) {
     return l;
 }
 
-// "Cancelar" and "Aceptar" under the picker; gives the accept button.
-BotonPapel* botones(DialogoPapel& d, QVBoxLayout* capa, const QColor& color) {
+// "Cancelar" and "Aceptar" under the picker; gives the accept button, which runs `aceptar`
+// (by default, closing the dialog as accepted).
+BotonPapel* botones(DialogoPapel& d, QVBoxLayout* capa, const QColor& color,
+                    std::function<void()> alAceptar = {}) {
     auto* fila = new QHBoxLayout;
     fila->addStretch(1);
     auto* cancelar =
         new BotonPapel(QStringLiteral("Cancelar"), color, BotonPapel::Tipo::texto, 0, d.tarjeta());
-    auto* aceptar =
+    auto* botonAceptar =
         new BotonPapel(QStringLiteral("Aceptar"), color, BotonPapel::Tipo::relleno, 0, d.tarjeta());
     cancelar->setObjectName(QStringLiteral("cancelar"));
-    aceptar->setObjectName(QStringLiteral("aceptar"));
+    botonAceptar->setObjectName(QStringLiteral("aceptar"));
     fila->addWidget(cancelar);
-    fila->addWidget(aceptar);
+    fila->addWidget(botonAceptar);
     capa->addLayout(fila);
     QObject::connect(cancelar, &QPushButton::clicked, &d, &QDialog::reject);
-    QObject::connect(aceptar, &QPushButton::clicked, &d, &QDialog::accept);
-    return aceptar;
+    if (alAceptar)
+        QObject::connect(botonAceptar, &QPushButton::clicked, &d, alAceptar);
+    else
+        QObject::connect(botonAceptar, &QPushButton::clicked, &d, &QDialog::accept);
+    return botonAceptar;
 }
+
+// What keeps a typed date from being taken, or nothing when it can be.
+QString faltaEnFecha(const QString& texto, const QDate& desde, const QDate& hasta) {
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return QStringLiteral("Escriba la fecha o elíjala en el calendario.");
+    const QDate f = leerFechaEscrita(t);
+    if (!f.isValid())
+        return QStringLiteral("«%1» no es una fecha: escriba día, mes y año, como 1/3/2027.").arg(t);
+    if (f < desde || f > hasta)
+        return QStringLiteral("La fecha ha de estar entre el %1 y el %2.").arg(fFecha(desde), fFecha(hasta));
+    return {};
+}
+
+// Figures typed while the calendar has the keyboard start a new text in the date's box.
+class CifrasAlTexto : public QObject {
+public:
+    CifrasAlTexto(QLineEdit* texto, QObject* padre) : QObject(padre), m_texto(texto) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            const QString t = static_cast<QKeyEvent*>(e)->text();
+            if (t.size() == 1 && t.at(0).isDigit()) {
+                m_texto->setFocus(Qt::OtherFocusReason);
+                m_texto->clear();
+                QCoreApplication::sendEvent(m_texto, e);
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QLineEdit* m_texto;
+};
 
 } // namespace
 
@@ -53,6 +98,31 @@ std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const 
     capa->setContentsMargins(18, 16, 14, 12);
     capa->setSpacing(10);
     capa->addWidget(titulo(QStringLiteral("Elegir fecha"), color, d->tarjeta()));
+    const QDate inicio = inicial.isValid() ? std::clamp(inicial, desde, hasta) : desde;
+
+    // The date as text, to be typed; the line under it says the day it reads, which is the day
+    // "Aceptar" gives.
+    auto* caja = new Caja(QStringLiteral("Fecha (día/mes/año)"), color, d->tarjeta());
+    auto* escrita = new QLineEdit(fFecha(inicio), caja);
+    escrita->setObjectName(QStringLiteral("fechaEscrita"));
+    escrita->setAccessibleName(QStringLiteral("Fecha (día/mes/año)"));
+    escrita->setPlaceholderText(QStringLiteral("p. ej. 1/3/2027"));
+    escrita->setFrame(false);
+    escrita->setMinimumHeight(26);
+    escrita->setFont(fuentePx(estilo::textoNormal + 2));
+    QPalette palEscrita = escrita->palette();
+    palEscrita.setColor(QPalette::Base, QColor(estilo::papel));
+    palEscrita.setColor(QPalette::Text, QColor(estilo::tinta));
+    escrita->setPalette(palEscrita);
+    caja->capa()->addWidget(escrita);
+    capa->addWidget(caja);
+    auto* lectura = new QLabel(d->tarjeta());
+    lectura->setObjectName(QStringLiteral("lecturaFecha"));
+    lectura->setTextFormat(Qt::PlainText);
+    lectura->setWordWrap(true);
+    lectura->setFont(fuentePx(estilo::textoPequeno + 1));
+    capa->addWidget(lectura);
+
     auto* cal = new QCalendarWidget(d->tarjeta());
     cal->setObjectName(QStringLiteral("calendario"));
     cal->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
@@ -60,7 +130,10 @@ std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const 
     cal->setDateRange(desde, hasta);
     cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     cal->setGridVisible(false);
-    cal->setSelectedDate(inicial.isValid() ? std::clamp(inicial, desde, hasta) : desde);
+    // Its own typing box reads figures by sections of the locale's short format and gives
+    // days nobody typed; figures typed on the calendar go to the text above instead.
+    cal->setDateEditEnabled(false);
+    cal->setSelectedDate(inicio);
     QPalette pal = cal->palette();
     pal.setColor(QPalette::Highlight, color);
     pal.setColor(QPalette::Base, QColor(estilo::papel));
@@ -68,14 +141,60 @@ std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const 
     cal->setPalette(pal);
     cal->setMinimumSize(320, 250);
     capa->addWidget(cal);
-    botones(*d, capa, color);
-    // A double click or Enter on a day takes it.
-    QObject::connect(cal, &QCalendarWidget::activated, d, &QDialog::accept);
-    cal->setFocus();
-    const bool ok = d->exec() == QDialog::Accepted && d;
+    if (auto* vista = cal->findChild<QAbstractItemView*>())
+        vista->installEventFilter(new CifrasAlTexto(escrita, vista));
+
+    const auto decir = [lectura](const QString& texto, quint32 color) {
+        QPalette p = lectura->palette();
+        p.setColor(QPalette::WindowText, QColor(color));
+        lectura->setPalette(p);
+        lectura->setText(texto);
+    };
+    const auto leer = [=](const QDate& f) { decir(mayus(fDiaLargo(f)), estilo::tinta); };
+    leer(inicio);
+    // While typing: the calendar follows every text that reads as a day it can show.
+    QObject::connect(escrita, &QLineEdit::textEdited, d, [=](const QString& t) {
+        const QString falta = faltaEnFecha(t, desde, hasta);
+        if (falta.isEmpty()) {
+            const QDate f = leerFechaEscrita(t);
+            const QSignalBlocker b(cal);
+            cal->setSelectedDate(f);
+            leer(f);
+        } else if (leerFechaEscrita(t).isValid()) {
+            decir(falta, estilo::gris); // a day, but out of range
+        } else {
+            // Half typed, most likely: a hint, not yet a complaint.
+            decir(QStringLiteral("Día, mes y año; por ejemplo 1/3/2027"), estilo::gris);
+        }
+    });
+    // A day picked on the calendar is written into the text.
+    QObject::connect(cal, &QCalendarWidget::selectionChanged, d, [=] {
+        escrita->setText(fFecha(cal->selectedDate()));
+        leer(cal->selectedDate());
+    });
+
     std::optional<QDate> res;
-    if (ok) res = cal->selectedDate();
+    // Only a text that reads as a day in the range is taken; anything else says why and stays.
+    const auto aceptar = [=, &res] {
+        const QString falta = faltaEnFecha(escrita->text(), desde, hasta);
+        if (!falta.isEmpty()) {
+            decir(falta, estilo::rojo);
+            escrita->setFocus(Qt::OtherFocusReason);
+            escrita->selectAll();
+            return;
+        }
+        res = leerFechaEscrita(escrita->text());
+        d->accept();
+    };
+    BotonPapel* botonAceptar = botones(*d, capa, color, aceptar);
+    // Enter in the text takes it; on the calendar, Enter or a double click takes the day.
+    botonAceptar->setDefault(true);
+    QObject::connect(cal, &QCalendarWidget::activated, d, aceptar);
+    escrita->setFocus();
+    escrita->selectAll();
+    const bool ok = d->exec() == QDialog::Accepted && d;
     delete d.data();
+    if (!ok) return std::nullopt;
     return res;
 }
 

@@ -159,14 +159,24 @@ protected:
         QPainter p(this);
         const int flecha = 20;
         const QRect texto = rect().adjusted(0, 0, -flecha - 2, 0);
-        p.setPen(isEnabled() ? QColor(estilo::tinta) : QColor(estilo::gris));
+        // An empty value says so in grey: nothing has been chosen, and nothing will be saved.
+        const bool vacia = currentText().isEmpty();
+        p.setPen(isEnabled() && !vacia ? QColor(estilo::tinta) : QColor(estilo::gris));
         p.setFont(font());
         p.drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(currentText(), Qt::ElideRight, texto.width()));
+                   fontMetrics().elidedText(vacia ? QStringLiteral("Sin elegir") : currentText(),
+                                            Qt::ElideRight, texto.width()));
         const QRect r(width() - flecha, (height() - flecha) / 2, flecha, flecha);
         p.drawPixmap(r, pixmapIcono(glifo::desplegar, QColor(estilo::gris), flecha));
     }
 };
+} // namespace
+
+namespace {
+// The text an option value shows: a missing or null value is empty.
+QString textoOpcion(const json::value* v) {
+    return v && !v->is_null() ? textoDe(*v) : QString();
+}
 } // namespace
 
 FilaOpciones::FilaOpciones(Formulario* form, const Campo& campo)
@@ -176,7 +186,7 @@ FilaOpciones::FilaOpciones(Formulario* form, const Campo& campo)
     auto* caja = new Caja(campo.etiqueta, form->color(), this);
     m_lista->setFrame(false);
     m_lista->setFont(fuentePx(estilo::textoNormal));
-    m_lista->addItems(campo.opciones);
+    m_lista->setAccessibleName(campo.etiqueta);
     m_lista->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_lista->setMinimumContentsLength(8);
     m_lista->setMaxVisibleItems(14);
@@ -188,19 +198,51 @@ FilaOpciones::FilaOpciones(Formulario* form, const Campo& campo)
     caja->capa()->addWidget(m_lista);
     capa->addWidget(caja);
     setFocusProxy(m_lista);
+    // A value from elsewhere (another computer, a choice since removed, nothing yet) stays
+    // selectable as it is, so that saving without touching the field keeps it.
+    const json::value* v = valor();
+    if (!m_campo.opciones.contains(textoOpcion(v))) m_ajeno = v ? *v : json::value(json::string());
     // Only a choice of the user counts: showing a value must not write it.
     connect(m_lista, &QComboBox::activated, this, [this](int i) {
-        if (i < 0 || i >= m_campo.opciones.size()) return;
+        if (i < 0 || i >= m_entradas.size()) return;
+        const json::value elegido = m_entradas[i].valor;
         m_form->volcarTextos();
-        m_form->fijar(m_campo.clave, aJ(m_campo.opciones[i]));
+        m_form->fijar(m_campo.clave, elegido);
     });
 }
 
+QList<FilaOpciones::Entrada> FilaOpciones::entradas() const {
+    QList<Entrada> res;
+    const QString actual = textoOpcion(valor());
+    const auto ajena = [this](const QString& t) { return !t.isEmpty() && !m_campo.opciones.contains(t); };
+    const QString original = m_ajeno ? textoOpcion(&*m_ajeno) : QString();
+    // Empty first, unknown values last; the one held now, whatever it is, is always there.
+    if ((m_ajeno && original.isEmpty()) || (actual.isEmpty() && !m_campo.opciones.contains(actual)))
+        res.append({QString(), m_ajeno && original.isEmpty() ? *m_ajeno : json::value(json::string())});
+    for (const QString& o : m_campo.opciones)
+        res.append({o, aJ(o)});
+    if (m_ajeno && ajena(original)) res.append({original, *m_ajeno});
+    if (ajena(actual) && actual != original) res.append({actual, *valor()});
+    return res;
+}
+
 void FilaOpciones::actualizar() {
-    const json::value* v = valor();
-    const int i = v ? int(m_campo.opciones.indexOf(textoDe(*v))) : -1;
+    const QList<Entrada> nuevas = entradas();
     const QSignalBlocker b(m_lista);
-    m_lista->setCurrentIndex(m_campo.opciones.isEmpty() ? -1 : std::max(i, 0));
+    bool iguales = nuevas.size() == m_entradas.size();
+    for (int k = 0; iguales && k < nuevas.size(); ++k)
+        iguales = nuevas[k].texto == m_entradas[k].texto;
+    if (!iguales) {
+        m_lista->clear();
+        for (const Entrada& e : nuevas)
+            m_lista->addItem(e.texto);
+    }
+    m_entradas = nuevas;
+    const QString actual = textoOpcion(valor());
+    int i = -1;
+    for (int k = 0; k < m_entradas.size() && i < 0; ++k)
+        if (m_entradas[k].texto == actual) i = k;
+    m_lista->setCurrentIndex(i);
 }
 
 // ---- seccion

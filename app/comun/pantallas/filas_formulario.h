@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 class Caja;
 class Chip;
@@ -85,6 +86,9 @@ private:
     QCheckBox* m_casilla;
 };
 
+// opciones: the choices, and the value the field held when the row was made when it is not one
+// of them: an empty first entry for an empty value, or the value itself at the end. The list
+// always shows what the field holds, and choosing that entry again gives the value back.
 class FilaOpciones : public FilaCampo {
     Q_OBJECT
 public:
@@ -93,7 +97,17 @@ public:
     QComboBox* lista() const { return m_lista; }
 
 private:
+    // The entries in order, and what each one stores.
+    struct Entrada {
+        QString texto;
+        json::value valor;
+    };
+    QList<Entrada> entradas() const;
+
     QComboBox* m_lista;
+    // The value when the row was made, when it is not among the choices.
+    std::optional<json::value> m_ajeno;
+    QList<Entrada> m_entradas;
 };
 
 // multiple: one chip per choice, then one per stored text that is not a choice.

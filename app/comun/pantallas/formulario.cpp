@@ -446,11 +446,8 @@ void Formulario::aceptar() {
     volcarTextos();
     for (const Campo& c : campos()) {
         const std::string clave = aStd(c.clave);
-        if (c.tipo == TipoCampo::opciones && !c.opciones.isEmpty()) {
-            const json::value* v = m_valores.if_contains(clave);
-            if (!v || v->is_null() || !c.opciones.contains(textoDe(*v)))
-                m_valores[clave] = aJ(c.opciones.first());
-        }
+        // A drop-down keeps what it shows, also an empty value or one that is not among its
+        // choices: a required one left empty is missing like any other field.
         if (c.obligatorio) {
             const json::value* v = m_valores.if_contains(clave);
             if ((v ? textoDe(*v) : QString()).trimmed().isEmpty()) {

@@ -13,6 +13,7 @@
 #include "seguros/carpetas.h"
 #include "seguros/exportar.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
@@ -39,12 +40,16 @@ QWidget* sangrado(QWidget* w) {
     return sangrado(capa);
 }
 
-QComboBox* desplegable(const QString& nombre, const QList<int>& valores, int actual,
+// The choices in order, with the value in force among them even when it is not one of them: the
+// list never shows a value other than the one the program uses.
+QComboBox* desplegable(const QString& nombre, QList<int> valores, int actual,
                        const std::function<QString(int)>& texto) {
     auto* l = new QComboBox;
     l->setObjectName(nombre);
     l->setFont(fuentePx(estilo::textoNormal));
     l->setFocusPolicy(Qt::StrongFocus);
+    if (!valores.contains(actual))
+        valores.insert(std::lower_bound(valores.begin(), valores.end(), actual), actual);
     for (int v : valores) {
         l->addItem(texto(v), v);
         if (v == actual) l->setCurrentIndex(l->count() - 1);

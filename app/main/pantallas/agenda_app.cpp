@@ -1,6 +1,7 @@
 #include "main/pantallas/agenda_app.h"
 
 #include "comun/estilo.h"
+#include "comun/pantallas/rueda.h"
 #include "configuracion/copia_agenda.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
@@ -145,6 +146,8 @@ bool AgendaApp::eventFilter(QObject* objeto, QEvent* e) {
 AgendaApp::AgendaApp(const QStringList& argumentos, QWidget* padre)
     : QWidget(padre), m_carpeta(new Carpeta(this)) {
     Q_UNUSED(argumentos);
+    // The wheel scrolls forms and pages; it changes a choice only once the keyboard is on it.
+    FiltroRueda::instalar();
     setObjectName(QStringLiteral("agendaApp"));
     setWindowTitle(kTitulo);
     setPalette(paletaDe(palette(), QColor(estilo::escritorioArriba)));

@@ -37,7 +37,19 @@ void Desplegable::fijar(const Entradas& entradas, const QString& actual, bool ac
 QString Desplegable::textoMostrado() const {
     for (const auto& [clave, texto] : m_entradas)
         if (clave == m_actual) return texto;
+    // A filter on a value the entries no longer hold (its last policy went) is still in force:
+    // it shows as it is, not as the first entry.
+    if (!m_actual.isEmpty()) return m_actual;
     return m_entradas.isEmpty() ? QString() : m_entradas.first().second;
+}
+
+Entradas Desplegable::entradasMenu() const {
+    Entradas res = m_entradas;
+    bool esta = false;
+    for (const auto& e : m_entradas)
+        esta = esta || e.first == m_actual;
+    if (!esta && !m_actual.isEmpty()) res.append({m_actual, m_actual});
+    return res;
 }
 
 QColor Desplegable::colorBorde() const {
@@ -52,18 +64,19 @@ void Desplegable::abrir() {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menuDesplegable"));
     auto* grupo = new QActionGroup(&menu);
-    // The shown entry is marked: that of the value, or the first one when the value is unknown.
+    // The shown entry is marked: that of the value, or the first one when the value is empty.
+    const Entradas entradas = entradasMenu();
     qsizetype mostrada = 0;
-    for (qsizetype i = 0; i < m_entradas.size(); ++i)
-        if (m_entradas[i].first == m_actual) {
+    for (qsizetype i = 0; i < entradas.size(); ++i)
+        if (entradas[i].first == m_actual) {
             mostrada = i;
             break;
         }
-    for (qsizetype i = 0; i < m_entradas.size(); ++i) {
-        QAction* a = menu.addAction(m_entradas[i].second);
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
+        QAction* a = menu.addAction(entradas[i].second);
         a->setCheckable(true);
         a->setChecked(i == mostrada);
-        a->setData(m_entradas[i].first);
+        a->setData(entradas[i].first);
         grupo->addAction(a);
     }
     QPointer<Desplegable> yo(this);

@@ -7,8 +7,9 @@
 #include <functional>
 
 // One filter drop-down of the policy tabs: a rounded box showing the entry of the current value
-// (the first entry when the value is not among the keys), outlined light blue at rest and in the
-// page colour while its filter is on. A click (or Enter/Space) opens the entries as a menu;
+// (the first entry when the value is empty, the value itself when it is not among the keys),
+// outlined light blue at rest and in the page colour while its filter is on. A click (or
+// Enter/Space) opens the entries as a menu, with the value last when it is not among them;
 // choosing one runs the action with its key.
 class Desplegable : public QWidget {
     Q_OBJECT
@@ -18,6 +19,8 @@ public:
     // New entries and value; `activo` says whether the value is a filter in force.
     void fijar(const Entradas& entradas, const QString& actual, bool activo);
     const Entradas& entradas() const { return m_entradas; }
+    // What the menu offers: the entries, and the value when it is not among them.
+    Entradas entradasMenu() const;
     QString actual() const { return m_actual; }
     QString textoMostrado() const;
     bool activo() const { return m_activo; }

@@ -246,7 +246,8 @@ void SeccionPolizas::actualizar(bool conservar) {
     m_compania->fijar(entradasCompania(g), m_filtro.compania, !m_filtro.compania.isEmpty());
     const Entradas ramos = entradasRamo(g);
     m_ramo->fijar(ramos, m_filtro.ramo, !m_filtro.ramo.isEmpty());
-    m_ramo->setVisible(!ramos.isEmpty());
+    // Without a choice of branches there is no drop-down, unless a branch filter is in force.
+    m_ramo->setVisible(!ramos.isEmpty() || !m_filtro.ramo.isEmpty());
     m_estado->fijar(entradasEstado(), m_filtro.estado, m_filtro.estado != QLatin1String("activas"));
     const bool activos = m_filtro.activos();
     m_quitar->setVisible(activos);

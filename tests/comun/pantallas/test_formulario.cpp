@@ -1,3 +1,4 @@
+#include "comun/estilo.h"
 #include "comun/pantallas/caja.h"
 #include "comun/pantallas/chip.h"
 #include "comun/pantallas/dialogo_papel.h"
@@ -8,6 +9,7 @@
 #include "entorno_prueba.h"
 #include "modal.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +51,11 @@ QPushButton* boton(QWidget* f, const char* nombre) {
 void elegir(QComboBox* c, int i) {
     c->setCurrentIndex(i);
     emit c->activated(i);
+}
+void elegir(QComboBox* c, const QString& texto) {
+    const int i = c->findText(texto);
+    QVERIFY2(i >= 0, qPrintable(texto));
+    elegir(c, i);
 }
 
 } // namespace
@@ -117,24 +124,74 @@ private slots:
         QCOMPARE(f->error().isEmpty(), pasa);
     }
 
-    void opcionQueYaNoEsta_data() {
+    // A value that is not one of the choices (from another computer, a choice since removed,
+    // none yet) shows as it is, an empty entry for none, and is what "Guardar" gives back.
+    void opcionQueNoEsEntreLasElegibles_data() {
         QTest::addColumn<QString>("datos");
-        QTest::newRow("otra") << R"({"ramo":"Viejo"})";
-        QTest::newRow("ausente") << R"({})";
-        QTest::newRow("nula") << R"({"ramo":null})";
-        QTest::newRow("número") << R"({"ramo":3})";
+        QTest::addColumn<QStringList>("entradas");
+        QTest::addColumn<QString>("mostrada");
+        QTest::addColumn<QString>("guardada"); // the result's "ramo"; empty: none
+        QTest::newRow("otra") << R"({"ramo":"Viejo"})" << QStringList{"Hogar", "Autos", "Viejo"} << "Viejo"
+                              << R"("Viejo")";
+        QTest::newRow("ausente") << R"({})" << QStringList{"", "Hogar", "Autos"} << ""
+                                 << "";
+        QTest::newRow("vacía") << R"({"ramo":""})" << QStringList{"", "Hogar", "Autos"} << ""
+                               << R"("")";
+        QTest::newRow("nula") << R"({"ramo":null})" << QStringList{"", "Hogar", "Autos"} << ""
+                              << "null";
+        QTest::newRow("número") << R"({"ramo":3})" << QStringList{"Hogar", "Autos", "3"} << "3"
+                                << "3";
+        QTest::newRow("elegible") << R"({"ramo":"Autos"})" << QStringList{"Hogar", "Autos"} << "Autos"
+                                  << R"("Autos")";
     }
-    void opcionQueYaNoEsta() {
+    void opcionQueNoEsEntreLasElegibles() {
         QFETCH(QString, datos);
+        QFETCH(QStringList, entradas);
+        QFETCH(QString, mostrada);
+        QFETCH(QString, guardada);
         auto f = abrir({{campo("ramo", TipoCampo::opciones, false, {"Hogar", "Autos"})},
                         {},
                         datosDe(qPrintable(datos)),
                         false});
         auto* lista = f->findChild<QComboBox*>();
-        QCOMPARE(lista->currentText(), QStringLiteral("Hogar"));
-        // Only shown: the stored value is untouched until acceptance.
+        QStringList vistas;
+        for (int i = 0; i < lista->count(); ++i)
+            vistas << lista->itemText(i);
+        QCOMPARE(vistas, entradas);
+        QCOMPARE(lista->currentText(), mostrada);
+        // Only shown: the stored value is untouched.
         QCOMPARE(js(f->valores()), js(datosDe(qPrintable(datos))));
         boton(f.get(), "guardar")->click();
+        QVERIFY(f->resultado());
+        const json::value* r = f->resultado()->if_contains("ramo");
+        QCOMPARE(r ? js(*r) : QString(), guardada);
+    }
+
+    // Choosing another entry and then the first one again gives the value the field came with.
+    void opcionAjenaSeRecupera() {
+        auto f = abrir({{campo("ramo", TipoCampo::opciones, false, {"Hogar", "Autos"})},
+                        {},
+                        datosDe(R"({"ramo":3})"),
+                        false});
+        auto* lista = f->findChild<QComboBox*>();
+        elegir(lista, QStringLiteral("Autos"));
+        QCOMPARE(js(f->valores().at("ramo")), QStringLiteral(R"("Autos")"));
+        QCOMPARE(lista->count(), 3);
+        elegir(lista, QStringLiteral("3"));
+        QCOMPARE(js(f->valores().at("ramo")), QStringLiteral("3"));
+        QCOMPARE(lista->currentText(), QStringLiteral("3"));
+    }
+
+    // A required drop-down left empty is missing, like any other required field.
+    void opcionObligatoriaVacia() {
+        auto f = abrir({{campo("ramo", TipoCampo::opciones, true, {"Hogar", "Autos"})}, {}, {}, false});
+        QCOMPARE(f->findChild<QComboBox*>()->currentText(), QString());
+        boton(f.get(), "guardar")->click();
+        QVERIFY(!f->resultado());
+        QCOMPARE(f->error(), QStringLiteral("Falta: RAMO"));
+        elegir(f->findChild<QComboBox*>(), QStringLiteral("Hogar"));
+        boton(f.get(), "guardar")->click();
+        QVERIFY(f->resultado());
         QCOMPARE(js(f->resultado()->at("ramo")), QStringLiteral(R"("Hogar")"));
     }
 
@@ -209,17 +266,17 @@ private slots:
         FilaCampo* filaNumero = f->fila("numero");
         QTest::keyClicks(linea(f.get(), "matricula"), " 1234-ABC ");
         QTest::keyClicks(linea(f.get(), "numero"), "P-1");
-        elegir(f->findChild<QComboBox*>(), 1);
+        elegir(f->findChild<QComboBox*>(), QStringLiteral("Hogar"));
         QVERIFY(!f->fila("matricula"));
         QVERIFY(!linea(f.get(), "matricula")->isVisible());
         // The row of "numero" is the same row: it kept its place and its state.
         QCOMPARE(f->fila("numero"), filaNumero);
         QCOMPARE(js(f->valores().at("matricula")), QStringLiteral(R"("1234-ABC")"));
         // Back to cars: the same control, with what was typed.
-        elegir(f->findChild<QComboBox*>(), 0);
+        elegir(f->findChild<QComboBox*>(), QStringLiteral("Autos"));
         QCOMPARE(linea(f.get(), "matricula")->text(), QStringLiteral(" 1234-ABC "));
         QVERIFY(linea(f.get(), "matricula")->isVisible());
-        elegir(f->findChild<QComboBox*>(), 1);
+        elegir(f->findChild<QComboBox*>(), QStringLiteral("Hogar"));
         boton(f.get(), "guardar")->click();
         QCOMPARE(js(*f->resultado()),
                  QStringLiteral(R"({"matricula":"1234-ABC","numero":"P-1","ramo":"Hogar"})"));
@@ -325,6 +382,108 @@ private slots:
         QCOMPARE(js(f->valores().at("g")), QStringLiteral(R"("1999-12-31")"));
         QCOMPARE(f->fila("g")->findChild<Selector*>()->texto(),
                  QStringLiteral("Viernes, 31 de diciembre de 1999"));
+    }
+
+    // A date typed into the picker: what the line under the text reads is what is stored, and
+    // what does not read as a day is refused there, with nothing stored.
+    void fechaEscrita_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("enCalendario"); // typed while the calendar has the keyboard
+        QTest::addColumn<QString>("guardada");  // empty: refused
+        QTest::addColumn<QString>("lectura");
+        QTest::newRow("d/M/yy") << "1/3/27" << false << "2027-03-01"
+                                << "Lunes, 1 de marzo de 2027";
+        QTest::newRow("ddMMyyyy") << "01032027" << false << "2027-03-01"
+                                  << "Lunes, 1 de marzo de 2027";
+        QTest::newRow("dd-MM-yyyy") << "02-03-2027" << false << "2027-03-02"
+                                    << "Martes, 2 de marzo de 2027";
+        QTest::newRow("cifras sobre el calendario") << "01032027" << true << "2027-03-01"
+                                                    << "Lunes, 1 de marzo de 2027";
+        QTest::newRow("31 de febrero")
+            << "31/2/2027" << false << ""
+            << "«31/2/2027» no es una fecha: escriba día, mes y año, como 1/3/2027.";
+        QTest::newRow("día 0") << "0/1/2027" << false << ""
+                               << "«0/1/2027» no es una fecha: escriba día, mes y año, como 1/3/2027.";
+        QTest::newRow("fuera del calendario") << "1/1/1850" << false << ""
+                                              << "La fecha ha de estar entre el 01/01/1900 y el 01/01/2100.";
+        QTest::newRow("vacía") << "" << false << ""
+                               << "Escriba la fecha o elíjala en el calendario.";
+    }
+    void fechaEscrita() {
+        QFETCH(QString, texto);
+        QFETCH(bool, enCalendario);
+        QFETCH(QString, guardada);
+        QFETCH(QString, lectura);
+        EntornoPrueba entorno;
+        auto f = abrir({{campo("f", TipoCampo::fecha)}, {}, datosDe(R"({"f":"2024-02-29"})"), false});
+        QString leida, antes;
+        bool abiertoTrasEnter = false;
+        QColor colorLectura;
+        alAbrirse<DialogoPapel>([&](DialogoPapel* d) {
+            auto* escrita = d->findChild<QLineEdit*>("fechaEscrita");
+            auto* lecturaFecha = d->findChild<QLabel*>("lecturaFecha");
+            QVERIFY(escrita && lecturaFecha);
+            // It opens on the stored day, its text all selected: typing replaces it.
+            QCOMPARE(escrita->text(), QStringLiteral("29/02/2024"));
+            QCOMPARE(d->focusWidget(), static_cast<QWidget*>(escrita));
+            QCOMPARE(escrita->selectedText(), escrita->text());
+            antes = lecturaFecha->text();
+            if (enCalendario) {
+                QWidget* vista = d->findChild<QCalendarWidget*>()->findChild<QAbstractItemView*>();
+                vista->setFocus();
+                // The first figure moves the keyboard to the text, where the others go.
+                QTest::keyClicks(vista, texto.left(1));
+                QCOMPARE(d->focusWidget(), static_cast<QWidget*>(escrita));
+                QTest::keyClicks(escrita, texto.mid(1));
+            } else if (texto.isEmpty()) {
+                QTest::keyClick(escrita, Qt::Key_Backspace);
+            } else {
+                QTest::keyClicks(escrita, texto);
+            }
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+            abiertoTrasEnter = d->isVisible();
+            leida = lecturaFecha->text();
+            colorLectura = lecturaFecha->palette().color(QPalette::WindowText);
+            if (d->isVisible()) d->findChild<QPushButton*>("cancelar")->click();
+        });
+        QTest::mouseClick(f->fila("f")->findChild<Caja*>(), Qt::LeftButton);
+        QCOMPARE(antes, QStringLiteral("Jueves, 29 de febrero de 2024"));
+        QCOMPARE(leida, lectura);
+        QCOMPARE(abiertoTrasEnter, guardada.isEmpty());
+        QCOMPARE(colorLectura == QColor(estilo::rojo), guardada.isEmpty());
+        const QString esperada = guardada.isEmpty() ? QStringLiteral("2024-02-29") : guardada;
+        QCOMPARE(js(f->valores().at("f")), '"' + esperada + '"');
+        // The row shows the day the picker read.
+        QCOMPARE(f->fila("f")->findChild<Selector*>()->texto(),
+                 guardada.isEmpty() ? QStringLiteral("Jueves, 29 de febrero de 2024") : lectura);
+    }
+
+    // A day clicked on the calendar is written into the text, and the text moves the calendar.
+    void fechaEscritaYCalendario() {
+        EntornoPrueba entorno;
+        auto f = abrir({{campo("f", TipoCampo::fecha)}, {}, {}, false});
+        QDate trasTeclear;
+        alAbrirse<DialogoPapel>([&](DialogoPapel* d) {
+            auto* escrita = d->findChild<QLineEdit*>("fechaEscrita");
+            auto* cal = d->findChild<QCalendarWidget*>();
+            QCOMPARE(escrita->text(), QStringLiteral("07/03/2025"));
+            cal->setSelectedDate(QDate(2026, 7, 15));
+            QCOMPARE(escrita->text(), QStringLiteral("15/07/2026"));
+            QCOMPARE(d->findChild<QLabel*>("lecturaFecha")->text(),
+                     QStringLiteral("Miércoles, 15 de julio de 2026"));
+            escrita->selectAll();
+            QTest::keyClicks(escrita, "9/10/28");
+            trasTeclear = cal->selectedDate();
+            // Half typed, the calendar stays on the last day that was read.
+            QTest::keyClick(escrita, Qt::Key_Backspace);
+            QCOMPARE(cal->selectedDate(), QDate(2028, 10, 9));
+            QCOMPARE(d->findChild<QLabel*>("lecturaFecha")->text(),
+                     QStringLiteral("Día, mes y año; por ejemplo 1/3/2027"));
+            d->findChild<QPushButton*>("cancelar")->click();
+        });
+        QTest::mouseClick(f->fila("f")->findChild<Caja*>(), Qt::LeftButton);
+        QCOMPARE(trasTeclear, QDate(2028, 10, 9));
+        QVERIFY(!f->valores().contains("f"));
     }
 
     void selectorDeHora_data() {

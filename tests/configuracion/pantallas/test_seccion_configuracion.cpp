@@ -399,12 +399,18 @@ private slots:
 
     // --- General block ----------------------------------------------------------------------
 
-    void veinteDiasSeMuestranComoTreinta() {
-        Almacen::yo().guardarConfig({{"diasAviso", 20}});
+    // A value from elsewhere that the list does not offer is the one in force: it is shown as
+    // it is, in its place among the others, and stays stored until another is chosen.
+    void veinteDiasSeMuestranComoVeinte() {
+        Almacen::yo().guardarConfig({{"diasAviso", 20}, {"diasAvisoAlAbrir", 2}});
         seccion();
         auto* l = m_seccion->general()->findChild<QComboBox*>("diasAviso");
-        QCOMPARE(l->currentText(), QStringLiteral("30 días"));
-        QCOMPARE(l->count(), 6);
+        QCOMPARE(l->currentText(), QStringLiteral("20 días"));
+        QStringList textos;
+        for (int k = 0; k < l->count(); ++k)
+            textos << l->itemText(k);
+        QCOMPARE(textos,
+                 (QStringList{"7 días", "15 días", "20 días", "30 días", "45 días", "60 días", "90 días"}));
         QCOMPARE(Almacen::yo().diasAviso(), 20);
         refrescar();
         QCOMPARE(Almacen::yo().diasAviso(), 20);
@@ -414,8 +420,9 @@ private slots:
         QCOMPARE(Almacen::yo().diasAviso(), 45);
 
         auto* alAbrir = m_seccion->general()->findChild<QComboBox*>("diasAvisoAlAbrir");
-        QCOMPARE(alAbrir->currentText(), QStringLiteral("7 días"));
+        QCOMPARE(alAbrir->currentText(), QStringLiteral("2 días"));
         QCOMPARE(alAbrir->itemText(0), QStringLiteral("hoy y mañana"));
+        QCOMPARE(alAbrir->itemText(1), QStringLiteral("2 días"));
     }
 
     void avisoAlAbrirSeGuardaComoBooleano() {

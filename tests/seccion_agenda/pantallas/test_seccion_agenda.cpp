@@ -15,6 +15,8 @@
 #include "seccion_agenda/pantallas/seccion_agenda.h"
 
 #include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -225,6 +227,27 @@ private slots:
         });
         pulsar(*s, QStringLiteral("Ir a una fecha"));
         QCOMPARE(s->dia(), QDate(1999, 12, 31));
+    }
+
+    // Typed, day first; a day outside the agenda's years is refused in the picker.
+    void irAUnaFechaEscrita() {
+        auto s = pantalla(false);
+        QString aviso;
+        alAbrirse<DialogoPapel>([&](DialogoPapel* d) {
+            auto* escrita = d->findChild<QLineEdit*>(QStringLiteral("fechaEscrita"));
+            escrita->selectAll();
+            QTest::keyClicks(escrita, "1/1/1985");
+            QTest::keyClick(escrita, Qt::Key_Return);
+            aviso = d->findChild<QLabel*>(QStringLiteral("lecturaFecha"))->text();
+            QVERIFY(d->isVisible());
+            escrita->selectAll();
+            QTest::keyClicks(escrita, "2/3/2027");
+            QTest::keyClick(escrita, Qt::Key_Return);
+        });
+        pulsar(*s, QStringLiteral("Ir a una fecha"));
+        QCOMPARE(aviso, QStringLiteral("La fecha ha de estar entre el 01/01/1990 y el 01/01/2100."));
+        QCOMPARE(s->dia(), QDate(2027, 3, 2));
+        QCOMPARE(titulosPaginas(*s), QStringList{QStringLiteral("Martes, 2 mar 2027")});
     }
 
     void clicEnCelda_data() {

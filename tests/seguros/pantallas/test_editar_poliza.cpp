@@ -8,6 +8,7 @@
 #include "escritorio/escritorio.h"
 #include "seguros/pantallas/editar_poliza.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +32,21 @@ void escribir(Formulario* f, const QString& clave, const QString& valor) {
     auto* linea = qobject_cast<QLineEdit*>(fila->control());
     QVERIFY2(linea, qPrintable(clave));
     linea->setText(valor);
+}
+
+QStringList clavesMostradas(Formulario* f) {
+    QStringList res;
+    for (const Campo& c : f->campos())
+        if (f->fila(c.clave) && f->fila(c.clave)->isVisible()) res << c.clave;
+    return res;
+}
+
+// Chooses an entry of a drop-down as a user does.
+void elegir(QComboBox* c, const QString& texto) {
+    const int i = c->findText(texto);
+    QVERIFY2(i >= 0, qPrintable(texto));
+    c->setCurrentIndex(i);
+    emit c->activated(i);
 }
 
 // The text of the snack message shown in the window of `w`; empty when none.
@@ -66,13 +82,24 @@ private slots:
     }
 
     void nuevaConLosValoresDePartida() {
-        QString titulo;
+        QString titulo, ramoMostrado, error;
+        QStringList grupoMostrado;
         json::object vistos;
-        bool conBorrar = true;
+        bool conBorrar = true, abiertoSinRamo = false;
         alAbrirse<Formulario>([&](Formulario* f) {
             titulo = f->titulo();
             vistos = f->valores();
             conBorrar = f->findChild<QPushButton*>(QStringLiteral("borrar")) != nullptr;
+            // No branch yet: the drop-down says so, and the fields are those of an empty branch.
+            auto* ramo = f->fila(QStringLiteral("ramo"))->findChild<QComboBox*>();
+            ramoMostrado = ramo->currentText();
+            grupoMostrado = clavesMostradas(f);
+            escribir(f, QStringLiteral("capitalAsegurado"), QStringLiteral("250.000"));
+            // It is not saved as a branch nobody chose, nor loses what was typed.
+            f->aceptar();
+            abiertoSinRamo = f->isVisible();
+            error = f->error();
+            elegir(ramo, QStringLiteral("Decesos"));
             f->aceptar();
         });
         editarPoliza(m_ventana.get(), QStringLiteral("cli-1"));
@@ -83,14 +110,45 @@ private slots:
         QCOMPARE(texto(vistos, "formaPago"), QStringLiteral("Anual"));
         QCOMPARE(texto(vistos, "efecto"), QStringLiteral("2025-03-07"));
         QCOMPARE(texto(vistos, "vencimiento"), QStringLiteral("2026-03-07"));
+        QCOMPARE(ramoMostrado, QString());
+        QVERIFY2(grupoMostrado.contains("capitalAsegurado") && !grupoMostrado.contains("matricula"),
+                 qPrintable(grupoMostrado.join(',')));
+        QVERIFY(abiertoSinRamo);
+        QCOMPARE(error, QStringLiteral("Falta: Ramo"));
         const QList<RegistroPtr> polizas = Almacen::yo().polizasDe(QStringLiteral("cli-1"));
         QCOMPARE(polizas.size(), 1);
-        // Accepted without touching the branch: the form fills it with the first one of the
-        // settings, whose group (motor) gives the fields from then on.
-        QCOMPARE(polizas[0]->s("ramo"), QStringLiteral("Automóvil"));
+        QCOMPARE(polizas[0]->s("ramo"), QStringLiteral("Decesos"));
+        QCOMPARE(polizas[0]->s("capitalAsegurado"), QStringLiteral("250.000"));
         QCOMPARE(polizas[0]->s("clienteId"), QStringLiteral("cli-1"));
+        // The company nobody chose stays empty: no first company of the list.
+        QCOMPARE(polizas[0]->s("compania"), QString());
         for (const auto& kv : polizas[0]->datos)
             QVERIFY2(!aQ(kv.key()).startsWith(QLatin1String("_s")), kv.key().data());
+    }
+
+    // Values another computer wrote that this one does not offer show as they are and are saved
+    // as they are when the user saves without touching them.
+    void valoresAjenosSeConservan() {
+        const RegistroPtr p = nuevaPoliza(QStringLiteral("cli-1"), {{"ramo", "Automóvil"},
+                                                                    {"estado", "Suspendida"},
+                                                                    {"renovacion", "Bienal"},
+                                                                    {"formaPago", "Bimestral"},
+                                                                    {"vencimiento", "2025-06-01"},
+                                                                    {"garantias", json::array{"Lunas"}}});
+        QStringList mostrados;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            for (const char* clave : {"estado", "renovacion", "formaPago"})
+                mostrados << f->fila(QString::fromUtf8(clave))->findChild<QComboBox*>()->currentText();
+            f->aceptar();
+        });
+        editarPoliza(m_ventana.get(), QStringLiteral("cli-1"), p);
+        QCOMPARE(mostrados, (QStringList{"Suspendida", "Bienal", "Bimestral"}));
+        const RegistroPtr g = Almacen::yo().porId(p->id);
+        QCOMPARE(g->s("estado"), QStringLiteral("Suspendida"));
+        QCOMPARE(g->s("renovacion"), QStringLiteral("Bienal"));
+        QCOMPARE(g->s("formaPago"), QStringLiteral("Bimestral"));
+        QCOMPARE(g->s("ramo"), QStringLiteral("Automóvil"));
+        QVERIFY(g->valor("garantias") && g->valor("garantias")->is_array());
     }
 
     void hogarQueFueAutomovil() {

@@ -173,6 +173,37 @@ private slots:
         QCOMPARE(s->desplegableCompania()->colorBorde(), QColor("#CFE0EE"));
     }
 
+    // A filter whose value the entries no longer hold (another computer moved its last policy)
+    // is still in force: the drop-down shows that value, never the first entry, and offers it.
+    void filtroSinSuEntrada() {
+        ajustes({QStringLiteral("Hogar"), QStringLiteral("Automóvil")});
+        const RegistroPtr c = cliente(QStringLiteral("Pérez"));
+        poliza(c, QStringLiteral("Hogar"), {{"compania", "Mapfre"}});
+        const RegistroPtr vivienda = poliza(c, QStringLiteral("Vivienda habitual"), {{"compania", "Ocaso"}});
+        auto s = pantalla(QStringLiteral("hogar"), true);
+        elegir(s->desplegableRamo(), QStringLiteral("Vivienda habitual"));
+        elegir(s->desplegableCompania(), QStringLiteral("Ocaso"));
+        QCOMPARE(s->lista()->numeroFilas(), 1);
+        json::object datos = vivienda->datos;
+        datos["ramo"] = "Hogar";
+        datos["compania"] = "Mapfre";
+        Almacen::yo().guardar(QStringLiteral("poliza"), datos, vivienda->id);
+        s->refrescar();
+        QCOMPARE(s->lista()->numeroFilas(), 0);
+        QVERIFY(s->desplegableRamo()->isVisible());
+        QCOMPARE(s->desplegableRamo()->textoMostrado(), QStringLiteral("Vivienda habitual"));
+        QCOMPARE(s->desplegableRamo()->colorBorde(), s->color());
+        QCOMPARE(s->desplegableCompania()->textoMostrado(), QStringLiteral("Ocaso"));
+        QStringList vistas;
+        QString marcada;
+        alAbrirseMenu(QStringLiteral("Todas las compañías"), &vistas, &marcada);
+        QTest::mouseClick(s->desplegableCompania(), Qt::LeftButton);
+        QCOMPARE(vistas, (QStringList{"Todas las compañías", "Mapfre", "Ocaso"}));
+        QCOMPARE(marcada, QStringLiteral("Ocaso"));
+        QCOMPARE(s->filtro().compania, QString());
+        QCOMPARE(s->desplegableCompania()->textoMostrado(), QStringLiteral("Todas las compañías"));
+    }
+
     void grupoEnteroDesdePolizas() {
         const RegistroPtr c = cliente(QStringLiteral("Pérez"));
         poliza(c, QStringLiteral("Hogar"));
