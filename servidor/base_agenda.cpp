@@ -216,6 +216,10 @@ bool BaseAgenda::escribirRespuesta(int64_t cursor, int64_t ultimaSecuencia, int6
     if (rc != SQLITE_DONE) return false;
     out += "],\"cursor\":";
     out += std::to_string(ultimaSecuencia);
+    // The service's clock, to the millisecond, for the computers to stamp by it when their own
+    // clock is off (the Date header says the same in whole seconds).
+    out += ",\"ahora\":";
+    out += std::to_string(ahoraServicioMs());
     out += '}';
     return true;
 }

@@ -236,7 +236,13 @@ private slots:
         QVERIFY(gzip.size() < plano.size() / 4);
         pedir("br", &cod);
         QVERIFY(cod.isEmpty()); // never brotli: far too slow for a large agenda
-        QCOMPARE(pedir(QByteArray(), &cod), plano);
+        // The same reply as the plain one, but for the service's clock, which has moved on.
+        json::object sinPedir = leer(pedir(QByteArray(), &cod));
+        json::object sinComprimir = leer(plano);
+        QVERIFY(sinPedir.at("ahora").as_int64() >= sinComprimir.at("ahora").as_int64());
+        sinPedir.erase("ahora");
+        sinComprimir.erase("ahora");
+        QCOMPARE(json::serialize(sinPedir), json::serialize(sinComprimir));
     }
 
     void seQuedaLaVersionDeSelloMayor() {
