@@ -41,40 +41,47 @@ bool finDeBloque(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
 }
 
-// The body as the editor shows it: every line longer than `EditorNota::kTrozoLinea` is cut into
-// pieces (after a blank near the end of a piece when there is one), each piece a paragraph of its
-// own. `continuaciones` gets the positions where a continuation piece starts.
-QString trocear(const QString& texto, std::vector<int>* continuaciones) {
-    const int trozo = EditorNota::kTrozoLinea;
-    bool largo = false;
-    for (qsizetype i = 0, linea = 0; i < texto.size() && !largo; ++i) {
-        linea = finDeBloque(texto[i]) ? 0 : linea + 1;
-        largo = linea > trozo;
+// The body as the editor shows it. Every line longer than `EditorNota::kTrozoLinea` is cut into
+// pieces (after a blank near the end of a piece when one comes), each piece a paragraph of its
+// own; `continuaciones` gets the positions where a continuation piece starts. With `agrupar`
+// (large bodies) short lines are also gathered into paragraphs of about that size, joined by line
+// separators: the editor's cost of taking a document grows with its number of paragraphs. Every
+// character keeps its position; a cut adds one.
+QString trocear(const QString& texto, bool agrupar, std::vector<int>* continuaciones) {
+    const qsizetype trozo = EditorNota::kTrozoLinea;
+    if (!agrupar) {
+        bool largo = false;
+        for (qsizetype i = 0, linea = 0; i < texto.size() && !largo; ++i) {
+            linea = finDeBloque(texto[i]) ? 0 : linea + 1;
+            largo = linea > trozo;
+        }
+        if (!largo) return texto;
     }
-    if (!largo) return texto;
     QString res;
-    res.reserve(texto.size() + texto.size() / trozo + 1);
-    qsizetype desde = 0, linea = 0;
+    res.reserve(texto.size() + texto.size() / (trozo - 256) + 1);
+    qsizetype bloque = 0;
     for (qsizetype i = 0; i < texto.size(); ++i) {
-        if (finDeBloque(texto[i])) {
-            linea = 0;
+        const QChar c = texto[i];
+        if (finDeBloque(c)) {
+            if (agrupar && c == u'\n' && bloque < trozo) {
+                res += QChar::LineSeparator;
+                ++bloque;
+            } else {
+                res += c;
+                bloque = 0;
+            }
             continue;
         }
-        if (++linea <= trozo) continue;
-        // Cut before i: after the last blank of the last few hundred characters, or right here.
-        qsizetype corte = i;
-        for (qsizetype j = i - 1; j > i - 256 && j > desde; --j)
-            if (texto[j] == u' ') {
-                corte = j + 1;
-                break;
-            }
-        res.append(QStringView(texto).mid(desde, corte - desde));
-        res.append(QChar::ParagraphSeparator);
-        continuaciones->push_back(int(res.size()));
-        desde = corte;
-        linea = i - corte + 1;
+        if (bloque >= trozo) {
+            res += QChar::ParagraphSeparator;
+            continuaciones->push_back(int(res.size()));
+            bloque = 0;
+        }
+        res += c;
+        ++bloque;
+        if (c == u' ' && bloque >= trozo - 256 && i + 1 < texto.size() && !finDeBloque(texto[i + 1]))
+            bloque = trozo; // the next character starts the next piece
     }
-    res.append(QStringView(texto).mid(desde));
     return res;
 }
 
@@ -97,6 +104,8 @@ QString textoEntre(const QTextDocument* d, int desde, int hasta) {
         const int fin = std::min(hasta, b.position() + b.length() - 1) - b.position();
         if (fin > ini) res += QStringView(b.text()).mid(ini, fin - ini);
     }
+    // Lines gathered into one paragraph (and a line break typed with Shift+Return) are lines.
+    res.replace(QChar::LineSeparator, u'\n');
     return res;
 }
 
@@ -311,7 +320,7 @@ void EditorNota::ponerTexto(const QString& texto, int cursor) {
     ++m_turnoCarga;
     if (texto.size() < kCargaEnHilo) {
         std::vector<int> continuaciones;
-        const QString mostrado = trocear(texto, &continuaciones);
+        const QString mostrado = trocear(texto, false, &continuaciones);
         const int desplazado = m_texto->verticalScrollBar()->value();
         m_ignorar = true;
         m_texto->setPlainText(mostrado);
@@ -338,14 +347,14 @@ void EditorNota::ponerTexto(const QString& texto, int cursor) {
     QThread* principal = thread();
     QThreadPool::globalInstance()->start([yo, texto, turno, cursor, principal] {
         std::vector<int> continuaciones;
-        const QString mostrado = trocear(texto, &continuaciones);
+        const QString mostrado = trocear(texto, true, &continuaciones);
         auto* d = new QTextDocument;
         d->setUndoRedoEnabled(false);
         d->setPlainText(mostrado);
         marcarContinuaciones(d, continuaciones);
         d->setUndoRedoEnabled(true);
         d->moveToThread(principal);
-        const bool trozos = !continuaciones.empty();
+        const bool trozos = true; // lines gathered: texto() must part them again
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || !QMetaObject::invokeMethod(
                         app,
