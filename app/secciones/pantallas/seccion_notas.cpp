@@ -180,7 +180,8 @@ EditorNota::EditorNota(const QString& id, bool izquierda, std::function<void()> 
     const RegistroPtr n = Almacen::yo().porId(id);
     m_modVisto = n ? n->mod : -1;
     m_vivoVisto = n && !n->borrado;
-    if (m_vivoVisto) {
+    // A deleted note keeps its values: shown, so that typing into it brings it back whole.
+    if (n) {
         fijarBase(n->s("titulo"), n->s("texto"));
         m_ignorar = true;
         m_titulo->setText(m_baseTitulo);
