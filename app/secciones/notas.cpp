@@ -36,3 +36,23 @@ bool guardarNota(const QString& id, const QString& titulo, const QString& texto)
     Almacen::yo().guardar(QStringLiteral("nota"), d, id);
     return true;
 }
+
+RegistroPtr recuperarNota(const QString& id, const QString& titulo, const QString& texto) {
+    const RegistroPtr n = Almacen::yo().porId(id);
+    json::object d;
+    if (n && n->tipo == QLatin1String("nota")) d = n->datos;
+    if (!d.contains("fecha")) d["fecha"] = aJ(fIso(Reloj::actual().hoy()));
+    d["titulo"] = aJ(titulo);
+    d["texto"] = aJ(texto);
+    return Almacen::yo().guardar(QStringLiteral("nota"), d, id);
+}
+
+RegistroPtr notaEnConflicto(const Registro& otra) {
+    json::object d = otra.datos;
+    const QString titulo = otra.s("titulo");
+    d["titulo"] =
+        aJ(titulo.isEmpty() ? QStringLiteral("(conflicto)") : QStringLiteral("(conflicto) ") + titulo);
+    d["texto"] = aJ(otra.s("texto"));
+    if (!d.contains("fecha")) d["fecha"] = aJ(fIso(Reloj::actual().hoy()));
+    return Almacen::yo().guardar(QStringLiteral("nota"), d);
+}

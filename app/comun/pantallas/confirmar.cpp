@@ -11,6 +11,10 @@
 #include <QVBoxLayout>
 
 bool confirmar(QWidget* contexto, const QString& pregunta) {
+    return confirmar(contexto, pregunta, QStringLiteral("Sí"), QStringLiteral("No"));
+}
+
+bool confirmar(QWidget* contexto, const QString& pregunta, const QString& textoSi, const QString& textoNo) {
     // On the heap: the window under the dialog may be destroyed while it is open.
     QPointer<DialogoPapel> dialogo = new DialogoPapel(contexto);
     DialogoPapel& d = *dialogo;
@@ -32,10 +36,8 @@ bool confirmar(QWidget* contexto, const QString& pregunta) {
 
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    auto* no =
-        new BotonPapel(QStringLiteral("No"), QColor(estilo::acento), BotonPapel::Tipo::texto, 0, d.tarjeta());
-    auto* si = new BotonPapel(QStringLiteral("Sí"), QColor(estilo::acento), BotonPapel::Tipo::relleno, 0,
-                              d.tarjeta());
+    auto* no = new BotonPapel(textoNo, QColor(estilo::acento), BotonPapel::Tipo::texto, 0, d.tarjeta());
+    auto* si = new BotonPapel(textoSi, QColor(estilo::acento), BotonPapel::Tipo::relleno, 0, d.tarjeta());
     no->setObjectName(QStringLiteral("no"));
     si->setObjectName(QStringLiteral("si"));
     botones->addWidget(no);

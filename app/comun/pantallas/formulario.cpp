@@ -99,6 +99,24 @@ private:
     }
 };
 
+// A value that saves as nothing: absent, null, a blank text, false or an empty list.
+bool vacio(const json::value* v) {
+    if (!v || v->is_null()) return true;
+    if (v->is_string()) return textoDe(*v).trimmed().isEmpty();
+    if (v->is_bool()) return !v->as_bool();
+    if (v->is_array()) return v->as_array().empty();
+    if (v->is_object()) return v->as_object().empty();
+    return false;
+}
+
+bool mismoValor(const json::value* a, const json::value* b) {
+    const bool va = vacio(a), vb = vacio(b);
+    if (va || vb) return va == vb;
+    // A number shown in a text field comes back as its text.
+    if (a->is_string() || b->is_string()) return textoDe(*a).trimmed() == textoDe(*b).trimmed();
+    return *a == *b;
+}
+
 void estilizarTexto(QWidget* w) {
     w->setFont(fuentePx(estilo::textoNormal));
     QPalette pal = w->palette();
@@ -155,7 +173,7 @@ Formulario::Formulario(QWidget* contexto, const QColor& color, const QString& ti
                        OpcionesFormulario opciones)
     : DialogoPapel(contexto), m_titulo(titulo), m_color(color), m_campos(std::move(opciones.campos)),
       m_camposDe(std::move(opciones.camposDe)), m_permitirBorrar(opciones.permitirBorrar),
-      m_valores(std::move(opciones.datos)) {
+      m_valores(std::move(opciones.datos)), m_inicial(m_valores) {
     setObjectName(QStringLiteral("formulario"));
     setWindowTitle(titulo);
     construir();
@@ -217,7 +235,7 @@ void Formulario::construir() {
     auto* guardar = new BotonPapel(QStringLiteral("Guardar"), m_color, BotonPapel::Tipo::relleno, 0, m_pie);
     cancelar->setObjectName(QStringLiteral("cancelar"));
     guardar->setObjectName(QStringLiteral("guardar"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelar, &QPushButton::clicked, this, [this] { DialogoPapel::reject(); });
     connect(guardar, &QPushButton::clicked, this, &Formulario::aceptar);
     pie->addWidget(cancelar);
     pie->addWidget(guardar);
@@ -272,6 +290,37 @@ void Formulario::volcarTextos() {
             t = p->toPlainText();
         m_valores[aStd(clave)] = aJ(t.trimmed());
     }
+}
+
+bool Formulario::hayCambios() const {
+    json::object ahora = m_valores;
+    for (const QString& clave : std::as_const(m_ordenControles)) {
+        QWidget* w = m_controles.value(clave);
+        if (auto* l = qobject_cast<QLineEdit*>(w))
+            ahora[aStd(clave)] = aJ(l->text());
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            ahora[aStd(clave)] = aJ(p->toPlainText());
+    }
+    for (const auto& kv : ahora)
+        if (!mismoValor(m_inicial.if_contains(kv.key()), &kv.value())) return true;
+    for (const auto& kv : m_inicial)
+        if (!ahora.contains(kv.key()) && !vacio(&kv.value())) return true;
+    return false;
+}
+
+void Formulario::reject() {
+    if (m_preguntando) return;
+    if (hayCambios()) {
+        m_preguntando = true;
+        QPointer<Formulario> yo(this);
+        const bool descartar = confirmar(this, QStringLiteral("¿Descartar los cambios?"),
+                                         QStringLiteral("Descartar"), QStringLiteral("Seguir editando"));
+        // The window under the form may have gone while the question was open.
+        if (!yo) return;
+        m_preguntando = false;
+        if (!descartar) return;
+    }
+    DialogoPapel::reject();
 }
 
 void Formulario::fijar(const QString& clave, json::value valor) {

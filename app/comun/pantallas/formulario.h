@@ -69,6 +69,13 @@ public:
     void aceptar();
     void pedirBorrar();
     void setVisible(bool visible) override;
+    // Whether what the fields hold differs from the values the form was opened with (texts
+    // compared trimmed, as they would be saved; an empty text, an unticked box and an absent value
+    // count as the same).
+    bool hayCambios() const;
+    // Esc, a press outside the card and closing the window: with changes, asks first whether to
+    // throw them away. "Cancelar" says so itself and closes at once.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -88,6 +95,8 @@ private:
     bool m_permitirBorrar;
     std::function<bool(QWidget*)> m_confirmarBorrar;
     json::object m_valores;
+    json::object m_inicial;
+    bool m_preguntando = false;
     // Text controls by key, in order of creation; they outlive their rows.
     QHash<QString, QWidget*> m_controles;
     QStringList m_ordenControles;

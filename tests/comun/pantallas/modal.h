@@ -15,10 +15,11 @@ template <class T> void alAbrirse(std::function<void(T*)> accion, int intentos =
     QTimer::singleShot(0, [accion, intentos] {
         if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
             accion(d);
-            // A failed check must not leave the test waiting on an open dialog.
+            // A failed check must not leave the test waiting on an open dialog (closed without
+            // asking anything, as a form holding changes would).
             if (QTest::currentTestFailed())
                 while (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                    m->reject();
+                    m->done(QDialog::Rejected);
             return;
         }
         if (intentos > 0)

@@ -58,6 +58,13 @@ void elegir(QComboBox* c, const QString& texto) {
     elegir(c, i);
 }
 
+// Presses a button of a dialog by its name; fails (without crashing) when it has none.
+void pulsar(QWidget* dialogo, const char* nombre) {
+    auto* b = dialogo->findChild<QPushButton*>(nombre);
+    QVERIFY2(b, nombre);
+    b->click();
+}
+
 } // namespace
 
 class TestFormulario : public QObject {
@@ -703,6 +710,9 @@ private slots:
             // The first field is a text field: it has the keyboard.
             QTRY_COMPARE(QApplication::focusWidget(), linea(f, "a"));
             QTest::keyClicks(QApplication::focusWidget(), "+");
+            // Esc and a press outside ask first (see descartarCambios); here the answer is yes.
+            if (tecla == "esc" || tecla == "fuera")
+                alAbrirse<DialogoPapel>([](DialogoPapel* c) { pulsar(c, "si"); });
             if (tecla == "enter")
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             else if (tecla == "esc")
@@ -718,6 +728,133 @@ private slots:
         if (r) QCOMPARE(js(*r), QStringLiteral(R"({"a":"original+"})"));
         // The caller's map is never changed.
         QCOMPARE(js(datos), QStringLiteral(R"({"a":"original"})"));
+    }
+
+    // Dismissing a form that holds changes asks "¿Descartar los cambios?"; without changes (or
+    // with only what saves the same: blanks around a text, a box ticked and unticked again) it
+    // closes at once. "Seguir editando" leaves the form open with everything typed.
+    void descartarCambios_data() {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<QString>("cambio");
+        QTest::addColumn<QString>("respuesta"); // "" when no question may come
+        const char* formas[] = {"esc", "fuera", "cerrar"};
+        for (const char* como : formas) {
+            QTest::addRow("%s sin cambios", como) << como << "nada"
+                                                  << "";
+            QTest::addRow("%s con espacios", como) << como << "espacios"
+                                                   << "";
+            QTest::addRow("%s check ida y vuelta", como) << como << "checkIdaVuelta"
+                                                         << "";
+            QTest::addRow("%s texto, descartar", como) << como << "texto"
+                                                       << "descartar";
+            QTest::addRow("%s texto, seguir", como) << como << "texto"
+                                                    << "seguir";
+            QTest::addRow("%s multilínea, seguir", como) << como << "multilinea"
+                                                         << "seguir";
+            QTest::addRow("%s check, descartar", como) << como << "check"
+                                                       << "descartar";
+            QTest::addRow("%s opción, seguir", como) << como << "opcion"
+                                                     << "seguir";
+        }
+        QTest::addRow("cancelar con cambios") << "cancelar"
+                                              << "texto"
+                                              << "";
+    }
+    void descartarCambios() {
+        QFETCH(QString, como);
+        QFETCH(QString, cambio);
+        QFETCH(QString, respuesta);
+        auto f = abrir({{campo("a", TipoCampo::texto), campo("n", TipoCampo::multilinea),
+                         campo("c", TipoCampo::check), campo("o", TipoCampo::opciones, false, {"x", "y"})},
+                        {},
+                        datosDe(R"({"a":"original","n":"uno"})"),
+                        false});
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        if (cambio == "espacios") {
+            QTest::keyClicks(linea(f.get(), "a"), "  ");
+        } else if (cambio == "checkIdaVuelta") {
+            auto* c = f->fila("c")->findChild<QCheckBox*>();
+            c->click();
+            f->fila("c")->findChild<QCheckBox*>()->click();
+        } else if (cambio == "texto") {
+            QTest::keyClicks(linea(f.get(), "a"), "+");
+        } else if (cambio == "multilinea") {
+            auto* n = f->findChild<QPlainTextEdit*>("ctl-n");
+            n->moveCursor(QTextCursor::End);
+            QTest::keyClicks(n, " dos");
+        } else if (cambio == "check") {
+            f->fila("c")->findChild<QCheckBox*>()->click();
+        } else if (cambio == "opcion") {
+            auto* o = f->fila("o")->findChild<QComboBox*>();
+            elegir(o, o->findText("y"));
+        }
+        QCOMPARE(f->hayCambios(), !respuesta.isEmpty() || como == "cancelar");
+        int preguntas = 0;
+        QString pregunta, si, no;
+        if (!respuesta.isEmpty())
+            alAbrirse<DialogoPapel>([&](DialogoPapel* c) {
+                ++preguntas;
+                QCOMPARE(c->objectName(), QStringLiteral("confirmar"));
+                pregunta = c->findChild<QLabel*>()->text();
+                si = c->findChild<QPushButton*>("si")->text();
+                no = c->findChild<QPushButton*>("no")->text();
+                // The harmless answer has the keyboard.
+                QCOMPARE(c->focusWidget(), c->findChild<QPushButton*>("no"));
+                pulsar(c, respuesta == "descartar" ? "si" : "no");
+            });
+        if (como == "esc")
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.get(),
+                            Qt::Key_Escape);
+        else if (como == "fuera")
+            QTest::mouseClick(f.get(), Qt::LeftButton, {}, QPoint(3, 3));
+        else if (como == "cerrar")
+            f->close();
+        else
+            boton(f.get(), "cancelar")->click();
+        if (respuesta.isEmpty()) {
+            // Closed at once, without a question.
+            QVERIFY(!f->isVisible());
+            QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == f.get());
+            QVERIFY(!f->resultado());
+            return;
+        }
+        QCOMPARE(preguntas, 1);
+        QCOMPARE(pregunta, QStringLiteral("¿Descartar los cambios?"));
+        QCOMPARE(si, QStringLiteral("Descartar"));
+        QCOMPARE(no, QStringLiteral("Seguir editando"));
+        QVERIFY(!f->resultado());
+        QCOMPARE(f->isVisible(), respuesta == "seguir");
+        if (respuesta == "seguir") {
+            // What was typed is all still there, and saving gives it.
+            QVERIFY(f->hayCambios());
+            boton(f.get(), "guardar")->click();
+            QVERIFY(f->resultado());
+            const json::object& r = *f->resultado();
+            if (cambio == "texto") QCOMPARE(js(r.at("a")), QStringLiteral(R"("original+")"));
+            if (cambio == "multilinea") QCOMPARE(js(r.at("n")), QStringLiteral(R"("uno dos")"));
+            if (cambio == "opcion") QCOMPARE(js(r.at("o")), QStringLiteral(R"("y")"));
+        }
+    }
+
+    // The nested person form asks too, and saying "Seguir editando" there keeps both forms open.
+    void descartarEnFormularioDePersona() {
+        auto f = abrir({{campo("aseg", TipoCampo::personas)}, {}, {}, false});
+        bool preguntado = false;
+        alAbrirse<Formulario>([&](Formulario* p) {
+            QTest::keyClicks(linea(p, "nombre"), "Eva");
+            alAbrirse<DialogoPapel>([&](DialogoPapel* c) {
+                QCOMPARE(c->objectName(), QStringLiteral("confirmar"));
+                preguntado = c->findChild<QLabel*>()->text() == QStringLiteral("¿Descartar los cambios?");
+                pulsar(c, "no");
+            });
+            QTest::keyClick(linea(p, "nombre"), Qt::Key_Escape);
+            QVERIFY(p->isVisible());
+            p->findChild<QPushButton*>("guardar")->click();
+        });
+        f->fila("aseg")->findChild<QPushButton*>("anadirAsegurado")->click();
+        QVERIFY(preguntado);
+        QCOMPARE(f->valores().at("aseg").as_array().size(), 1u);
+        QVERIFY(f->hayCambios());
     }
 
     void enterEnMultilineaNoAcepta() {

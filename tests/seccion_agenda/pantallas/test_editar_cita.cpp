@@ -167,7 +167,7 @@ private slots:
         Visto v;
         alAbrirseFormulario(&v, [](Formulario* f) {
             escribir(f, "titulo", "Cambiado");
-            f->reject();
+            f->findChild<QPushButton*>("cancelar")->click();
         });
         editarCita(m_ventana.get(), {.r = c, .dia = QDate(2025, 4, 1)});
         QCOMPARE(v.titulo, nueva ? QStringLiteral("Nueva cita") : QStringLiteral("Cita"));

@@ -17,7 +17,15 @@
 #include "secciones/pantallas/seccion_tareas.h"
 #include "secciones_prueba.h"
 
+#include "comun/pantallas/aviso.h"
+#include "comun/pantallas/dialogo_papel.h"
+#include "comun/pantallas/modal.h"
+#include "servidor_falso.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTextBlock>
 
 #include <QFile>
 #include <QLabel>
@@ -293,18 +301,257 @@ private slots:
         QVERIFY(!hoja);
     }
 
-    void borradaEnOtroEquipoNoSeReescribe() {
+    // Deleted here while a save is pending: the save is dropped, never written back.
+    void borradaAquiNoSeReescribe() {
         const RegistroPtr n = nota(QStringLiteral("n"));
         SeccionNotas* s = pantalla(true);
         s->seleccionar(n->id);
         QTest::keyClicks(s->editor()->campoTexto(), QStringLiteral("tarde"));
-        // The deletion arrives (as a merged tombstone would) while the save is pending.
-        Almacen::yo().borrar(n->id);
+        alAbrirse<DialogoPapel>([](DialogoPapel* c) { c->findChild<QPushButton*>("si")->click(); });
+        botonDe(s->editor(), QStringLiteral("Borrar la nota"))->click();
         reloj().avanzar(800);
+        borrarPendientes();
         QVERIFY(Almacen::yo().porId(n->id)->borrado);
         QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QString());
         delete s;
         QVERIFY(Almacen::yo().porId(n->id)->borrado);
+    }
+
+    // Two computers on one note, through the scripted service: this one (F) has the note open;
+    // the other (E) changed or deleted it, and its version arrives with a pass. What F did
+    // before: nothing, typing not yet saved, or typing saved but not yet taken by the service
+    // (which kept E's newer version). What F does after: nothing or typing.
+    void dosEquipos_data() {
+        QTest::addColumn<QString>("antes"); // nada, escrito, guardado
+        QTest::addColumn<bool>("borrada");  // E deleted it (otherwise E changed it)
+        QTest::addColumn<bool>("escribeLuego");
+        QTest::addColumn<QString>("enEditor"); // what F's editor shows after the pass
+        QTest::addColumn<QString>("enNota");   // what the note holds once F's editor has gone
+        QTest::addColumn<bool>("sigueBorrada");
+        QTest::addColumn<QString>("conflicto"); // the text of the "(conflicto)" note, "" for none
+        QTest::addColumn<QString>("avisoDice"); // a word of the snack message, "" for none
+        QTest::newRow("sin tocar, cambiada") << "nada" << false << false << "de E"
+                                             << "de E" << false << ""
+                                             << "";
+        QTest::newRow("sin tocar, cambiada, luego escribe") << "nada" << false << true << "de E"
+                                                            << "de E+" << false << ""
+                                                            << "";
+        QTest::newRow("escrito, cambiada") << "escrito" << false << false << "viejo F"
+                                           << "viejo F" << false << "de E"
+                                           << "conflicto";
+        QTest::newRow("guardado sin enviar, cambiada") << "guardado" << false << false << "viejo F"
+                                                       << "viejo F" << false << "de E"
+                                                       << "conflicto";
+        // (a tombstone keeps whatever values it came with)
+        QTest::newRow("sin tocar, borrada") << "nada" << true << false << "viejo"
+                                            << "de E" << true << ""
+                                            << "";
+        QTest::newRow("sin tocar, borrada, luego escribe") << "nada" << true << true << "viejo"
+                                                           << "viejo+" << false << ""
+                                                           << "recuperado";
+        QTest::newRow("escrito, borrada") << "escrito" << true << false << "viejo F"
+                                          << "viejo F" << false << ""
+                                          << "recuperado";
+    }
+    void dosEquipos() {
+        QFETCH(QString, antes);
+        QFETCH(bool, borrada);
+        QFETCH(bool, escribeLuego);
+        QFETCH(QString, enEditor);
+        QFETCH(QString, enNota);
+        QFETCH(bool, sigueBorrada);
+        QFETCH(QString, conflicto);
+        QFETCH(QString, avisoDice);
+        ServidorFalso servicio;
+        servicio.porDefecto(200, R"({"ok":true})");
+        {
+            QSignalSpy fin(&Almacen::yo(), &Almacen::sincronizado);
+            Almacen::yo().cambiarServidor(servicio.url(), QStringLiteral("clave"));
+            QVERIFY(!fin.isEmpty() || fin.wait(10000));
+        }
+        const RegistroPtr n = nota(QStringLiteral("t"), QStringLiteral("viejo"));
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(n->id);
+        EditorNota* e = s->editor();
+        QPlainTextEdit* campo = e->campoTexto();
+        QTextCursor c = campo->textCursor();
+        c.setPosition(3);
+        campo->setTextCursor(c);
+        if (antes != "nada") {
+            campo->moveCursor(QTextCursor::End);
+            QTest::keyClicks(campo, QStringLiteral(" F"));
+        }
+        if (antes == "guardado") {
+            reloj().avanzar(800);
+            QVERIFY(Almacen::yo().porId(n->id)->sucio);
+            QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QStringLiteral("viejo F"));
+        }
+        const qint64 modE = reloj().ahoraMs() + 60000; // E's clock is ahead: its version wins the merge
+        json::object d{{"titulo", "t"}, {"texto", "de E"}, {"fecha", "2025-01-01"}};
+        json::object r{{"id", aJ(n->id)},
+                       {"mod", modE},
+                       {"tipo", "nota"},
+                       {"datos", json::serialize(d)},
+                       {"borrado", borrada ? 1 : 0}};
+        json::object respuesta{{"ok", true}, {"registros", json::array{r}}};
+        const std::string cuerpo = json::serialize(respuesta);
+        servicio.responder(200, QByteArray(cuerpo.data(), qsizetype(cuerpo.size())));
+        QSignalSpy fin(&Almacen::yo(), &Almacen::sincronizado);
+        Almacen::yo().sincronizar();
+        QVERIFY(!fin.isEmpty() || fin.wait(10000));
+        QVERIFY(fin.last().at(0).toBool());
+
+        QCOMPARE(e->texto(), enEditor);
+        if (antes == "nada" && !borrada) QCOMPARE(campo->textCursor().position(), 3); // kept
+        if (escribeLuego) {
+            campo->moveCursor(QTextCursor::End);
+            QTest::keyClicks(campo, QStringLiteral("+"));
+            reloj().avanzar(800);
+        }
+        QPointer<Aviso> aviso = m_ventana->findChild<Aviso*>();
+        if (avisoDice.isEmpty())
+            QVERIFY(!aviso);
+        else
+            QVERIFY2(aviso && aviso->texto().contains(avisoDice), qPrintable(aviso ? aviso->texto() : "-"));
+        const qint64 modTrasPaso = Almacen::yo().porId(n->id)->mod;
+        delete s; // leaving the editor
+        borrarPendientes();
+        const RegistroPtr fin1 = Almacen::yo().porId(n->id);
+        QCOMPARE(fin1->borrado, sigueBorrada);
+        QCOMPARE(fin1->s("texto"), enNota);
+        // An editor left without changes writes nothing.
+        if (antes == "nada" && !escribeLuego) {
+            QCOMPARE(fin1->mod, modTrasPaso);
+            QVERIFY(!fin1->sucio);
+        }
+        // What F keeps goes out with the next pass: newer than E's version.
+        if (antes != "nada" || escribeLuego) {
+            QVERIFY(fin1->sucio);
+            QVERIFY(fin1->mod > modE);
+        }
+        QStringList conflictos;
+        for (const RegistroPtr& x : Almacen::yo().lista("nota"))
+            if (x->s("titulo").startsWith(QStringLiteral("(conflicto)"))) {
+                QCOMPARE(x->s("titulo"), QStringLiteral("(conflicto) t"));
+                QVERIFY(x->sucio);
+                conflictos << x->s("texto");
+            }
+        QCOMPARE(conflictos, conflicto.isEmpty() ? QStringList() : QStringList{conflicto});
+    }
+
+    // A burst of typing that never pauses for 800 ms is still saved, at least every 5 s.
+    void guardaMientrasSeSigueEscribiendo() {
+        const RegistroPtr n = nota(QStringLiteral("n"));
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(n->id);
+        QPlainTextEdit* campo = s->editor()->campoTexto();
+        QList<qint64> guardados;
+        qint64 ultimo = Almacen::yo().porId(n->id)->mod;
+        for (int ms = 0; ms < 12000; ms += 500) {
+            QTest::keyClicks(campo, QStringLiteral("a"));
+            reloj().avanzar(500);
+            const RegistroPtr r = Almacen::yo().porId(n->id);
+            if (r->mod != ultimo) {
+                ultimo = r->mod;
+                guardados << ms + 500;
+                // What is saved is what had been typed by then.
+                QCOMPARE(r->s("texto"), campo->toPlainText());
+            }
+        }
+        QVERIFY2(guardados.size() >= 2, qPrintable(QString::number(guardados.size())));
+        for (int i = 0; i < guardados.size(); ++i)
+            QVERIFY(guardados[i] - (i ? guardados[i - 1] : 0) <= 5500);
+        delete s;
+        QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QString(24, u'a'));
+    }
+
+    // A word longer than the line breaks anywhere; a line of tens of thousands of characters is
+    // shown in pieces, and what is stored, typed or copied is the line as it is.
+    void lineaLarga() {
+        QString larga;
+        for (int i = 0; i < 30000; ++i)
+            larga += QChar(u'a' + i % 26);
+        const QString original = QStringLiteral("inicio\n") + larga + QStringLiteral(" y más\nfin");
+        const RegistroPtr n = nota(QStringLiteral("n"), original);
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(n->id);
+        EditorNota* e = s->editor();
+        QPlainTextEdit* campo = e->campoTexto();
+        QCOMPARE(campo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QVERIFY(!e->cargando());
+        QVERIFY(campo->document()->blockCount() > 3 + 30000 / EditorNota::kTrozoLinea - 1);
+        for (QTextBlock b = campo->document()->begin(); b.isValid(); b = b.next())
+            QVERIFY(b.length() <= EditorNota::kTrozoLinea + 1);
+        QCOMPARE(e->texto(), original);
+        campo->grab(); // lays out and paints the visible pieces
+        // Leaving it untouched writes nothing.
+        const qint64 mod = Almacen::yo().porId(n->id)->mod;
+        s->seleccionar(QString());
+        borrarPendientes();
+        QCOMPARE(Almacen::yo().porId(n->id)->mod, mod);
+
+        s->seleccionar(n->id);
+        e = s->editor();
+        campo = e->campoTexto();
+        // Copying across the cut between two pieces gives the line without a break.
+        const int cruce = 7 + EditorNota::kTrozoLinea;
+        QTextCursor c = campo->textCursor();
+        c.setPosition(cruce - 5);
+        c.setPosition(cruce + 5, QTextCursor::KeepAnchor);
+        campo->setTextCursor(c);
+        campo->copy();
+        QCOMPARE(QApplication::clipboard()->text(), larga.mid(cruce - 7 - 5, 9));
+        // A line break typed inside a piece, and text typed at its end, are stored as typed.
+        c = campo->textCursor();
+        c.setPosition(7 + 2 * EditorNota::kTrozoLinea + 10);
+        campo->setTextCursor(c);
+        QTest::keyClick(campo, Qt::Key_Return);
+        campo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(campo, QStringLiteral("!"));
+        reloj().avanzar(800);
+        QString esperado = original + QStringLiteral("!");
+        // (two cuts before it in the editor, none in the note)
+        esperado.insert(7 + 2 * EditorNota::kTrozoLinea + 10 - 2, u'\n');
+        QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), esperado);
+    }
+
+    // A large note is read into its editor on a worker thread: the editor waits read-only, then
+    // shows it whole; left untouched, it writes nothing.
+    void notaGrande() {
+        QString texto;
+        const QString linea = QString(79, u'x') + u'\n';
+        while (texto.size() < 2 * EditorNota::kCargaEnHilo)
+            texto += linea;
+        texto += QString(50000, u'y');
+        const RegistroPtr n = nota(QStringLiteral("grande"), texto);
+        const qint64 mod = n->mod;
+        SeccionNotas* s = pantalla(true);
+        s->seleccionar(n->id);
+        EditorNota* e = s->editor();
+        QSignalSpy cargada(e, &EditorNota::cargada);
+        QVERIFY(e->cargando());
+        QVERIFY(e->campoTexto()->isReadOnly());
+        QVERIFY(e->campoTitulo()->isReadOnly());
+        QVERIFY(cargada.wait(20000));
+        QVERIFY(!e->cargando());
+        QVERIFY(!e->campoTexto()->isReadOnly());
+        QCOMPARE(e->campoTitulo()->text(), QStringLiteral("grande"));
+        QCOMPARE(e->texto(), texto);
+        QCOMPARE(e->campoTexto()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e->campoTexto()->grab();
+        // Leaving a note before it has loaded writes nothing either.
+        const RegistroPtr otra = nota(QStringLiteral("otra"), texto);
+        s->seleccionar(otra->id);
+        QVERIFY(s->editor()->cargando());
+        s->seleccionar(n->id);
+        borrarPendientes();
+        QCOMPARE(Almacen::yo().porId(n->id)->mod, mod);
+        QCOMPARE(Almacen::yo().porId(otra->id)->s("texto"), texto);
+        QSignalSpy otraVez(s->editor(), &EditorNota::cargada);
+        QVERIFY(otraVez.wait(20000));
+        QTest::keyClicks(s->editor()->campoTexto(), QStringLiteral("¡"));
+        reloj().avanzar(800);
+        QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QStringLiteral("¡") + texto);
     }
 
     // After a click on a note, and after the open note is deleted, the keyboard stays in the
