@@ -3,7 +3,7 @@
 // deletions). Reported: the latency of a pass (p50, p99, max) and two checks that must be zero:
 // failed passes, and versions lost (what the service and every computer hold at the end against
 // the newest version of every record ever sent).
-#include "datos/json.h"
+#include "base/json.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -14,10 +14,10 @@
 // the wall time also counts the turns the thread waited for a core.
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
-#include "main/nav.h"
 #include "main/pantallas/agenda_app.h"
 #include "main/pantallas/carpeta.h"
 #include "main/pantallas/pestanas.h"
+#include "marco/nav.h"
 #include "referencias.h"
 #include "seguros/carpetas.h"
 #include "seguros/clientes.h"

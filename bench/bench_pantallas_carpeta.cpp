@@ -7,10 +7,10 @@
 // tab strip and the tab's screen, and the whole window is painted synchronously. The reference is
 // the same paint without any change, measured in the same run.
 #include "datos/almacen.h"
-#include "main/nav.h"
 #include "main/pantallas/agenda_app.h"
 #include "main/pantallas/carpeta.h"
 #include "main/pantallas/pestanas.h"
+#include "marco/nav.h"
 
 #include <QApplication>
 #include <QDir>

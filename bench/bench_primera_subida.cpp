@@ -2,8 +2,8 @@
 // it (a new service address: every record dirty, one pass), against curl posting the very same
 // request body to the same service program, each on a fresh, empty base, measured in turn in the
 // same run (target: the program's pass <= 3 x curl's).
+#include "base/json.h"
 #include "datos/almacen.h"
-#include "datos/json.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Compile-checks, with the MinGW cross compiler (posix threads, as the Windows build uses), every
-# source that has Windows-only code: shell/windows/, app/plataforma/windows/, and each file of
-# app/, shell/, motor/ and tests/ with a _WIN32 branch (found anew on every run), plus the
-# program's resources. Each file is checked as clang-format would leave it, so that sorting the
+# source that has Windows-only code: shell/windows/, plataforma/windows/, and each file of
+# app/, plataforma/, shell/, motor/ and tests/ with a _WIN32 branch (found anew on every run),
+# plus the program's resources. Each file is checked as clang-format would leave it, so that sorting the
 # includes can never break the Windows build. No Windows machine builds here.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
@@ -36,9 +36,9 @@ OPCIONES=(-std=c++20 -fsyntax-only -Wall -Wextra -Wno-unused-parameter -Werror -
 
 mapfile -t fuentes < <(
     {
-        ls "$raiz"/shell/windows/*.cpp "$raiz"/app/plataforma/windows/*.cpp
+        ls "$raiz"/shell/windows/*.cpp "$raiz"/plataforma/windows/*.cpp
         grep -rlE '_WIN32|Q_OS_WIN' --include='*.cpp' --include='*.h' \
-            "$raiz/app" "$raiz/shell" "$raiz/motor" "$raiz/tests" || true
+            "$raiz/app" "$raiz/plataforma" "$raiz/shell" "$raiz/motor" "$raiz/tests" || true
     } | sort -u
 )
 

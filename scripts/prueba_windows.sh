@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the Win32 primitives of app/plataforma/windows/ and the Qt-free pieces of shell/windows/ for
+# Runs the Win32 primitives of plataforma/windows/ and the Qt-free pieces of shell/windows/ for
 # real: cross-compiles tests/windows/prueba_windows.cpp with MinGW (posix threads) and runs it under
 # Wine in a throw-away prefix. Fails when a case fails. Skipped, with a message, only where Wine
 # cannot be installed.
@@ -38,9 +38,9 @@ programa="$trabajo/prueba_windows.exe"
 # Static, so that Wine needs no MinGW runtime libraries beside the program.
 "$CXX_WIN" -std=c++20 -O0 -g0 -Wall -Wextra -Werror -municode -DUNICODE -D_UNICODE \
     ${PRUEBA_WINDOWS_CXXFLAGS:-} \
-    -I "$raiz/app" -I "$raiz/shell/windows" \
+    -I "$raiz" -I "$raiz/app" -I "$raiz/shell/windows" \
     "$raiz/tests/windows/prueba_windows.cpp" \
-    "$raiz"/app/plataforma/windows/*.cpp \
+    "$raiz"/plataforma/windows/*.cpp \
     "$raiz/shell/windows/seleccion_multiple.cpp" "$raiz/shell/windows/soltados_win.cpp" \
     "$raiz/shell/windows/tema_win.cpp" "$raiz/shell/windows/texto_win.cpp" \
     -static -o "$programa" -lcrypt32 -lshell32 -lole32 -ldwmapi -ladvapi32 -luuid

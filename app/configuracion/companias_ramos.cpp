@@ -1,7 +1,7 @@
 #include "configuracion/companias_ramos.h"
 
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
-#include "seguros/grupos_ramo.h"
 
 #include <QUrl>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "configuracion/copia_agenda.h"
 
-#include "comun/formatos.h"
-#include "comun/reloj.h"
+#include "base/formatos.h"
+#include "base/reloj.h"
 #include "datos/almacen.h"
 #include "datos/escritor_agenda.h"
 #include "datos/escritura_segura.h"

@@ -1,8 +1,8 @@
 #include "datos/almacen.h"
 
+#include "base/limites.h"
 #include "datos/escritor_agenda.h"
 #include "datos/instalacion.h"
-#include "datos/limites.h"
 #include "datos/sincronizacion.h"
 
 #include <QDebug>

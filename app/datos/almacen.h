@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comun/reloj.h"
+#include "base/reloj.h"
 #include "datos/lista_registros.h"
 #include "datos/registro.h"
 #include "datos/tabla_ids.h"

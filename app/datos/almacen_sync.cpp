@@ -1,6 +1,6 @@
 // The store's side of synchronisation: when a pass starts, what it sends, and what its result
 // changes in the store. The pass on the wire is PasoSync's; the merge rule is fusionar's.
-#include "comun/reloj.h"
+#include "base/reloj.h"
 #include "datos/almacen.h"
 #include "datos/fusion_sync.h"
 #include "datos/sincronizacion.h"

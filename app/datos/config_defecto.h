@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datos/json.h"
+#include "base/json.h"
 
 // The built-in settings, used for every key that the shared settings record does not hold.
 const json::object& kConfigPorDefecto();

@@ -1,6 +1,6 @@
 #include "datos/escritura_json.h"
 
-#include "datos/limites.h"
+#include "base/limites.h"
 
 #include <array>
 #include <charconv>

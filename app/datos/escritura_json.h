@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datos/json.h"
+#include "base/json.h"
 
 #include <QString>
 #include <functional>

@@ -1,9 +1,9 @@
 // The local agenda file: loading with the backup fallback, and saving through the writer.
+#include "base/limites.h"
 #include "datos/almacen.h"
 #include "datos/carpeta_privada.h"
 #include "datos/escritor_agenda.h"
 #include "datos/lector_agenda.h"
-#include "datos/limites.h"
 #include "datos/proteccion_clave.h"
 #include "datos/sincronizacion.h"
 

@@ -1,6 +1,6 @@
 #include "datos/instalacion.h"
 
-#include "datos/json.h"
+#include "base/json.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "datos/lector_agenda.h"
 
-#include "datos/limites.h"
+#include "base/limites.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
 // What a pass puts on the wire and how the service's answer is read into records.
 #include "datos/protocolo_sync.h"
 
-#include "datos/limites.h"
+#include "base/limites.h"
 #include "datos/respuesta_sync.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "datos/registro.h"
 
+#include "base/limites.h"
 #include "datos/escritura_json.h"
-#include "datos/limites.h"
 
 #include <QDateTime>
 #include <charconv>

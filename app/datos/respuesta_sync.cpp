@@ -1,7 +1,7 @@
 #include "datos/respuesta_sync.h"
 
-#include "datos/json.h"
-#include "datos/limites.h"
+#include "base/json.h"
+#include "base/limites.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <cmath>

@@ -2,7 +2,7 @@
 // reading of the reply into a result.
 #include "datos/sincronizacion.h"
 
-#include "comun/reloj.h"
+#include "base/reloj.h"
 #include "datos/almacen.h"
 #include "datos/inflador.h"
 

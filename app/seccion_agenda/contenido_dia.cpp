@@ -1,6 +1,6 @@
 #include "seccion_agenda/contenido_dia.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 #include "datos/seguidor_almacen.h"
 #include "secciones/aniversarios.h"

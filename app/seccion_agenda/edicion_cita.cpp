@@ -1,7 +1,7 @@
 #include "seccion_agenda/edicion_cita.h"
 
-#include "comun/formatos.h"
-#include "comun/reloj.h"
+#include "base/formatos.h"
+#include "base/reloj.h"
 #include "datos/almacen.h"
 #include "datos/deshacer.h"
 #include "seccion_agenda/contenido_dia.h"

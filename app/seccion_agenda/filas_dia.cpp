@@ -1,10 +1,10 @@
 #include "seccion_agenda/filas_dia.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seguros/clientes.h"
-#include "seguros/grupos_ramo.h"
 
 #include <algorithm>
 #include <map>

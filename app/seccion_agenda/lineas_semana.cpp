@@ -1,6 +1,6 @@
 #include "seccion_agenda/lineas_semana.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seguros/clientes.h"

@@ -1,6 +1,6 @@
 #include "seccion_agenda/vista_agenda.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 
 // Everything here works on QDate, a plain calendar day: adding days never meets a change between
 // summer and winter time, so no date is repeated or skipped.

@@ -1,6 +1,6 @@
 #include "secciones/llamadas.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 #include "secciones/direcciones.h"
 

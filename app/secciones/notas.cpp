@@ -1,7 +1,7 @@
 #include "secciones/notas.h"
 
-#include "comun/formatos.h"
-#include "comun/reloj.h"
+#include "base/formatos.h"
+#include "base/reloj.h"
 #include "datos/almacen.h"
 
 #include <algorithm>

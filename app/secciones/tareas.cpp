@@ -1,6 +1,6 @@
 #include "secciones/tareas.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "seguros/campos_poliza.h"
 
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
-#include "seguros/grupos_ramo.h"
 
 namespace {
 

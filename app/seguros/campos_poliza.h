@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/json.h"
 #include "comun/campo.h"
-#include "datos/json.h"
 
 #include <QList>
 #include <QSet>

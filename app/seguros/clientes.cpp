@@ -1,7 +1,7 @@
 #include "seguros/clientes.h"
 
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
-#include "seguros/grupos_ramo.h"
 #include "seguros/indice_busqueda.h"
 
 #include <QRegularExpression>

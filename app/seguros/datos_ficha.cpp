@@ -1,9 +1,9 @@
 #include "seguros/datos_ficha.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
 #include "seguros/detalle_poliza.h"
-#include "seguros/grupos_ramo.h"
 #include "seguros/importes.h"
 #include "seguros/indice_citas.h"
 #include "seguros/renovaciones.h"

@@ -1,10 +1,10 @@
 #include "seguros/detalle_poliza.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
 #include "seguros/campos_poliza.h"
 #include "seguros/clientes.h"
-#include "seguros/grupos_ramo.h"
 #include "seguros/importes.h"
 #include "seguros/renovaciones.h"
 

@@ -1,6 +1,6 @@
 #include "seguros/exportar.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 #include "datos/escritura_segura.h"
 #include "seguros/clientes.h"

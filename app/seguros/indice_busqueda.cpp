@@ -1,8 +1,8 @@
 #include "seguros/indice_busqueda.h"
 
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
 #include "seguros/clientes.h"
-#include "seguros/grupos_ramo.h"
 
 #include <QSet>
 #include <algorithm>

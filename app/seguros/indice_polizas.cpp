@@ -1,7 +1,7 @@
 #include "seguros/indice_polizas.h"
 
+#include "comun/grupos_ramo.h"
 #include "seguros/clientes.h"
-#include "seguros/grupos_ramo.h"
 #include "seguros/importes.h"
 
 #include <QSet>

@@ -1,10 +1,10 @@
 #include "seguros/listado_clientes.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
 #include "datos/seguidor_almacen.h"
 #include "seguros/clientes.h"
-#include "seguros/grupos_ramo.h"
 
 #include <QHash>
 #include <algorithm>

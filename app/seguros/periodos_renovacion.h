@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seguros/grupos_ramo.h"
+#include "comun/grupos_ramo.h"
 #include "seguros/renovaciones.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "seguros/renovaciones.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 #include "datos/config_defecto.h"
 #include "seguros/indice_renovaciones.h"

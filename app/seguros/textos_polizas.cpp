@@ -1,7 +1,7 @@
 #include "seguros/textos_polizas.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "datos/almacen.h"
 #include "seguros/clientes.h"
 #include "seguros/detalle_poliza.h"

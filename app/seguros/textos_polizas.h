@@ -1,7 +1,7 @@
 #pragma once
 
+#include "comun/grupos_ramo.h"
 #include "datos/registro.h"
-#include "seguros/grupos_ramo.h"
 #include "seguros/indice_polizas.h"
 
 #include <QDate>

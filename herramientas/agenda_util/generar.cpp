@@ -4,7 +4,7 @@
 // calls noted from the entries), to try the office sections at their size.
 #include "comandos.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/cerrojo_agenda.h"
 #include "datos/escritor_agenda.h"
 

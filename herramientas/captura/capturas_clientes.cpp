@@ -1,9 +1,9 @@
 #include "capturas_clientes.h"
 
-#include "comun/reloj.h"
+#include "base/reloj.h"
 #include "datos/almacen.h"
-#include "main/nav.h"
 #include "main/pantallas/pestanas.h"
+#include "marco/nav.h"
 #include "seguros/carpetas.h"
 #include "seguros/pantallas/documentos_cliente.h"
 #include "seguros/pantallas/ficha_cliente.h"

@@ -3,8 +3,8 @@
 // after everything else.
 #include "configuracion/pantallas/panel_sincronizacion.h"
 #include "configuracion/pantallas/seccion_configuracion.h"
-#include "main/nav.h"
 #include "main/pantallas/pestanas.h"
+#include "marco/nav.h"
 
 #include <QApplication>
 #include <QDir>

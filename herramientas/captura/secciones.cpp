@@ -4,8 +4,8 @@
 #include "secciones.h"
 
 #include "datos/almacen.h"
-#include "main/nav.h"
 #include "main/pantallas/pestanas.h"
+#include "marco/nav.h"
 #include "secciones/direcciones.h"
 #include "secciones/notas.h"
 #include "secciones/pantallas/seccion_direcciones.h"

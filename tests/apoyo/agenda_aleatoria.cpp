@@ -1,6 +1,6 @@
 #include "agenda_aleatoria.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 
 #include <random>

@@ -1,7 +1,7 @@
 #include "entorno_prueba.h"
 
 #include "datos/almacen.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 
 #include <QDir>
 

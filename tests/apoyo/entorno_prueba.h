@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comun/reloj.h"
+#include "base/reloj.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "referencias_polizas.h"
 
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
 #include "seguros/clientes.h"
-#include "seguros/grupos_ramo.h"
 #include "seguros/importes.h"
 
 #include <algorithm>

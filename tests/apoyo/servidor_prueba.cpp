@@ -1,7 +1,7 @@
 #include "servidor_prueba.h"
 
-#include "comun/reloj.h"
-#include "datos/json.h"
+#include "base/json.h"
+#include "base/reloj.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

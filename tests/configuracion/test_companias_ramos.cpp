@@ -1,10 +1,10 @@
 // The rules of the companies and branches lists, on the real store.
+#include "comun/grupos_ramo.h"
 #include "configuracion/companias_ramos.h"
 #include "datos/almacen.h"
 #include "datos/config_defecto.h"
 #include "entorno_prueba.h"
 #include "escritorio/escritorio.h"
-#include "seguros/grupos_ramo.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 // Reading a reply of the service in one pass: every check of the protocol, and agreement with a
 // plain reading of the whole document on many generated replies.
-#include "datos/json.h"
+#include "base/json.h"
 #include "datos/respuesta_sync.h"
 
 #include <QRandomGenerator>

@@ -3,9 +3,9 @@
 // Against a scripted peer, so that each reply is exactly the case.
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/servidor_falso.h"
+#include "base/limites.h"
 #include "datos/almacen.h"
 #include "datos/fusion_sync.h"
-#include "datos/limites.h"
 #include "datos/sincronizacion.h"
 
 #include <QDateTime>

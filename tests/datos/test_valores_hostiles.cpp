@@ -2,8 +2,8 @@
 // merge of hostile values, a save and a reload, the agenda loads whole with the same records.
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/servidor_falso.h"
+#include "base/limites.h"
 #include "datos/almacen.h"
-#include "datos/limites.h"
 #include "datos/sincronizacion.h"
 
 #include <QDir>

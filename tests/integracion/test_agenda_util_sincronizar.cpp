@@ -1,7 +1,7 @@
 // agenda_util sincronizar: one pass of a local agenda file, run headless against the service.
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/servidor_prueba.h"
-#include "datos/json.h"
+#include "base/json.h"
 
 #include <QDir>
 #include <QFile>

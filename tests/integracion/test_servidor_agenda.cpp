@@ -1,7 +1,7 @@
 // agenda_servidor over real HTTP: the key, what it refuses, which version of a record it keeps,
 // what a reply holds, and that its base survives a restart and parallel passes.
 #include "apoyo/servidor_prueba.h"
-#include "datos/json.h"
+#include "base/json.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -4,7 +4,7 @@
 // from the service's own process (VmHWM), never timed.
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/servidor_prueba.h"
-#include "datos/json.h"
+#include "base/json.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

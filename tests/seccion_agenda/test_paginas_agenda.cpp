@@ -1,12 +1,12 @@
 #include "agenda_aleatoria.h"
-#include "comun/formatos.h"
+#include "base/formatos.h"
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "seccion_agenda/celda_mes.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seccion_agenda/filas_dia.h"
 #include "seccion_agenda/lineas_semana.h"
-#include "seguros/grupos_ramo.h"
 #include "seguros/renovaciones.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "seccion_agenda/vista_agenda.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "seguros/detalle_poliza.h"

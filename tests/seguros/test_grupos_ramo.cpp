@@ -1,6 +1,6 @@
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
-#include "seguros/grupos_ramo.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The indexed rules must follow every change of the store exactly: after each of a long random
 // series of edits they are compared with the plain algorithms.
 #include "agenda_aleatoria.h"
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 #include "datos/escritor_agenda.h"
 #include "datos/sincronizacion.h"

@@ -1,5 +1,5 @@
+#include "base/formatos.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "seguros/importes.h"

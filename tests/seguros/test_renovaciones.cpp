@@ -1,5 +1,5 @@
 #include "agenda_aleatoria.h"
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "referencias.h"

@@ -2,7 +2,7 @@
 // huge or absurd amounts, days of notice far outside any choice, times that are no time of the
 // day, an end before the start. Each kind has one reading, the same for what a screen shows and
 // for what is summed.
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "referencias_polizas.h"

@@ -1,9 +1,9 @@
 #include "comun/pantallas/aviso.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/boton_papel.h"
 #include "comun/pantallas/recursos.h"
-#include "comun/reloj.h"
 
 #include <QDebug>
 #include <QEvent>

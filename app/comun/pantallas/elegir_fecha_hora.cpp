@@ -1,7 +1,7 @@
 #include "comun/pantallas/elegir_fecha_hora.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "comun/pantallas/boton_papel.h"
 #include "comun/pantallas/caja.h"
 #include "comun/pantallas/dialogo_papel.h"

@@ -1,14 +1,14 @@
 #include "comun/pantallas/filas_formulario.h"
 
+#include "base/formatos.h"
+#include "base/reloj.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/caja.h"
 #include "comun/pantallas/elegir_fecha_hora.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/recursos.h"
 #include "comun/pantallas/selector.h"
-#include "comun/reloj.h"
 
 #include <QCheckBox>
 #include <QComboBox>

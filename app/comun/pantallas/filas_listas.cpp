@@ -1,6 +1,6 @@
 // The rows of the record form whose value is a list: chips and insured persons.
+#include "base/formatos.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/boton_papel.h"
 #include "comun/pantallas/caja.h"

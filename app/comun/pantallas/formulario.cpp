@@ -1,12 +1,12 @@
 #include "comun/pantallas/formulario.h"
 
+#include "base/limites.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/boton_papel.h"
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/recursos.h"
-#include "datos/limites.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/json.h"
 #include "comun/campo.h"
 #include "comun/pantallas/dialogo_papel.h"
-#include "datos/json.h"
 
 #include <QColor>
 #include <QHash>

@@ -2,6 +2,7 @@
 
 #include "comun/estilo.h"
 #include "comun/glifos.h"
+#include "comun/grupos_ramo.h"
 #include "comun/pantallas/aviso.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/confirmar.h"
@@ -11,7 +12,6 @@
 #include "configuracion/pantallas/piezas_configuracion.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
-#include "seguros/grupos_ramo.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "configuracion/pantallas/panel_sincronizacion.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/aviso.h"
 #include "comun/pantallas/boton_papel.h"
@@ -20,8 +20,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>

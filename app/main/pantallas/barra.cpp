@@ -5,7 +5,7 @@
 #include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
 #include "main/indicador_sync.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 
 #include <QAction>
 #include <QHBoxLayout>

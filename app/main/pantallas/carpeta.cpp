@@ -1,15 +1,15 @@
 #include "main/pantallas/carpeta.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/aviso.h"
-#include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
-#include "main/catalogo_pestanas.h"
-#include "main/nav.h"
 #include "main/pantallas/barra.h"
-#include "main/pantallas/pantalla_pestana.h"
 #include "main/pantallas/pestanas.h"
+#include "marco/catalogo_pestanas.h"
+#include "marco/nav.h"
+#include "marco/pantallas/pantalla_pestana.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
 #include <QGuiApplication>

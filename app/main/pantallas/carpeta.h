@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/pantallas/pantalla_pestana.h"
+#include "marco/pantallas/pantalla_pestana.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "seccion_agenda/pantallas/acciones_agenda.h"
 
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seccion_agenda/pantallas/editar_cita.h"
 
 void ejecutarAccion(QWidget* contexto, const AccionAgenda& a,

@@ -1,11 +1,11 @@
 #include "seccion_agenda/pantallas/bloque_dias.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
+#include "comun/pantallas/pintura_agenda.h"
 #include "comun/pantallas/recursos.h"
-#include "comun/reloj.h"
 #include "seccion_agenda/pantallas/acciones_agenda.h"
-#include "seccion_agenda/pantallas/pintura_agenda.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
 #include "seccion_agenda/pantallas/mes.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
+#include "comun/pantallas/pintura_agenda.h"
 #include "comun/pantallas/recursos.h"
-#include "comun/reloj.h"
 #include "seccion_agenda/pantallas/acciones_agenda.h"
-#include "seccion_agenda/pantallas/pintura_agenda.h"
 #include "seccion_agenda/vista_agenda.h"
 
 #include <QApplication>

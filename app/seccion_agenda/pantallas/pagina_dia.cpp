@@ -1,14 +1,14 @@
 #include "seccion_agenda/pantallas/pagina_dia.h"
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/boton_pagina.h"
+#include "comun/pantallas/pintura_agenda.h"
 #include "comun/pantallas/recursos.h"
-#include "comun/reloj.h"
 #include "seccion_agenda/pantallas/acciones_agenda.h"
-#include "seccion_agenda/pantallas/pintura_agenda.h"
 #include "seccion_agenda/vista_agenda.h"
 
 #include <QPainter>

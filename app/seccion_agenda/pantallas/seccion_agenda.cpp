@@ -1,15 +1,17 @@
 #include "seccion_agenda/pantallas/seccion_agenda.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/elegir_fecha_hora.h"
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
-#include "comun/reloj.h"
+#include "marco/pantallas/acciones.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seccion_agenda/pantallas/acciones_agenda.h"
 #include "seccion_agenda/pantallas/bloque_dias.h"
+#include "seccion_agenda/pantallas/editar_cita.h"
 #include "seccion_agenda/pantallas/mes.h"
 #include "seccion_agenda/pantallas/pagina_dia.h"
 
@@ -22,6 +24,11 @@ namespace {
 
 const RegistroPantalla kRegistro(QStringLiteral("agenda"),
                                  [](bool ancho) -> PantallaPestana* { return new SeccionAgenda(ancho); });
+// Other tabs (the client file) open the appointment editor through the frame.
+const RegistroAccion kEditarCita(accion::editarCita,
+                                 [](QWidget* contexto, const RegistroPtr& cita, const json::object& valores) {
+                                     editarCita(contexto, {.r = cita, .extra = valores});
+                                 });
 
 QColor azul() {
     return QColor(estilo::colorAgenda);

@@ -1,7 +1,7 @@
 #include "secciones/pantallas/ficha_contacto.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/recursos.h"

@@ -1,10 +1,10 @@
 #include "secciones/pantallas/hoja_suelta.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/aviso.h"
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
-#include "comun/reloj.h"
 
 #include <QEvent>
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
 #include "secciones/pantallas/lista_seccion.h"
 
 #include "comun/estilo.h"
+#include "comun/pantallas/pintura_agenda.h"
 #include "comun/pantallas/recursos.h"
-#include "seccion_agenda/pantallas/pintura_agenda.h"
 
 #include <QPainter>
 #include <algorithm>

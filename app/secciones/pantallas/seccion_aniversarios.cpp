@@ -1,5 +1,6 @@
 #include "secciones/pantallas/seccion_aniversarios.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/aviso_deshacer.h"
@@ -7,7 +8,6 @@
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
-#include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "secciones/aniversarios.h"
 #include "secciones/pantallas/lista_seccion.h"

@@ -3,7 +3,7 @@
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
 #include "datos/registro.h"
-#include "main/pantallas/pantalla_pestana.h"
+#include "marco/pantallas/pantalla_pestana.h"
 #include "secciones/pantallas/lista_seccion.h"
 
 #include <QPointer>

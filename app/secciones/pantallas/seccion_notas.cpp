@@ -1,7 +1,8 @@
 #include "secciones/pantallas/seccion_notas.h"
 
+#include "base/formatos.h"
+#include "base/reloj.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/aviso.h"
 #include "comun/pantallas/aviso_deshacer.h"
@@ -9,7 +10,6 @@
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/recursos.h"
-#include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "secciones/notas.h"
 #include "secciones/pantallas/hoja_suelta.h"

@@ -1,9 +1,9 @@
 #include "seguros/pantallas/aviso_al_abrir.h"
 
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seguros/clientes.h"
-#include "seguros/grupos_ramo.h"
 #include "seguros/pantallas/dialogo_renovaciones.h"
 #include "seguros/renovaciones.h"
 

@@ -1,7 +1,7 @@
 #include "seguros/pantallas/dialogo_renovaciones.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/boton_papel.h"
 #include "comun/pantallas/recursos.h"

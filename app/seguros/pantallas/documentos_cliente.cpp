@@ -1,16 +1,16 @@
 #include "seguros/pantallas/documentos_cliente.h"
 
+#include "base/formatos.h"
+#include "base/reloj.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/aviso.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/confirmar.h"
+#include "comun/pantallas/pintura_agenda.h"
 #include "comun/pantallas/recursos.h"
-#include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
-#include "seccion_agenda/pantallas/pintura_agenda.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,14 +1,14 @@
 #include "seguros/pantallas/editar_cliente.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/aviso.h"
 #include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/formulario.h"
-#include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "datos/deshacer.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seguros/carpetas.h"
 #include "seguros/listado_clientes.h"
 

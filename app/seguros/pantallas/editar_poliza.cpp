@@ -1,10 +1,10 @@
 #include "seguros/pantallas/editar_poliza.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/aviso.h"
 #include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/formulario.h"
-#include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "datos/deshacer.h"
 #include "escritorio/escritorio.h"

@@ -10,8 +10,8 @@
 #include "comun/pantallas/renglon.h"
 #include "comun/pantallas/vacio.h"
 #include "datos/almacen.h"
-#include "main/nav.h"
-#include "seccion_agenda/pantallas/editar_cita.h"
+#include "marco/nav.h"
+#include "marco/pantallas/acciones.h"
 #include "seguros/clientes.h"
 #include "seguros/pantallas/documentos_cliente.h"
 #include "seguros/pantallas/editar_cliente.h"
@@ -214,5 +214,6 @@ void FichaCliente::nuevoSeguro() {
 }
 
 void FichaCliente::nuevaCita() {
-    editarCita(this, {.extra = {{"clienteId", aJ(m_id)}, {"titulo", aJ(nombreCliente(*m_cliente))}}});
+    ejecutarAccion(accion::editarCita, this, {},
+                   {{"clienteId", aJ(m_id)}, {"titulo", aJ(nombreCliente(*m_cliente))}});
 }

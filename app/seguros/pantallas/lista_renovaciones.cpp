@@ -3,7 +3,7 @@
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/recursos.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seguros/pantallas/glifos_seguros.h"
 
 #include <QPainter>

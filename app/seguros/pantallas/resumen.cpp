@@ -1,11 +1,11 @@
 #include "seguros/pantallas/resumen.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/pagina.h"
-#include "comun/reloj.h"
 #include "datos/almacen.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seguros/importes.h"
 #include "seguros/pantallas/glifos_seguros.h"
 #include "seguros/pantallas/lista_renovaciones.h"

@@ -1,7 +1,7 @@
 #include "seguros/pantallas/seccion_clientes.h"
 
 #include "datos/almacen.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seguros/pantallas/ficha_cliente.h"
 #include "seguros/pantallas/listado_clientes.h"
 

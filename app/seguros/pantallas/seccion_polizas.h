@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/pantallas/pantalla_pestana.h"
+#include "marco/pantallas/pantalla_pestana.h"
 #include "seguros/indice_polizas.h"
 
 #include "comun/pantallas/boton_papel.h"

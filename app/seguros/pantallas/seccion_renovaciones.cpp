@@ -1,10 +1,10 @@
 #include "seguros/pantallas/seccion_renovaciones.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
-#include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "seguros/importes.h"
 #include "seguros/pantallas/glifos_seguros.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/pantallas/pantalla_pestana.h"
+#include "marco/pantallas/pantalla_pestana.h"
 #include "seguros/periodos_renovacion.h"
 
 #include "comun/pantallas/libro.h"

@@ -1,17 +1,17 @@
 #include "seguros/pantallas/seguros_cliente.h"
 
+#include "base/formatos.h"
+#include "base/reloj.h"
 #include "comun/estilo.h"
-#include "comun/formatos.h"
 #include "comun/glifos.h"
+#include "comun/grupos_ramo.h"
 #include "comun/pantallas/confirmar.h"
+#include "comun/pantallas/pintura_agenda.h"
 #include "comun/pantallas/recursos.h"
-#include "comun/reloj.h"
 #include "datos/almacen.h"
 #include "datos/config_defecto.h"
-#include "seccion_agenda/pantallas/editar_cita.h"
-#include "seccion_agenda/pantallas/pintura_agenda.h"
+#include "marco/pantallas/acciones.h"
 #include "seguros/datos_ficha.h"
-#include "seguros/grupos_ramo.h"
 #include "seguros/pantallas/editar_poliza.h"
 
 #include <QFontMetrics>
@@ -456,7 +456,7 @@ void SegurosCliente::tocar(int i, const QPoint& enFila) {
     if (f.tipo == Tipo::cita) {
         // Held here: the list may be made again while the editor is open.
         const RegistroPtr c = m_citas[f.indice];
-        editarCita(this, {.r = c});
+        ejecutarAccion(accion::editarCita, this, c);
         return;
     }
     if (f.tipo != Tipo::tarjeta) return;

@@ -13,7 +13,7 @@
 #include "datos/config_defecto.h"
 #include "entorno_prueba.h"
 #include "escritorio/escritorio.h"
-#include "main/catalogo_pestanas.h"
+#include "marco/catalogo_pestanas.h"
 #include "motor/codec_estandar.h"
 #include "motor/mensajero.h"
 #include "seguros/carpetas.h"

@@ -1,9 +1,9 @@
 // The record form hands back only values that the local file can carry, whatever the record it
 // edits held: a record from elsewhere with an infinity or values nested past the limit is saved
 // from the form, written and read back whole.
+#include "base/limites.h"
 #include "comun/pantallas/formulario.h"
 #include "datos/almacen.h"
-#include "datos/limites.h"
 #include "entorno_prueba.h"
 
 #include <QPushButton>

@@ -1,12 +1,12 @@
 // The program's window: the wheel over the drop-downs of a section scrolls its page and changes no
 // setting, from the first window on.
+#include "comun/grupos_ramo.h"
 #include "comun/pantallas/recursos.h"
 #include "comun/pantallas/rueda_prueba.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
-#include "main/nav.h"
 #include "main/pantallas/agenda_app.h"
-#include "seguros/grupos_ramo.h"
+#include "marco/nav.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>

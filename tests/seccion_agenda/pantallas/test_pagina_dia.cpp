@@ -2,7 +2,7 @@
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/recursos.h"
 #include "entorno_prueba.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seccion_agenda/pantallas/pagina_dia.h"
 #include "seccion_agenda/pantallas/seccion_agenda.h"
 #include "seguros/renovaciones.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comun/formatos.h"
+#include "base/formatos.h"
 #include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/modal.h"

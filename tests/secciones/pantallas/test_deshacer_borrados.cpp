@@ -4,7 +4,7 @@
 #include "comun/estilo.h"
 #include "comun/pantallas/aviso.h"
 #include "entorno_prueba.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seccion_agenda/pantallas/editar_cita.h"
 #include "secciones/pantallas/ficha_contacto.h"
 #include "secciones/pantallas/seccion_aniversarios.h"

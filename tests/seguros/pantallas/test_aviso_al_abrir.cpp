@@ -2,7 +2,7 @@
 #include "comun/pantallas/renglon.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 #include "seguros/pantallas/dialogo_renovaciones.h"
 

@@ -5,7 +5,7 @@
 #include "comun/pantallas/recursos.h"
 #include "comun/pantallas/vacio.h"
 #include "entorno_prueba.h"
-#include "main/nav.h"
+#include "marco/nav.h"
 #include "seguros/carpetas.h"
 #include "seguros/clientes.h"
 #include "seguros/pantallas/ficha_cliente.h"

@@ -1,4 +1,4 @@
-#include "main/nav.h"
+#include "marco/nav.h"
 
 namespace {
 Nav* g_nav = nullptr;

@@ -1,4 +1,4 @@
-#include "comun/formatos.h"
+#include "base/formatos.h"
 
 #include <QTest>
 

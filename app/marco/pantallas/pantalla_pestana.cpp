@@ -1,4 +1,4 @@
-#include "main/pantallas/pantalla_pestana.h"
+#include "marco/pantallas/pantalla_pestana.h"
 
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"

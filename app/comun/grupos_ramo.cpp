@@ -1,4 +1,4 @@
-#include "seguros/grupos_ramo.h"
+#include "comun/grupos_ramo.h"
 
 #include "datos/almacen.h"
 

@@ -1,4 +1,4 @@
-#include "datos/limites.h"
+#include "base/limites.h"
 
 #include <QList>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "seccion_agenda/pantallas/pintura_agenda.h"
+#include "comun/pantallas/pintura_agenda.h"
 
 #include "comun/estilo.h"
 #include "comun/glifos.h"

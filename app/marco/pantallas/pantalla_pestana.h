@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/catalogo_pestanas.h"
+#include "marco/catalogo_pestanas.h"
 
 #include <QWidget>
 #include <functional>

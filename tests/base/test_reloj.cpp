@@ -1,4 +1,4 @@
-#include "comun/reloj.h"
+#include "base/reloj.h"
 
 #include <QTest>
 #include <memory>

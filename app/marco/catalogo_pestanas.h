@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // One tab of the diary. Its screen is made by the factory registered for `id` on the widget side
-// (main/pantallas/pantalla_pestana.h), given the desk's `ancho` flag.
+// (marco/pantallas/pantalla_pestana.h), given the desk's `ancho` flag.
 struct Pestana {
     QString id;
     QString etiqueta;

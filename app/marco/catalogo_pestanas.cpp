@@ -1,9 +1,9 @@
-#include "main/catalogo_pestanas.h"
+#include "marco/catalogo_pestanas.h"
 
 #include "comun/estilo.h"
 #include "comun/glifos.h"
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
-#include "seguros/grupos_ramo.h"
 
 namespace {
 

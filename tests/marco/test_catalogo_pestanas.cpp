@@ -1,7 +1,7 @@
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
-#include "main/catalogo_pestanas.h"
 #include "main/indicador_sync.h"
+#include "marco/catalogo_pestanas.h"
 
 #include <QTest>
 

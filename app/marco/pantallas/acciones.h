@@ -1,0 +1,36 @@
+#pragma once
+
+#include "base/json.h"
+#include "datos/registro.h"
+
+#include <QLatin1String>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// What one feature's screens offer the others through the frame, so that no feature includes
+// another's screens: the feature registers the action when the library loads, the others run it
+// by name. What an action gets: the widget it opens over, the record it acts on (may be none)
+// and further values.
+using Accion =
+    std::function<void(QWidget* contexto, const RegistroPtr& registro, const json::object& valores)>;
+
+// The actions there are.
+namespace accion {
+// The appointment editor, open until it closes: on `registro`, or on a new appointment with
+// `valores` over the proposed ones when there is none.
+inline constexpr QLatin1String editarCita{"editarCita"};
+} // namespace accion
+
+// Registers action `id`, replacing any earlier one; gives the one it replaces.
+Accion registrarAccion(const QString& id, Accion accion);
+// Runs action `id`: false, and nothing done, when no feature registered it.
+bool ejecutarAccion(const QString& id, QWidget* contexto, const RegistroPtr& registro = {},
+                    const json::object& valores = {});
+
+// Registers an action when the library loads:
+//   static const RegistroAccion r(accion::editarCita, [](QWidget* c, const RegistroPtr& r, ...) {...});
+struct RegistroAccion {
+    RegistroAccion(const QString& id, Accion accion) { registrarAccion(id, std::move(accion)); }
+};
