@@ -2,7 +2,7 @@
 
 // The Windows data protection (DPAPI) of the synchronisation key for the current user, with plain
 // bytes, so that the MinGW test program runs it under Wine without Qt. Windows only: on Linux the
-// core library compiles this file empty.
+// platform library compiles this file empty.
 #ifdef _WIN32
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 // Win32 file primitives of the local agenda and the export, with plain types only (UTF-16 paths,
 // bytes), so that a MinGW test program runs them under Wine without Qt. The whole file is for
-// Windows: the core library globs every source of app/, and on Linux this one is empty.
+// Windows: on Linux the platform library compiles it empty.
 #ifdef _WIN32
 
 #include <cstddef>

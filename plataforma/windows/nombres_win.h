@@ -1,7 +1,7 @@
 #pragma once
 
 // What Windows itself does not allow as a file or folder name beyond the forbidden characters.
-// Windows only: on Linux the core library compiles this file empty.
+// Windows only: on Linux the platform library compiles this file empty.
 #ifdef _WIN32
 
 #include <string_view>

@@ -2,7 +2,7 @@
 
 // The shell's "open" and Explorer's selection, with plain types, shared by the application's own
 // opener and the desktop shell, and run under Wine by the MinGW test program. Windows only: on
-// Linux the core library compiles this file empty.
+// Linux the platform library compiles this file empty.
 #ifdef _WIN32
 
 #include <windows.h>
