@@ -1,4 +1,4 @@
-# The module map, enforced: every #include "carpeta/…" of app/, plataforma/, motor/, shell/ and
+# The module map, enforced: every #include "carpeta/…" (or <carpeta/…>) of app/, plataforma/, motor/, shell/ and
 # servidor/ must name a module its own module may use. The map runs one way, from the bottom up:
 #
 #   plataforma, motor            nothing of the application
@@ -15,8 +15,10 @@
 #   shell                        motor, plataforma
 #
 # A folder under app/ that is not in the map fails too, so that a new one is placed on purpose.
-# Run by the build (target mapa_modulos) and by the suite (test mapa_modulos):
+# Run by the build (target mapa_modulos) and by the suite (test mapa_modulos); each break is one
+# line on the error output, and the script fails when there is any:
 #   cmake -DRAIZ=<source tree> -P tests/mapa_modulos.cmake
+# tests/mapa_modulos/prueba.cmake runs it on a small tree that breaks the map on purpose.
 if(NOT RAIZ)
     message(FATAL_ERROR "mapa_modulos: falta -DRAIZ=<carpeta de las fuentes>")
 endif()
@@ -74,13 +76,19 @@ foreach(f IN LISTS fuentes)
     modulo_de("${f}" modulo)
     string(REPLACE "/" "__" clave "${modulo}")
     if(NOT DEFINED permitido_${clave})
-        message(SEND_ERROR "mapa_modulos: ${f}: la carpeta ${modulo} no está en el mapa de módulos")
+        message(NOTICE "mapa_modulos: ${f}: la carpeta ${modulo} no está en el mapa de módulos")
         math(EXPR fallos "${fallos} + 1")
         continue()
     endif()
-    file(STRINGS "${RAIZ}/${f}" lineas REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/")
+    file(STRINGS "${RAIZ}/${f}" lineas REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+/")
     foreach(linea IN LISTS lineas)
-        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" incluido "${linea}")
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" incluido "${linea}")
+        # A path that climbs out of its folder would slip past the map: every path starts at a module.
+        if(incluido MATCHES "^\\.\\./")
+            message(NOTICE "mapa_modulos: ${f} incluye \"${incluido}\": las rutas empiezan en un módulo, sin \"../\"")
+            math(EXPR fallos "${fallos} + 1")
+            continue()
+        endif()
         # Only a module's own name counts: "windows/x.h" inside shell/ is the shell's own folder.
         if(NOT incluido MATCHES "^([^/]+)/")
             continue()
@@ -98,8 +106,8 @@ foreach(f IN LISTS fuentes)
         endif()
         list(FIND permitido_${clave} "${destino}" donde)
         if(donde EQUAL -1)
-            message(SEND_ERROR "mapa_modulos: ${f} (${modulo}) incluye \"${incluido}\" (${destino}), "
-                               "que el mapa de módulos no le permite")
+            message(NOTICE "mapa_modulos: ${f} (${modulo}) incluye \"${incluido}\" (${destino}), "
+                           "que el mapa de módulos no le permite")
             math(EXPR fallos "${fallos} + 1")
         endif()
     endforeach()
