@@ -21,10 +21,7 @@ extern "C" {
 #define AGENDA_ABI_VERSION 1
 #define AGENDA_SIMBOLO_INICIAR "agenda_app_iniciar"
 #define AGENDA_SIMBOLO_CERRAR "agenda_app_cerrar"
-// Optional, and found in the application's core library (the one beside the program, which
-// data/app.so uses): the program calls it before it loads anything of the window.
-#define AGENDA_SIMBOLO_PRECARGAR "agenda_app_precargar"
-// Optional too, in the same library, called before AGENDA_SIMBOLO_PRECARGAR.
+// Optional: the program calls it first of all, before the window system exists.
 #define AGENDA_SIMBOLO_TOMAR "agenda_app_tomar"
 
 // Receives the reply to one message; `destino` is the asker's. The bytes are only valid during
@@ -60,11 +57,6 @@ typedef struct AgendaArranqueC {
 // Starts the application; gives its root view (a QWidget* without parent, now owned by the
 // engine), or null when the application cannot start.
 typedef void* (*AgendaIniciarC)(const AgendaArranqueC* arranque);
-
-// Called once, before the window system exists (no widget, no event loop, not even the window's
-// libraries): the application may start work of its own that needs none of them, on threads of
-// its own, for its entry to use.
-typedef void (*AgendaPrecargarC)(void);
 
 // Called first of all, before anything reads or writes the agenda: takes the user's agenda for
 // this program. Gives 1 when the program goes on; 0 when another copy of the program has it and

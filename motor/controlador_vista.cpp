@@ -20,6 +20,17 @@ void disponer(QWidget* w) {
 
 } // namespace
 
+int ControladorVista::tomarAgenda(const ProyectoMotor& proyecto) {
+    static QLibrary biblioteca;
+    if (!biblioteca.isLoaded()) {
+        biblioteca.setFileName(proyecto.biblioteca());
+        biblioteca.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (!biblioteca.load()) return 1;
+    }
+    const auto tomar = reinterpret_cast<AgendaTomarC>(biblioteca.resolve(AGENDA_SIMBOLO_TOMAR));
+    return tomar ? tomar() : 1;
+}
+
 ControladorVista::ControladorVista(const ProyectoMotor& proyecto, const QSize& tamano, QObject* padre)
     : QObject(padre), m_biblioteca(proyecto.biblioteca()) {
     m_biblioteca.setLoadHints(QLibrary::ResolveAllSymbolsHint);

@@ -22,6 +22,13 @@ public:
     ControladorVista(const ProyectoMotor& proyecto, const QSize& tamano, QObject* padre = nullptr);
     ~ControladorVista() override;
 
+    // Loads the application library (kept loaded: the controller's own load shares it) and lets
+    // it take the user's agenda for this program, first of all, before the window system exists.
+    // Gives what AGENDA_SIMBOLO_TOMAR gives (1: go on; 0: another copy has it and shows its
+    // window; -1: another process holds it and does not answer), or 1 when the library or the
+    // entry is missing: then the controller's own load reports what is wrong.
+    static int tomarAgenda(const ProyectoMotor& proyecto);
+
     // Whether the application library was loaded and its entry ran.
     bool tieneMotor() const { return m_iniciado; }
     // The root view; null when the application could not start.

@@ -26,9 +26,7 @@ trap 'rm -rf "$salida"' EXIT
 qt="$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' | head -n1)")"
 mkdir -p "$salida/solo_boost"
 ln -s /usr/include/boost "$salida/solo_boost/boost"
-# The name CMake gives the core library on Windows (MinGW) is passed as the build passes it.
 OPCIONES=(-std=c++20 -fsyntax-only -Wall -Wextra -Wno-unused-parameter -Werror -DUNICODE -D_UNICODE
-    '-DAGENDA_FICHERO_NUCLEO="libagenda_nucleo.dll"'
     -I "$raiz/app" -I "$raiz/shell" -I "$raiz/shell/windows" -I "$raiz/motor" -I "$raiz/tests/apoyo"
     -I "$raiz/tests" -I "$raiz"
     -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets"
@@ -93,8 +91,6 @@ if command -v makensis >/dev/null; then
     mkdir -p "$salida/carga/data/assets" "$salida/carga/translations"
     : >"$salida/carga/agenda_quelmar.exe"
     : >"$salida/carga/agenda_util.exe"
-    : >"$salida/carga/libagenda_nucleo.dll"
-    : >"$salida/carga/data/ventana.so"
     : >"$salida/carga/data/app.so"
     echo '{}' >"$salida/instalacion.json"
     if ! makensis -V1 -DORIGEN="$salida/carga" -DINSTALACION="$salida/instalacion.json" \

@@ -69,8 +69,6 @@ if command -v makensis >/dev/null; then
     mkdir -p "$trabajo/carga/data/assets" "$trabajo/carga/translations"
     : >"$trabajo/carga/agenda_quelmar.exe"
     : >"$trabajo/carga/agenda_util.exe"
-    : >"$trabajo/carga/libagenda_nucleo.dll"
-    : >"$trabajo/carga/data/ventana.so"
     : >"$trabajo/carga/data/app.so"
     echo '{"servidor":"https://oficina.example/agenda_quelmar/api.php"}' >"$trabajo/instalacion.json"
     makensis -V1 -DORIGEN="$trabajo/carga" -DINSTALACION="$trabajo/instalacion.json" \
@@ -79,7 +77,7 @@ if command -v makensis >/dev/null; then
     programas="$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs/AgendaQuelmar' -type d | head -n1)"
     menu="$(find "$WINEPREFIX/drive_c/users" -name 'Agenda Señores Quelmar.lnk' | head -n1)"
     if [ -z "$programas" ] || ! cmp -s "$programas/data/instalacion.json" "$trabajo/instalacion.json" ||
-        [ ! -f "$programas/libagenda_nucleo.dll" ] || [ ! -f "$programas/agenda_util.exe" ] || [ ! -f "$programas/data/ventana.so" ] ||
+        [ ! -f "$programas/agenda_util.exe" ] ||
         [ ! -f "$programas/data/app.so" ] || [ ! -f "$programas/desinstalar.exe" ] || [ -z "$menu" ]; then
         echo "FALLO instalador: no deja el programa con sus bibliotecas, agenda_util.exe, data\\instalacion.json y la entrada del menú Inicio" >&2
         estado=1

@@ -1,16 +1,21 @@
-// agenda_quelmar: the program the user starts. It links nothing of the window system: it loads
-// the application's core library beside it and lets it start reading the agenda on another core,
-// and only then loads the window library (data/ventana.so), whose own libraries take a good part
-// of a start, and runs the window. Ends with what the window gives back (0 when it was closed), or
-// with 1 when the window library cannot be loaded. A second start on the same agenda brings the
-// first one's window to the front and ends with 0 before it reads anything.
-#include "abi_ventana.h"
+// agenda_quelmar: the program the user starts. It lets the application library data/app.so take
+// the user's agenda first of all, then opens the main window, which hosts that library, and ends
+// with 0 when the window is closed, or with 1 when the window, the engine or the application's
+// view cannot be made. A second start on the same agenda brings the first one's window to the
+// front and ends with 0 before it reads anything.
+//
+// AGENDA_CERRAR_TRAS_MS=N (environment) closes the window N ms after it has been shown, as if the
+// user had closed it: the start-up smoke test and the start-up benchmark use it.
+#include "host_window.h"
+#include "motor/controlador_vista.h"
+#include "motor/proyecto_motor.h"
 
+#include <QApplication>
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLibrary>
+#include <QIcon>
+#include <QTimer>
 
 #ifdef _WIN32
 #include "windows/consola_win.h"
@@ -19,7 +24,7 @@
 
 namespace {
 
-// The program's folder, from the system (no application object exists, nor will in here);
+// The program's folder, before the application object exists (Qt can only tell it afterwards);
 // empty when the system does not say.
 QString carpetaDelPrograma() {
 #ifdef _WIN32
@@ -30,34 +35,17 @@ QString carpetaDelPrograma() {
 #endif
 }
 
-// The core library stays loaded until the process ends: what it made lives that long. Gives
-// null when it cannot be loaded: the application's entry then does everything itself (and says
-// why it cannot start).
-QLibrary* nucleo(const QString& carpeta) {
-    static QLibrary biblioteca;
-    if (biblioteca.isLoaded()) return &biblioteca;
-    biblioteca.setFileName(QDir(carpeta).filePath(QStringLiteral(AGENDA_FICHERO_NUCLEO)));
-    return biblioteca.load() ? &biblioteca : nullptr;
-}
-
-// Takes the user's agenda for this program before anything reads it; false when another copy of
-// the program has it (and was asked to show its window) or does not let go: this one ends then.
-bool tomarAgenda(const QString& carpeta, int* salida) {
-    QLibrary* n = nucleo(carpeta);
-    const auto tomar = n ? reinterpret_cast<AgendaTomarC>(n->resolve(AGENDA_SIMBOLO_TOMAR)) : nullptr;
-    if (!tomar) return true;
-    const int r = tomar();
-    if (r > 0) return true;
-    *salida = r == 0 ? 0 : 1;
-    if (r < 0) qWarning() << "shell: la agenda está en uso por otro programa que no la deja";
-    return false;
-}
-
-void precargar(const QString& carpeta) {
-    QLibrary* n = nucleo(carpeta);
-    if (!n) return;
-    if (const auto precargar = reinterpret_cast<AgendaPrecargarC>(n->resolve(AGENDA_SIMBOLO_PRECARGAR)))
-        precargar();
+QStringList lineaOrden(const QApplication& app) {
+#ifdef _WIN32
+    // The command line as Windows gives it, each argument from UTF-16 (an argument that cannot
+    // be converted becomes empty).
+    QStringList args{QString()};
+    for (const std::string& a : win::argumentosPrograma())
+        args << QString::fromStdString(a);
+    return args;
+#else
+    return app.arguments();
+#endif
 }
 
 } // namespace
@@ -70,22 +58,29 @@ int main(int argc, char** argv) {
 #endif
     QString carpeta = carpetaDelPrograma();
     if (carpeta.isEmpty()) carpeta = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
-    int salida = 0;
-    if (!tomarAgenda(carpeta, &salida)) return salida;
-    precargar(carpeta);
+    // Before anything reads or writes the agenda: another copy of the program may have it.
+    if (const int r = ControladorVista::tomarAgenda(ProyectoMotor::junto(carpeta, {})); r <= 0) {
+        if (r < 0) qWarning() << "shell: la agenda está en uso por otro programa que no la deja";
+        return r == 0 ? 0 : 1;
+    }
+#ifdef _WIN32
+    // The folder picker needs COM on this thread, apartment-threaded.
+    win::ComApartamento com;
+#endif
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/agenda_quelmar.png")));
 
-    static QLibrary ventana;
-    ventana.setFileName(QDir(carpeta).filePath(QStringLiteral("data/ventana.so")));
-    if (!ventana.load()) {
-        qWarning().noquote() << "shell: no se puede cargar" << ventana.fileName() << ":"
-                             << ventana.errorString();
+    HostWindow ventana(ProyectoMotor::junto(QApplication::applicationDirPath(), lineaOrden(app)));
+    if (!ventana.crear()) {
+        qWarning() << "shell: no se ha podido crear la ventana";
         return 1;
     }
-    const auto ejecutar = reinterpret_cast<AgendaVentanaC>(ventana.resolve(AGENDA_SIMBOLO_VENTANA));
-    if (!ejecutar) {
-        qWarning().noquote() << "shell:" << ventana.fileName() << "no tiene la entrada"
-                             << AGENDA_SIMBOLO_VENTANA;
-        return 1;
-    }
-    return ejecutar(argc, argv, desdeInicio.msecsSinceReference());
+    QObject::connect(&ventana, &HostWindow::cerrada, &app, &QCoreApplication::quit);
+    bool cerrarTras = false;
+    const int cerrarTrasMs = qEnvironmentVariableIntValue("AGENDA_CERRAR_TRAS_MS", &cerrarTras);
+    QObject::connect(&ventana, &HostWindow::mostrada, &ventana, [&] {
+        qDebug().noquote() << "shell: primer fotograma a los" << desdeInicio.elapsed() << "ms";
+        if (cerrarTras) QTimer::singleShot(std::max(0, cerrarTrasMs), &ventana, &QWidget::close);
+    });
+    return app.exec();
 }

@@ -52,17 +52,14 @@ public:
     // The local agenda file, in the data folder.
     static QString ficheroLocal();
     QString fichero() const { return m_fichero; }
-    // Starts reading `fichero` on a thread of its own, before the store exists (the program's
-    // start, while the window system is set up). The next load of that same file takes what was
+    // Starts reading `fichero` on a thread of its own (the application's start, while its window
+    // is made). The next load of that same file takes what was
     // read, waiting for it, instead of reading it again; a load of any other file drops it.
     static void precargar(const QString& fichero);
     // Loads the local file (or its backup); afterwards starts the minute timer and a first pass.
-    // `alCrecer`, when given, is called each time records were added at the end of the store
-    // during the load, so that caches can follow it while the file is still being read; the
-    // store may yet be emptied again if the file turns out unusable.
-    void cargar(const std::function<void()>& alCrecer = {});
+    void cargar();
     // Same, from an explicit file (tools and tests); `fichero` becomes that file.
-    void cargarDe(const QString& fichero, const std::function<void()>& alCrecer = {});
+    void cargarDe(const QString& fichero);
     // Reads the store's file again in place of everything the store holds (a copy was put back
     // under it): a pass under way is forgotten, the load starts a new one, and the change is
     // announced.
@@ -144,8 +141,7 @@ private:
     // Puts `r` in place of the record with its id (keeping its place) or at the end.
     void poner(RegistroPtr r);
     void vaciarRegistros();
-    bool cargarCandidato(const QString& ruta, QString* error, json::object* cabecera,
-                         const std::function<void()>& alCrecer);
+    bool cargarCandidato(const QString& ruta, QString* error, json::object* cabecera);
     void rescatarAjustes(const std::vector<json::object>& cabeceras);
     void arrancarTemporizadores();
     void alTerminarGuardado(bool ok, const QString& error);

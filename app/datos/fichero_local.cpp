@@ -30,9 +30,8 @@ struct Cargado {
     std::vector<std::shared_ptr<const Registro>> registros;
 };
 
-std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::object* cabecera,
-                                     EntregaRegistros* entrega = nullptr) {
-    auto leida = leerAgenda(ruta, error, cabecera, entrega);
+std::optional<Cargado> leerCandidato(const QString& ruta, QString* error, json::object* cabecera) {
+    auto leida = leerAgenda(ruta, error, cabecera);
     if (!leida) return std::nullopt;
     json::object* o = &leida->cabecera;
 
@@ -82,7 +81,6 @@ struct Adelantada {
 
 struct Precarga {
     QString ruta;
-    std::shared_ptr<EntregaRegistros> entrega; // the records as they are read
     std::future<Adelantada> lectura;
 };
 
@@ -137,39 +135,22 @@ QString Almacen::ficheroLocal() {
 void Almacen::precargar(const QString& fichero) {
     if (precarga()) return;
     const QString ruta = QDir::toNativeSeparators(fichero);
-    auto entrega = std::make_shared<EntregaRegistros>();
-    precarga() = Precarga{ruta, entrega, std::async(std::launch::async, [ruta, entrega] {
-                              // However the read ends, whoever takes the records stops waiting.
-                              struct Fin {
-                                  EntregaRegistros& e;
-                                  ~Fin() { e.terminar(); }
-                              } fin{*entrega};
+    precarga() = Precarga{ruta, std::async(std::launch::async, [ruta] {
                               Adelantada a;
-                              a.cargado = leerCandidato(ruta, &a.error, &a.cabecera, entrega.get());
+                              a.cargado = leerCandidato(ruta, &a.error, &a.cabecera);
                               return a;
                           })};
 }
 
-void Almacen::cargar(const std::function<void()>& alCrecer) {
-    cargarDe(ficheroLocal(), alCrecer);
+void Almacen::cargar() {
+    cargarDe(ficheroLocal());
 }
 
-bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object* cabecera,
-                              const std::function<void()>& alCrecer) {
+bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object* cabecera) {
     std::optional<Cargado> c;
     vaciarRegistros();
     if (std::optional<Precarga> p = tomarPrecarga(ruta)) {
-        // The records already read are taken in while the rest of the file is read, on this
-        // core, which would otherwise only wait. Whether they make an agenda is known at the end:
-        // when not, the caller empties the store again.
-        EntregaRegistros::Lote lote;
-        bool deNuevo = false;
-        while (p->entrega->tomar(lote, deNuevo)) {
-            if (deNuevo) vaciarRegistros();
-            for (auto& r : lote)
-                poner(std::move(r));
-            if (alCrecer && !lote.empty()) alCrecer();
-        }
+        // The read started ahead is taken whole, once it is over.
         Adelantada a = p->lectura.get();
         c = std::move(a.cargado);
         *error = a.error;
@@ -188,7 +169,6 @@ bool Almacen::cargarCandidato(const QString& ruta, QString* error, json::object*
     m_posicion.reserve(m_registros.size() + c->registros.size());
     for (auto& r : c->registros)
         poner(std::move(r));
-    if (alCrecer && !c->registros.empty()) alCrecer();
     m_claveEnClaro = c->claveEnClaro && !m_clave.isEmpty();
     if (m_claveEnClaro) qDebug() << "cargar: la clave estaba sin proteger; se protegerá al guardar";
     return true;
@@ -224,7 +204,7 @@ void Almacen::rescatarAjustes(const std::vector<json::object>& cabeceras) {
         qWarning() << "cargar: se conservan el servidor y la clave de los ficheros apartados";
 }
 
-void Almacen::cargarDe(const QString& fichero, const std::function<void()>& alCrecer) {
+void Almacen::cargarDe(const QString& fichero) {
     const QString carpeta = QFileInfo(fichero).absolutePath();
     if (!crearCarpetaPrivada(carpeta))
         qWarning().noquote() << "cargar: no se puede crear la carpeta" << carpeta;
@@ -240,7 +220,7 @@ void Almacen::cargarDe(const QString& fichero, const std::function<void()>& alCr
         if (!QFileInfo::exists(ruta)) continue;
         QString error;
         json::object cabecera;
-        if (cargarCandidato(ruta, &error, &cabecera, alCrecer)) {
+        if (cargarCandidato(ruta, &error, &cabecera)) {
             cargado = true;
             m_cargadoDe = ruta;
             break;

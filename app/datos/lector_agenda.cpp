@@ -7,13 +7,8 @@
 #include <QFileInfo>
 #include <boost/json/basic_parser_impl.hpp>
 #include <cmath>
-#include <iterator>
 #include <mutex>
 #include <utility>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -39,35 +34,10 @@ private:
     struct Bloque {
         char* inicio;
         size_t tam;
-        bool mapeado = false;
     };
 
-    // The large blocks are touched once from end to end while the file is read, at start-up in
-    // a process that has never used that memory: on Linux they are mapped in huge pages where
-    // the system allows it, which takes one page fault per 2 MiB instead of one per 4 KiB.
-    static Bloque nuevoBloque(size_t tam) {
-#ifdef __linux__
-        constexpr size_t kGrande = size_t(2) << 20;
-        if (tam >= 2 * kGrande) {
-            const size_t redondo = (tam + kGrande - 1) / kGrande * kGrande;
-            void* p = ::mmap(nullptr, redondo, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED) {
-                ::madvise(p, redondo, MADV_HUGEPAGE); // a refusal only costs the small pages
-                return {static_cast<char*>(p), redondo, true};
-            }
-        }
-#endif
-        return {static_cast<char*>(::operator new(tam)), tam, false};
-    }
-    static void soltarBloque(const Bloque& b) {
-#ifdef __linux__
-        if (b.mapeado) {
-            ::munmap(b.inicio, b.tam);
-            return;
-        }
-#endif
-        ::operator delete(b.inicio);
-    }
+    static Bloque nuevoBloque(size_t tam) { return {static_cast<char*>(::operator new(tam)), tam}; }
+    static void soltarBloque(const Bloque& b) { ::operator delete(b.inicio); }
 
     void* do_allocate(std::size_t n, std::size_t alin) override {
         std::lock_guard lock(m_mutex);
@@ -95,9 +65,7 @@ private:
         ::operator delete(p, std::align_val_t(alin));
     }
 
-    bool do_is_equal(const json::memory_resource& o) const noexcept override {
-        return this == &o;
-    }
+    bool do_is_equal(const json::memory_resource& o) const noexcept override { return this == &o; }
 
     std::mutex m_mutex;
     std::vector<Bloque> m_bloques;
@@ -178,7 +146,6 @@ public:
     QString error;
     int ajustados = 0;
     int sinId = 0; // records left out for their identifier
-    EntregaRegistros* entrega = nullptr;
 
     Manejador()
         : m_arenaPropia(new ArenaCarga),
@@ -240,7 +207,6 @@ public:
             if (m_clave == "registros") {
                 // A second list replaces the first, as the key's last value does.
                 res.registros.clear();
-                if (entrega && m_hechos > 0) entrega->empezarDeNuevo();
                 m_hechos = 0;
                 m_sitio = Sitio::lista;
                 return true;
@@ -454,7 +420,6 @@ private:
         else
             ++sinId;
         ++m_hechos;
-        if (entrega && res.registros.size() >= EntregaRegistros::kLote) entrega->entregar(res.registros);
         m_reg = Registro();
         m_sitio = Sitio::lista;
         return true;
@@ -487,49 +452,13 @@ private:
     std::string m_texto, m_clave, m_campo;
     Registro m_reg;
     bool m_tieneId = false, m_tieneTipo = false, m_tieneMod = false;
-    size_t m_hechos = 0; // records of the list read so far, handed out or not
+    size_t m_hechos = 0; // records of the list read so far
     std::vector<QString> m_tipos;
 };
 
 } // namespace
 
-void EntregaRegistros::entregar(Lote& lote) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_lote.empty())
-            m_lote.swap(lote);
-        else
-            std::move(lote.begin(), lote.end(), std::back_inserter(m_lote));
-    }
-    lote.clear();
-    m_cv.notify_one();
-}
-
-void EntregaRegistros::empezarDeNuevo() {
-    std::lock_guard lock(m_mutex);
-    m_lote.clear();
-    m_deNuevo = true;
-}
-
-void EntregaRegistros::terminar() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_terminada = true;
-    }
-    m_cv.notify_one();
-}
-
-bool EntregaRegistros::tomar(Lote& lote, bool& deNuevo) {
-    std::unique_lock lock(m_mutex);
-    m_cv.wait(lock, [this] { return m_terminada || m_deNuevo || !m_lote.empty(); });
-    deNuevo = std::exchange(m_deNuevo, false);
-    lote.clear();
-    lote.swap(m_lote);
-    return !lote.empty() || deNuevo || !m_terminada;
-}
-
-std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json::object* cabeceraLeida,
-                                      EntregaRegistros* entrega) {
+std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json::object* cabeceraLeida) {
     // Only a regular file is a candidate: opening a pipe would wait for ever, a folder cannot be
     // read, a device could be endless.
     const QFileInfo info(ruta);
@@ -545,7 +474,6 @@ std::optional<AgendaLeida> leerAgenda(const QString& ruta, QString* error, json:
     json::parse_options opciones;
     opciones.max_depth = kProfundidadFichero;
     json::basic_parser<Manejador> p(opciones);
-    p.handler().entrega = entrega;
     QByteArray trozo(1 << 20, Qt::Uninitialized);
     error_code ec;
     for (;;) {

@@ -45,19 +45,3 @@ bool SeguidorAlmacen::seguir(const Almacen& a, std::vector<Cambio>& cambios) {
     }
     return true;
 }
-
-size_t SeguidorAlmacen::crecido(const Almacen& a) {
-    const ListaRegistros& regs = a.registros();
-    size_t desde = m_vistos.size();
-    if (m_almacen.data() != &a || regs.size() < desde)
-        desde = 0;
-    else
-        recorrerCambiados(m_vistos, regs, [&](size_t) {
-            desde = 0;
-            return false;
-        });
-    m_almacen = &a;
-    m_generacion = a.generacion();
-    m_vistos = regs;
-    return desde;
-}

@@ -22,11 +22,6 @@ public:
     // replaced by others in their places, or so many changes that a rebuild is cheaper); otherwise `cambios`
     // holds the changed places in ascending order (none when the store is unchanged).
     bool seguir(const Almacen& a, std::vector<Cambio>& cambios);
-    // For a cache that follows a store which only grows, as while it loads: takes the store as seen
-    // and gives the first place the caller has not read yet, which is where the store ended at the
-    // last look when it only grew since; 0, to read every place again, otherwise (first look,
-    // another store, places changed or removed).
-    size_t crecido(const Almacen& a);
     // Whether the store is unchanged since the last look.
     bool alDia(const Almacen& a) const { return m_almacen.data() == &a && m_generacion == a.generacion(); }
 

@@ -69,8 +69,7 @@ public:
     QList<RegistroPtr> tareas(const QDate& dia);
     QList<RegistroPtr> aniversarios(const QDate& dia);
     void actualizar();
-    void adelantar();
-    bool estaAlDia() const { return !m_porOrdenar && m_seguidor.alDia(Almacen::yo()); }
+    bool estaAlDia() const { return m_seguidor.alDia(Almacen::yo()); }
 
 private:
     enum class Tipo : char { otro, cita, tarea, aniversario };
@@ -90,8 +89,8 @@ private:
 
     void reconstruir(const Almacen& a);
     void vaciar();
-    // Reads the places from `desde` to the end into the buckets, at their ends.
-    void leerDesde(const Almacen& a, size_t desde);
+    // Reads every place into the buckets, in store order.
+    void leerTodo(const Almacen& a);
     void ordenar();
     // `horaAparte` gets the time when it cannot be packed.
     static Lectura leer(const Registro& r, QString& horaAparte);
@@ -114,7 +113,6 @@ private:
     void poner(size_t pos);
 
     SeguidorAlmacen m_seguidor;
-    bool m_porOrdenar = false;                 // appointments' buckets still in store order
     std::vector<Lectura> m_lecturas;           // by place in the store
     QHash<size_t, QString> m_horasAparte;      // by place: the times that are not packed
     QHash<size_t, QSet<qint64>> m_excepciones; // by place: day numbers out of a series
@@ -251,10 +249,10 @@ void IndiceDias::vaciar() {
     m_excepciones.clear();
 }
 
-void IndiceDias::leerDesde(const Almacen& a, size_t desde) {
+void IndiceDias::leerTodo(const Almacen& a) {
     const auto& regs = a.registros();
     m_lecturas.resize(regs.size());
-    for (size_t pos = desde; pos < regs.size(); ++pos) {
+    for (size_t pos = 0; pos < regs.size(); ++pos) {
         fijarLectura(pos, *regs[pos]);
         if (Cubo* c = cubo(m_lecturas[pos], true)) c->push_back(pos); // store order
     }
@@ -272,22 +270,12 @@ void IndiceDias::ordenar() {
         ordenar(c);
     for (Cubo& c : m_porDiaAnio)
         ordenar(c);
-    m_porOrdenar = false;
 }
 
 void IndiceDias::reconstruir(const Almacen& a) {
     vaciar();
-    leerDesde(a, 0);
+    leerTodo(a);
     ordenar();
-}
-
-void IndiceDias::adelantar() {
-    const Almacen& a = Almacen::yo();
-    const size_t desde = m_seguidor.crecido(a);
-    if (desde == 0) vaciar();
-    leerDesde(a, desde);
-    // Sorting waits for the last records: a day's appointments are sorted once.
-    m_porOrdenar = true;
 }
 
 void IndiceDias::actualizar() {
@@ -297,7 +285,6 @@ void IndiceDias::actualizar() {
         reconstruir(a);
         return;
     }
-    if (m_porOrdenar) ordenar();
     const auto& regs = a.registros();
     m_lecturas.resize(regs.size());
     for (const auto& c : cambios) {
@@ -430,11 +417,6 @@ void prepararIndicesDia() {
     auto renovaciones = std::async(std::launch::async, [] { indiceRenovaciones().alDia(); });
     indice().actualizar();
     renovaciones.get();
-}
-
-void adelantarIndicesDia() {
-    indice().adelantar();
-    indiceRenovaciones().adelantar();
 }
 
 const QStringList& repeticionesCita() {

@@ -29,9 +29,6 @@ QList<RegistroPtr> aniversariosDelDia(const QDate& dia);
 // Brings the indexes behind the days (appointments, tasks, anniversaries, renewals) up to date
 // with the store, the two at once: what a day page calls first.
 void prepararIndicesDia();
-// While the store is being loaded and only grows: reads the records added since the last call into
-// those indexes, leaving the rest of their work to `prepararIndicesDia`.
-void adelantarIndicesDia();
 
 // Fields of the appointment editor, in order.
 const QList<Campo>& camposCita();

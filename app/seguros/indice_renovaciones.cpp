@@ -30,48 +30,19 @@ bool IndiceRenovaciones::clienteVivo(const Almacen& a, const QString& id) {
 void IndiceRenovaciones::vaciar() {
     m_extras.clear();
     m_polizas.clear();
-    m_porMirar.clear();
     m_porCliente.clear();
     m_porClienteHecho = false;
 }
 
-void IndiceRenovaciones::leerDesde(const Almacen& a, size_t desde) {
+void IndiceRenovaciones::reconstruir(const Almacen& a) {
+    vaciar();
     const auto& regs = a.registros();
     m_polizas.resize(regs.size());
-    for (size_t pos = desde; pos < regs.size(); ++pos) {
+    for (size_t pos = 0; pos < regs.size(); ++pos) {
         Poliza p = leer(regs[pos]);
         if (p.viva) p.activa = p.base.isValid() && clienteVivo(a, regs[pos]->s("clienteId"));
         m_polizas[pos] = p;
     }
-}
-
-void IndiceRenovaciones::reconstruir(const Almacen& a) {
-    vaciar();
-    leerDesde(a, 0);
-}
-
-void IndiceRenovaciones::adelantar() {
-    const Almacen& a = Almacen::yo();
-    const size_t desde = m_seguidor.crecido(a);
-    if (desde == 0) vaciar();
-    leerDesde(a, desde);
-    for (size_t pos = desde; pos < m_polizas.size(); ++pos)
-        if (m_polizas[pos].viva && m_polizas[pos].base.isValid() && !m_polizas[pos].activa)
-            m_porMirar.push_back(pos);
-    m_activasAlDia = false;
-    m_meses.clear();
-}
-
-bool IndiceRenovaciones::mirarPendientes(const Almacen& a) {
-    if (m_porMirar.empty()) return false;
-    // The places read ahead are as they were (or the index was rebuilt, which empties this): a
-    // client found then is still there and alive.
-    const auto& regs = a.registros();
-    for (size_t pos : m_porMirar)
-        if (pos < m_polizas.size() && pos < regs.size() && m_polizas[pos].viva)
-            m_polizas[pos].activa = clienteVivo(a, regs[pos]->s("clienteId"));
-    m_porMirar.clear();
-    return true;
 }
 
 void IndiceRenovaciones::construirPorCliente(const Almacen& a) {
@@ -132,10 +103,8 @@ void IndiceRenovaciones::actualizar() {
     std::vector<SeguidorAlmacen::Cambio> cambios;
     if (!m_seguidor.seguir(a, cambios)) {
         reconstruir(a);
-    } else {
-        // Before the changes: those may be of the very clients looked for.
-        const bool mirados = mirarPendientes(a);
-        if ((cambios.empty() || !aplicar(a, cambios)) && !mirados) return;
+    } else if (cambios.empty() || !aplicar(a, cambios)) {
+        return;
     }
     m_activasAlDia = false;
     m_meses.clear();

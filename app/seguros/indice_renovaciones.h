@@ -26,10 +26,7 @@ public:
     // Up to date with the store now, so that the next query only slices.
     void alDia();
     // Whether `alDia` has nothing to do.
-    bool estaAlDia() const { return m_activasAlDia && m_porMirar.empty() && m_seguidor.alDia(Almacen::yo()); }
-    // While the store is being loaded and only grows: reads the records added since the last call,
-    // so that `alDia` is left with little to do.
-    void adelantar();
+    bool estaAlDia() const { return m_activasAlDia && m_seguidor.alDia(Almacen::yo()); }
 
 private:
     // One for every place in the store, so kept small.
@@ -58,10 +55,6 @@ private:
     std::vector<Fecha> fechasEntre(const QDate& desde, const QDate& hasta);
     void reconstruir(const Almacen& a);
     void vaciar();
-    // Reads the places from `desde` to the end.
-    void leerDesde(const Almacen& a, size_t desde);
-    // Looks again for the clients that were not found while reading ahead; whether any was.
-    bool mirarPendientes(const Almacen& a);
     bool aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
     static Poliza leer(const RegistroPtr& r);
     static bool clienteVivo(const Almacen& a, const QString& id);
@@ -70,8 +63,6 @@ private:
 
     SeguidorAlmacen m_seguidor;
     std::vector<Poliza> m_polizas; // by place in the store
-    // Policies read ahead whose client was not found (yet): it may come later in the file.
-    std::vector<size_t> m_porMirar;
     // Live policies by "clienteId", for the changes of clients: made at the first change after a
     // rebuild, since a start-up that changes nothing never needs it.
     QHash<QString, std::vector<size_t>> m_porCliente;

@@ -52,6 +52,9 @@ Section "Programa"
   ; The program, agenda_util.exe, Qt's libraries and plug-ins, translations\ and data\ (app.so
   ; and assets\).
   File /r "${ORIGEN}/*.*"
+  ; Left by versions that loaded the window and the core from libraries of their own.
+  Delete "$INSTDIR\libagenda_nucleo.dll"
+  Delete "$INSTDIR\data\ventana.so"
   ; The office's server address and key for a new agenda.
   SetOutPath "$INSTDIR\data"
   File "/oname=instalacion.json" "${INSTALACION}"

@@ -181,7 +181,7 @@ private slots:
         muchos += "]";
         QTest::newRow("muchos registros")
             << agenda(muchos.constData()) << QByteArray() << false << "principal" << 5000 << 0;
-        // Records already taken in from a file that then turns out unusable do not stay.
+        // A file that turns out unusable at its end leaves none of its records.
         QByteArray rota = agenda(muchos.constData());
         rota.chop(3);
         QTest::newRow("muchos, rota al final, con respaldo") << rota << otra << false << "respaldo" << 1 << 0;

@@ -349,49 +349,8 @@ private slots:
         QVERIFY(!idsDe(citasDelDia(QDate(2025, 6, 10))).contains(c->id));
     }
 
-    // While the agenda loads, the records are read into the indexes as they are added; whatever
-    // happens between those steps, the lists come out as from the plain walks.
-    void seSiguenMientrasLaAgendaCrece() {
-        EntornoPrueba e;
-        Almacen& a = Almacen::yo();
-        llenarAgendaAleatoria(21, 40, 300, 900);
-        adelantarIndicesDia();
-        // A place read before changes: an appointment moved, a client with policies deleted.
-        const RegistroPtr cita = a.lista("cita").first();
-        a.guardar("cita", json::object{{"titulo", "movida"}, {"fecha", "2025-03-10"}, {"hora", "07:00"}},
-                  cita->id);
-        const auto polizas = a.lista("poliza");
-        const auto conCliente = std::find_if(polizas.begin(), polizas.end(), [&](const RegistroPtr& p) {
-            const RegistroPtr c = a.porId(p->s("clienteId"));
-            return c && !c->borrado && p->s("vencimiento").size() == 10;
-        });
-        QVERIFY(conCliente != polizas.end());
-        a.borrar((*conCliente)->s("clienteId"));
-        llenarAgendaAleatoria(22, 40, 300, 900);
-        adelantarIndicesDia();
-        // Policies whose client only comes later in the file, alive or deleted.
-        const RegistroPtr tarde =
-            a.guardar("poliza", json::object{{"clienteId", "tarde"}, {"vencimiento", "2020-03-15"}});
-        const RegistroPtr tardeBorrado =
-            a.guardar("poliza", json::object{{"clienteId", "tarde-borrado"}, {"vencimiento", "2020-03-16"}});
-        llenarAgendaAleatoria(23, 20, 100, 300);
-        adelantarIndicesDia();
-        a.guardar("cliente", json::object{{"nombre", "Tardío"}}, "tarde");
-        a.guardar("cliente", json::object{{"nombre", "Ido"}}, "tarde-borrado");
-        a.borrar("tarde-borrado");
-        adelantarIndicesDia();
-        // The last records are added without a step of their own.
-        llenarAgendaAleatoria(24, 10, 50, 100);
-        prepararIndicesDia();
-        comoElRecorridoSimple();
-        QVERIFY(idsDe(citasDelDia(QDate(2025, 3, 10))).contains(cita->id));
-        const QStringList marzo = idsDe(renovacionesEntre(QDate(2025, 3, 1), QDate(2025, 3, 31)));
-        QVERIFY(marzo.contains(tarde->id + "@2025-03-15"));
-        QVERIFY(!marzo.join(' ').contains(tardeBorrado->id + "@"));
-    }
-
-    // The program's load: records are taken in and read into the indexes while the file is still
-    // being read on another thread, in a file whose policies may come before their clients.
+    // The program's load: the file read on another thread and taken whole, in a file whose
+    // policies may come before their clients; the indexes are then made once.
     void indicesDeUnaLecturaAdelantada() {
         EntornoPrueba e;
         Almacen::yo().cargar(); // a first run: the store gets its file
@@ -414,13 +373,8 @@ private slots:
 
         Almacen::reiniciar();
         Almacen::precargar(Almacen::ficheroLocal());
-        int pasos = 0;
-        Almacen::yo().cargar([&pasos] {
-            ++pasos;
-            adelantarIndicesDia();
-        });
+        Almacen::yo().cargar();
         QCOMPARE(Almacen::yo().registros().size(), registros.size());
-        QVERIFY(pasos >= 1);
         prepararIndicesDia();
         comoElRecorridoSimple();
     }

@@ -1,8 +1,8 @@
 // The real program, started and closed as a user would: it writes the agenda on close and ends
-// with 0; without one of the libraries it loads it ends with 1, leaving the agenda as it was.
+// with 0; without its application library, or with a damaged one, it ends with 1, leaving the
+// agenda as it was.
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,18 +85,15 @@ private slots:
     }
 
     void sinSusBibliotecasTerminaConUno_data() {
-        QTest::addColumn<QStringList>("copiados");
+        QTest::addColumn<QString>("vacio"); // a file left empty in place of a library
         QTest::addColumn<QString>("aviso");
-        const QString nucleo = QFileInfo(QStringLiteral(DIR_BIN "/" AGENDA_FICHERO_NUCLEO)).fileName();
-        QTest::newRow("solo el programa") << QStringList{} << QStringLiteral("data/ventana.so");
-        // The agenda is already being read when the window library turns out to be missing.
-        QTest::newRow("sin la ventana") << QStringList{nucleo} << QStringLiteral("data/ventana.so");
-        QTest::newRow("sin la aplicación") << QStringList{nucleo, QStringLiteral("data/ventana.so")}
-                                           << QStringLiteral("no se ha podido crear la ventana");
+        QTest::newRow("solo el programa") << QString() << QStringLiteral("data/app.so");
+        QTest::newRow("la aplicación dañada")
+            << QStringLiteral("data/app.so") << QStringLiteral("data/app.so");
     }
 
     void sinSusBibliotecasTerminaConUno() {
-        QFETCH(QStringList, copiados);
+        QFETCH(QString, vacio);
         QFETCH(QString, aviso);
         // The same program in a folder without some of what it loads; the agenda it finds is left
         // as it was.
@@ -104,8 +101,10 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data")));
         const QString copia = dir.path() + QStringLiteral("/agenda_quelmar");
         QVERIFY(QFile::copy(kPrograma, copia));
-        for (const QString& f : copiados)
-            QVERIFY(QFile::copy(QStringLiteral(DIR_BIN "/") + f, dir.path() + QLatin1Char('/') + f));
+        if (!vacio.isEmpty()) {
+            QFile v(dir.path() + QLatin1Char('/') + vacio);
+            QVERIFY(v.open(QIODevice::WriteOnly));
+        }
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("AgendaZizirivQuelmar")));
         const QString agenda = dir.path() + QStringLiteral("/AgendaZizirivQuelmar/agenda.json");
         const QByteArray antes = R"({"dispositivo":"pc1","cursor":5,"registros":[
@@ -120,6 +119,8 @@ private slots:
         QCOMPARE(s.estado, QProcess::NormalExit);
         QCOMPARE(s.codigo, 1);
         QVERIFY2(s.errores.contains(aviso), qPrintable(s.errores));
+        QVERIFY2(s.errores.contains(QStringLiteral("no se ha podido crear la ventana")),
+                 qPrintable(s.errores));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), antes);
         QVERIFY(!QFile::exists(agenda + QStringLiteral(".bak")));

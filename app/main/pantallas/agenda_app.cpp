@@ -5,7 +5,6 @@
 #include "configuracion/copia_agenda.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
-#include "main/arranque.h"
 #include "main/pantallas/carpeta.h"
 
 #include <QEvent>
@@ -172,8 +171,6 @@ void AgendaApp::showEvent(QShowEvent* e) {
     // is up, so that the start itself is not held (the window may be made before the agenda has
     // been read).
     if (!Almacen::yo().apartados().isEmpty()) QTimer::singleShot(0, this, &AgendaApp::avisarAgendaApartada);
-    // Shown only once its first frame is drawn: the start-up is over.
-    QTimer::singleShot(0, this, [] { terminarArranque(); });
 }
 
 void AgendaApp::paintEvent(QPaintEvent*) {

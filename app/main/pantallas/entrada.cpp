@@ -1,4 +1,5 @@
-// Entry of the application library: the engine loads data/app.so and calls these two functions.
+// Entry of the application library: the program loads data/app.so, takes the agenda through
+// `agenda_app_tomar` before anything else, and the engine then calls the other two functions.
 #include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
@@ -37,6 +38,22 @@ void mostrarVentana() {
 }
 } // namespace
 
+extern "C" AGENDA_EXPORTA int agenda_app_tomar() {
+    try {
+        switch (InstanciaUnica::yo().tomar(Almacen::ficheroLocal())) {
+        case InstanciaUnica::Inicio::primera:
+            return 1;
+        case InstanciaUnica::Inicio::otraAvisada:
+            return 0;
+        case InstanciaUnica::Inicio::otraSinRespuesta:
+            return -1;
+        }
+    } catch (...) {
+        // The application's entry takes it itself.
+    }
+    return 1;
+}
+
 extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranque) {
     if (!arranque || arranque->version != AGENDA_ABI_VERSION) {
         qWarning() << "arranque: el motor habla otra versión de la entrada";
@@ -59,16 +76,12 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
                 // first frame: drawing their letters ahead, here, slowed the read down by more than
                 // it saved the frame.)
                 g_app = new AgendaApp(argumentos);
-            },
-            // The first page needs the indexes of the days and renewals, made from every record:
-            // this core reads the records into them as they arrive, while the other one is still
-            // reading the file.
-            [] { adelantarIndicesDia(); });
+            });
         g_cargada = true;
         QObject::connect(&InstanciaUnica::yo(), &InstanciaUnica::mostrarPedido, g_app.data(), mostrarVentana);
-        // What is left of them (the last records, the order within each day) is done now, on
-        // this core and another one, before the event loop can run a thing and the desk is first
-        // laid out.
+        // The first page needs the indexes of the days and renewals, made from every record: they
+        // are made now, once, on this core and another one, before the event loop can run a thing
+        // and the desk is first laid out.
         prepararIndicesDia();
         return g_app.data();
     } catch (const std::exception& e) {
@@ -82,7 +95,6 @@ extern "C" AGENDA_EXPORTA void* agenda_app_iniciar(const AgendaArranqueC* arranq
 
 extern "C" AGENDA_EXPORTA void agenda_app_cerrar() {
     try {
-        terminarArranque();
         if (g_cargada) {
             // The screen shown may hold typing not yet in the store (a note saves 800 ms after
             // the last keystroke): it goes first, and saves as it goes, so the write below has it.
