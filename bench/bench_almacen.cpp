@@ -23,10 +23,7 @@ QTemporaryDir* g_dir = nullptr;
 
 QString agendaDe(int n) {
     const QString ruta = g_dir->path() + QStringLiteral("/agenda_%1.json").arg(n);
-    if (!QFile::exists(ruta)) {
-        QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
-                          {"generar", QString::number(n), ruta, "--semilla", "11"});
-    }
+    generarAgenda(ruta, n, 11);
     return ruta;
 }
 
@@ -141,28 +138,27 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     g_dir = &dir;
     qputenv("HOME", QFile::encodeName(dir.path()));
-    benchmark::Initialize(&argc, argv);
-    Medianas informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-    auto t = [&](const std::string& n) { return informe.mediana(n).value_or(0); };
-    for (const char* n : {"10000", "100000"}) {
-        const std::string s(n);
-        std::printf("\n== %s registros (medianas) ==\n", n);
-        std::printf("cargar / parseo crudo          = %.2f  (objetivo <= 2.5)\n",
-                    t("BM_Cargar/" + s) / t("BM_ParseoCrudo/" + s));
-        std::printf("instantánea (hilo de la UI)    = %.3f ms  (objetivo <= 2 ms a 100k)\n",
-                    t("BM_Instantanea/" + s + "/iterations:30") / 1000.0);
-        std::printf("guardar / escritura cruda      = %.2f  (objetivo <= 3)\n",
-                    t("BM_GuardarCompleto/" + s) / t("BM_EscrituraCruda/" + s));
-    }
-    const QString ruta = agendaDe(100000);
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {"--memoria", ruta});
-    p.waitForFinished(120000);
-    const double picoKb = p.readAllStandardOutput().trimmed().toDouble();
-    const double ficheroKb = double(QFileInfo(ruta).size()) / 1024.0;
-    std::printf("memoria pico tras cargar 100k  = %.0f MiB, fichero %.0f MiB, razón %.2f  (objetivo <= 4)\n",
-                picoKb / 1024, ficheroKb / 1024, picoKb / ficheroKb);
-    benchmark::Shutdown();
+    correrBancos(&argc, argv, [](const Medianas& informe) {
+        auto t = [&](const std::string& n) { return informe.mediana(n).value_or(0); };
+        for (const char* n : {"10000", "100000"}) {
+            const std::string s(n);
+            std::printf("\n== %s registros (medianas) ==\n", n);
+            std::printf("cargar / parseo crudo          = %.2f  (objetivo <= 2.5)\n",
+                        t("BM_Cargar/" + s) / t("BM_ParseoCrudo/" + s));
+            std::printf("instantánea (hilo de la UI)    = %.3f ms  (objetivo <= 2 ms a 100k)\n",
+                        t("BM_Instantanea/" + s + "/iterations:30") / 1000.0);
+            std::printf("guardar / escritura cruda      = %.2f  (objetivo <= 3)\n",
+                        t("BM_GuardarCompleto/" + s) / t("BM_EscrituraCruda/" + s));
+        }
+        const QString ruta = agendaDe(100000);
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {"--memoria", ruta});
+        p.waitForFinished(120000);
+        const double picoKb = p.readAllStandardOutput().trimmed().toDouble();
+        const double ficheroKb = double(QFileInfo(ruta).size()) / 1024.0;
+        std::printf(
+            "memoria pico tras cargar 100k  = %.0f MiB, fichero %.0f MiB, razón %.2f  (objetivo <= 4)\n",
+            picoKb / 1024, ficheroKb / 1024, picoKb / ficheroKb);
+    });
     return 0;
 }

@@ -38,11 +38,7 @@ void cargar(int registros) {
     a.entorno.reset();
     a.entorno =
         std::make_unique<EntornoPrueba>(QDateTime(QDate(2026, 6, 1), QTime(9, 0)).toMSecsSinceEpoch());
-    if (!QFile::exists(fichero)) {
-        const int rc = QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
-                                         {QStringLiteral("generar"), QString::number(registros), fichero});
-        if (rc != 0) std::fprintf(stderr, "agenda_util generar ha fallado (%d)\n", rc);
-    }
+    generarAgenda(fichero, registros);
     Almacen::yo().cargarDe(fichero);
     a.fichero = fichero;
 }
@@ -202,7 +198,6 @@ void ratios(const Medianas& m) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     {
         // The first search after loading builds every client's texts: once per run of the program.
         cargarBusqueda();
@@ -215,10 +210,7 @@ int main(int argc, char** argv) {
         std::printf("First search after loading: %lld ms; first month of renewals: %lld ms\n",
                     static_cast<long long>(busqueda), static_cast<long long>(t.elapsed()));
     }
-    Medianas informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-    ratios(informe);
+    correrBancos(&argc, argv, ratios);
     agenda().entorno.reset();
-    benchmark::Shutdown();
     return 0;
 }

@@ -41,12 +41,7 @@ void cargar() {
     entorno() =
         std::make_unique<EntornoPrueba>(QDateTime(QDate(2026, 6, 1), QTime(9, 0)).toMSecsSinceEpoch());
     const QString fichero = QStringLiteral("/tmp/bench_secciones_%1.json").arg(kPorSeccion);
-    if (!QFile::exists(fichero)) {
-        const int rc = QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
-                                         {QStringLiteral("generar"), QStringLiteral("0"), fichero,
-                                          QStringLiteral("--secciones"), QString::number(kPorSeccion)});
-        if (rc != 0) std::fprintf(stderr, "agenda_util generar ha fallado (%d)\n", rc);
-    }
+    generarAgenda(fichero, 0, 1, kPorSeccion);
     Almacen::yo().cargarDe(fichero);
     for (const char* t : kTipos)
         std::printf("%s: %lld\n", t, static_cast<long long>(Almacen::yo().lista(QLatin1String(t)).size()));
@@ -224,12 +219,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     instalarTraducciones();
     cargarFuenteIconos();
-    benchmark::Initialize(&argc, argv);
     cargar();
-    Medianas informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-    ratios(informe);
+    correrBancos(&argc, argv, ratios);
     entorno().reset();
-    benchmark::Shutdown();
     return 0;
 }
