@@ -23,10 +23,7 @@ QTemporaryDir* g_dir = nullptr;
 
 QString agendaDe(int n) {
     const QString ruta = g_dir->path() + QStringLiteral("/agenda_%1.json").arg(n);
-    if (!QFile::exists(ruta)) {
-        QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
-                          {"generar", QString::number(n), ruta, "--semilla", "11"});
-    }
+    generarAgenda(ruta, n, 11);
     return ruta;
 }
 
@@ -36,29 +33,30 @@ QByteArray leer(const QString& ruta) {
     return f.readAll();
 }
 
-// The reference of loading: Boost.JSON's own parse of the same bytes into a bump allocator, as
-// the loader's values go into one arena.
-void BM_ParseoCrudo(benchmark::State& st) {
-    const QByteArray bytes = leer(agendaDe(int(st.range(0))));
-    for (auto _ : st) {
-        json::monotonic_resource mr;
-        json::value v = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), &mr);
-        benchmark::DoNotOptimize(v);
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * bytes.size());
-}
+// Per size: the reference of loading, Boost.JSON's own parse of the same bytes into a bump
+// allocator (as the loader's values go into one arena), then the load of the file.
+std::map<int, Alternadas> g_carga;
+// Per size: the reference of saving, the same bytes written raw with fsync, then a full save.
+std::map<int, Alternadas> g_guardado;
 
 void BM_Cargar(benchmark::State& st) {
     const QString ruta = agendaDe(int(st.range(0)));
-    const qint64 tam = QFileInfo(ruta).size();
+    const QByteArray bytes = leer(ruta);
+    Alternadas& pares = g_carga[int(st.range(0))];
     for (auto _ : st) {
-        st.PauseTiming();
         Almacen::reiniciar();
-        st.ResumeTiming();
-        Almacen::yo().cargarDe(ruta);
-        benchmark::DoNotOptimize(Almacen::yo().registros().size());
+        st.SetIterationTime(pares.medir(
+            [&] {
+                json::monotonic_resource mr;
+                json::value v = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), &mr);
+                benchmark::DoNotOptimize(v);
+            },
+            [&] {
+                Almacen::yo().cargarDe(ruta);
+                benchmark::DoNotOptimize(Almacen::yo().registros().size());
+            }));
     }
-    st.SetBytesProcessed(int64_t(st.iterations()) * tam);
+    st.SetBytesProcessed(int64_t(st.iterations()) * bytes.size());
     Almacen::reiniciar();
 }
 
@@ -77,47 +75,52 @@ void BM_Instantanea(benchmark::State& st) {
     Almacen::reiniciar();
 }
 
-void BM_EscrituraCruda(benchmark::State& st) {
-    const QByteArray bytes = leer(agendaDe(int(st.range(0))));
-    QTemporaryDir destino;
-    const QByteArray ruta = QFile::encodeName(destino.path() + "/crudo.json");
-    for (auto _ : st) {
-        const int fd = ::open(ruta.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        size_t hecho = 0;
-        while (hecho < size_t(bytes.size()))
-            hecho += size_t(::write(fd, bytes.constData() + hecho, size_t(bytes.size()) - hecho));
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 void BM_GuardarCompleto(benchmark::State& st) {
     const QString ruta = agendaDe(int(st.range(0)));
+    const QByteArray bytes = leer(ruta);
     QTemporaryDir destino;
+    const QByteArray crudo = QFile::encodeName(destino.path() + "/crudo.json");
     Almacen::reiniciar();
     Almacen::yo().cargarDe(ruta);
     InstantaneaAgenda a;
     a.fichero = destino.path() + "/agenda.json";
     a.dispositivo = Almacen::yo().dispositivo();
     a.registros = Almacen::yo().registros();
+    Alternadas& pares = g_guardado[int(st.range(0))];
     for (auto _ : st) {
-        QString error;
-        if (!guardarInstantanea(a, &error)) st.SkipWithError("escritura fallida");
+        bool ok = true;
+        st.SetIterationTime(pares.medir(
+            [&] {
+                const int fd = ::open(crudo.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                size_t hecho = 0;
+                while (hecho < size_t(bytes.size()))
+                    hecho += size_t(::write(fd, bytes.constData() + hecho, size_t(bytes.size()) - hecho));
+                ::fsync(fd);
+                ::close(fd);
+            },
+            [&] {
+                QString error;
+                ok = guardarInstantanea(a, &error);
+            }));
+        if (!ok) st.SkipWithError("escritura fallida");
     }
     Almacen::reiniciar();
 }
 
-// Several repetitions of several iterations each, so that every ratio is one of medians.
-BENCHMARK(BM_ParseoCrudo)->Arg(10000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cargar)->Arg(10000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+// Several repetitions of several iterations each; every ratio is one of the medians of the pairs.
+BENCHMARK(BM_Cargar)->Arg(10000)->Arg(100000)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Instantanea)
     ->Arg(10000)
     ->Arg(100000)
     ->Iterations(30)
     ->Repetitions(3)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EscrituraCruda)->Arg(10000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GuardarCompleto)->Arg(10000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuardarCompleto)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Peak memory must be measured in a process that does nothing else: a child loads the file.
 int memoriaHijo(const char* ruta) {
@@ -141,28 +144,29 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     g_dir = &dir;
     qputenv("HOME", QFile::encodeName(dir.path()));
-    benchmark::Initialize(&argc, argv);
-    Medianas informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-    auto t = [&](const std::string& n) { return informe.mediana(n).value_or(0); };
-    for (const char* n : {"10000", "100000"}) {
-        const std::string s(n);
-        std::printf("\n== %s registros (medianas) ==\n", n);
-        std::printf("cargar / parseo crudo          = %.2f  (objetivo <= 2.5)\n",
-                    t("BM_Cargar/" + s) / t("BM_ParseoCrudo/" + s));
-        std::printf("instantánea (hilo de la UI)    = %.3f ms  (objetivo <= 2 ms a 100k)\n",
-                    t("BM_Instantanea/" + s + "/iterations:30") / 1000.0);
-        std::printf("guardar / escritura cruda      = %.2f  (objetivo <= 3)\n",
-                    t("BM_GuardarCompleto/" + s) / t("BM_EscrituraCruda/" + s));
-    }
-    const QString ruta = agendaDe(100000);
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {"--memoria", ruta});
-    p.waitForFinished(120000);
-    const double picoKb = p.readAllStandardOutput().trimmed().toDouble();
-    const double ficheroKb = double(QFileInfo(ruta).size()) / 1024.0;
-    std::printf("memoria pico tras cargar 100k  = %.0f MiB, fichero %.0f MiB, razón %.2f  (objetivo <= 4)\n",
-                picoKb / 1024, ficheroKb / 1024, picoKb / ficheroKb);
-    benchmark::Shutdown();
+    correrBancos(&argc, argv, [](const Medianas& informe) {
+        auto t = [&](const std::string& n) { return informe.mediana(n).value_or(0); };
+        for (const char* n : {"10000", "100000"}) {
+            const std::string s(n);
+            std::printf("\n== %s registros (medianas) ==\n", n);
+            const Alternadas& carga = g_carga[std::stoi(s)];
+            const Alternadas& guardado = g_guardado[std::stoi(s)];
+            std::printf("cargar / parseo crudo          = %.2f  (%.1f / %.1f ms; objetivo <= 2.5)\n",
+                        carga.razon(), carga.medidaMs(), carga.referenciaMs());
+            std::printf("instantánea (hilo de la UI)    = %.3f ms  (objetivo <= 2 ms a 100k)\n",
+                        t("BM_Instantanea/" + s + "/iterations:30") / 1000.0);
+            std::printf("guardar / escritura cruda      = %.2f  (%.1f / %.1f ms; objetivo <= 3)\n",
+                        guardado.razon(), guardado.medidaMs(), guardado.referenciaMs());
+        }
+        const QString ruta = agendaDe(100000);
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {"--memoria", ruta});
+        p.waitForFinished(120000);
+        const double picoKb = p.readAllStandardOutput().trimmed().toDouble();
+        const double ficheroKb = double(QFileInfo(ruta).size()) / 1024.0;
+        std::printf(
+            "memoria pico tras cargar 100k  = %.0f MiB, fichero %.0f MiB, razón %.2f  (objetivo <= 4)\n",
+            picoKb / 1024, ficheroKb / 1024, picoKb / ficheroKb);
+    });
     return 0;
 }

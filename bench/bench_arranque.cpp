@@ -16,6 +16,7 @@
 // a minute apart. That in-process load is still measured and its ratio printed, for comparison.
 #include "datos/almacen.h"
 #include "main/arranque.h"
+#include "medianas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,12 +61,7 @@ Fixture& fixture() {
             f.ok = QFile::copy(qEnvironmentVariable("AGENDA_BENCH_FIXTURE"), f.original);
             return f;
         }
-        QProcess g;
-        g.start(kBin + QStringLiteral("/agenda_util"),
-                {QStringLiteral("generar"), QString::number(n), f.original, QStringLiteral("--semilla"),
-                 QStringLiteral("7")});
-        f.ok = g.waitForFinished(600000) && g.exitCode() == 0;
-        if (!f.ok) std::fprintf(stderr, "no se ha podido generar la agenda\n");
+        f.ok = generarAgenda(f.original, n, 7);
         return f;
     }();
     return f;
@@ -219,41 +215,42 @@ int main(int argc, char** argv) {
         qputenv("AGENDA_BENCH_FIXTURE", argv[2]);
         return picoDelPrograma();
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (!g_cargaNueva.empty() && g_cargaNueva.size() == g_arranque.size()) {
-        std::vector<double> razones;
-        for (size_t k = 0; k < g_arranque.size(); ++k)
-            razones.push_back(g_arranque[k] / g_cargaNueva[k]);
-        std::sort(razones.begin(), razones.end());
-        std::printf(
-            "mediana de la carga en un proceso nuevo: %.1f ms; del arranque hasta el primer fotograma: "
-            "%.1f ms; arranque/carga = %.2f (mediana de %zu pares, cuartiles %.2f y %.2f; objetivo <= "
-            "2)\n",
-            mediana(g_cargaNueva) * 1e3, mediana(g_arranque) * 1e3, mediana(razones), razones.size(),
-            razones[razones.size() / 4], razones[razones.size() * 3 / 4]);
-    }
-    if (!g_carga.empty() && !g_arranque.empty())
-        std::printf("mediana de la carga repetida en este proceso: %.1f ms; arranque/esa carga = %.2f (solo "
-                    "como comparación)\n",
-                    mediana(g_carga) * 1e3, mediana(g_arranque) / mediana(g_carga));
-    if (fixture().ok) {
-        // Three runs; the median peak is reported.
-        std::vector<double> picos;
-        for (int k = 0; k < 3; ++k) {
-            QProcess p;
-            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--pico"), fixture().original});
-            p.waitForFinished(240000);
-            const double kb = p.readAllStandardOutput().trimmed().toDouble();
-            if (kb > 0) picos.push_back(kb);
-        }
-        const double ficheroKb = double(QFileInfo(fixture().original).size()) / 1024.0;
-        if (!picos.empty())
+    correrBancos(&argc, argv, [](const Medianas&) {
+        if (!g_cargaNueva.empty() && g_cargaNueva.size() == g_arranque.size()) {
+            std::vector<double> razones;
+            for (size_t k = 0; k < g_arranque.size(); ++k)
+                razones.push_back(g_arranque[k] / g_cargaNueva[k]);
+            std::sort(razones.begin(), razones.end());
             std::printf(
-                "memoria pico del programa entero (arranque, primer fotograma, cierre con guardado) = "
-                "%.0f MiB, fichero %.0f MiB, razón %.2f (objetivo <= 4)\n",
-                mediana(picos) / 1024, ficheroKb / 1024, mediana(picos) / ficheroKb);
-    }
-    benchmark::Shutdown();
+                "mediana de la carga en un proceso nuevo: %.1f ms; del arranque hasta el primer fotograma: "
+                "%.1f ms; arranque/carga = %.2f (mediana de %zu pares, cuartiles %.2f y %.2f; objetivo <= "
+                "2)\n",
+                mediana(g_cargaNueva) * 1e3, mediana(g_arranque) * 1e3, mediana(razones), razones.size(),
+                razones[razones.size() / 4], razones[razones.size() * 3 / 4]);
+        }
+        if (!g_carga.empty() && !g_arranque.empty())
+            std::printf(
+                "mediana de la carga repetida en este proceso: %.1f ms; arranque/esa carga = %.2f (solo "
+                "como comparación)\n",
+                mediana(g_carga) * 1e3, mediana(g_arranque) / mediana(g_carga));
+        if (fixture().ok) {
+            // Three runs; the median peak is reported.
+            std::vector<double> picos;
+            for (int k = 0; k < 3; ++k) {
+                QProcess p;
+                p.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--pico"), fixture().original});
+                p.waitForFinished(240000);
+                const double kb = p.readAllStandardOutput().trimmed().toDouble();
+                if (kb > 0) picos.push_back(kb);
+            }
+            const double ficheroKb = double(QFileInfo(fixture().original).size()) / 1024.0;
+            if (!picos.empty())
+                std::printf(
+                    "memoria pico del programa entero (arranque, primer fotograma, cierre con guardado) = "
+                    "%.0f MiB, fichero %.0f MiB, razón %.2f (objetivo <= 4)\n",
+                    mediana(picos) / 1024, ficheroKb / 1024, mediana(picos) / ficheroKb);
+        }
+    });
     return 0;
 }

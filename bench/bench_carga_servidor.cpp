@@ -4,6 +4,7 @@
 // failed passes, and versions lost (what the service and every computer hold at the end against
 // the newest version of every record ever sent).
 #include "base/json.h"
+#include "medianas.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -191,8 +192,6 @@ BENCHMARK(BM_CargaServidor)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTim
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    correrBancos(&argc, argv);
     return 0;
 }

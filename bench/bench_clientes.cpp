@@ -80,14 +80,7 @@ Mesa& mesa() {
                           ? qEnvironmentVariableIntValue("AGENDA_BENCH_REGISTROS")
                           : 100000;
         const QString fichero = m.dir.filePath(QStringLiteral("agenda.json"));
-        QProcess g;
-        g.start(QStringLiteral(DIR_BIN) + QStringLiteral("/agenda_util"),
-                {QStringLiteral("generar"), QString::number(n), fichero, QStringLiteral("--semilla"),
-                 QStringLiteral("7")});
-        if (!g.waitForFinished(600000) || g.exitCode() != 0) {
-            std::fprintf(stderr, "no se ha podido generar la agenda\n");
-            return m;
-        }
+        if (!generarAgenda(fichero, n, 7)) return m;
         Almacen::yo().cargarDe(fichero);
         Almacen::yo().guardarConfig({{"avisoAlAbrir", false}});
         Almacen::yo().guardarLocal(QStringLiteral("carpetaBase"), m.dir.filePath(QStringLiteral("Clientes")));
@@ -403,54 +396,52 @@ int main(int argc, char** argv) {
     QTemporaryDir datos;
     qputenv("APPDATA", QFile::encodeName(datos.path()));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     if (mesa().ok) {
         Nav::yo().ir(QStringLiteral("clientes"));
         asentar();
     }
-    Medianas informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-
-    const auto med = [&](const std::string& n) {
-        return informe.mediana(n).value_or(informe.mediana(n + "/manual_time").value_or(-1));
-    };
-    const double tecla = med("BM_TeclaEnLaBusqueda/iterations:120");
-    const double ref = med("BM_TeclaReferencia/iterations:30");
-    const double pintar = med("BM_PintarSinCambios");
-    const double ficha = med("BM_AbrirFicha/iterations:40");
-    const double fichaNueva = med("BM_AbrirFichaNueva/iterations:40");
-    const double pagina = med("BM_DesplazarUnaPagina");
-    std::printf("\nMedianas (mismo proceso):\n");
-    std::printf(
-        "  tecla en la búsqueda, hasta la ventana pintada  %8.2f ms  (%.0f %% de 16 ms; algoritmo llano "
-        "%.2f ms, x%.1f; pintar sin cambios %.2f ms, x%.2f)\n",
-        tecla, tecla / 16 * 100, ref, ref / tecla, pintar, tecla / pintar);
-    std::printf(
-        "      CPU del hilo de la ventana                  %8.2f ms  (pintar sin cambios %.2f ms, x%.2f)\n",
-        medianaCpu("tecla"), medianaCpu("pintar"), medianaCpu("tecla") / medianaCpu("pintar"));
-    // An opening of a file: its time to the painted window, then its window thread's CPU.
-    const auto filaFicha = [&](const char* que, double ms, const char* cpu) {
-        std::printf("  %-47s %8.2f ms  (%.0f %% de 16 ms; x%.2f pintar sin cambios)\n", que, ms,
-                    ms / 16 * 100, ms / pintar);
+    correrBancos(&argc, argv, [](const Medianas& informe) {
+        const auto med = [&](const std::string& n) {
+            return informe.mediana(n).value_or(informe.mediana(n + "/manual_time").value_or(-1));
+        };
+        const double tecla = med("BM_TeclaEnLaBusqueda/iterations:120");
+        const double ref = med("BM_TeclaReferencia/iterations:30");
+        const double pintar = med("BM_PintarSinCambios");
+        const double ficha = med("BM_AbrirFicha/iterations:40");
+        const double fichaNueva = med("BM_AbrirFichaNueva/iterations:40");
+        const double pagina = med("BM_DesplazarUnaPagina");
+        std::printf("\nMedianas (mismo proceso):\n");
         std::printf(
-            "      CPU del hilo de la ventana                  %8.2f ms  (x%.2f pintar sin cambios)\n",
-            medianaCpu(cpu), medianaCpu(cpu) / medianaCpu("pintar"));
-    };
-    filaFicha("abrir una ficha, hasta la ventana pintada", ficha, "ficha");
-    filaFicha("abrir la ficha de otro cliente cada vez", fichaNueva, "fichaNueva");
-    std::printf("  desplazar la lista una página                   %8.2f ms  (x%.2f pintar sin cambios)\n",
-                pagina, pagina / pintar);
-    if (mesa().ok) {
-        const Copia c = medirCopia();
+            "  tecla en la búsqueda, hasta la ventana pintada  %8.2f ms  (%.0f %% de 16 ms; algoritmo llano "
+            "%.2f ms, x%.1f; pintar sin cambios %.2f ms, x%.2f)\n",
+            tecla, tecla / 16 * 100, ref, ref / tecla, pintar, tecla / pintar);
+        std::printf("      CPU del hilo de la ventana                  %8.2f ms  (pintar sin cambios %.2f "
+                    "ms, x%.2f)\n",
+                    medianaCpu("tecla"), medianaCpu("pintar"), medianaCpu("tecla") / medianaCpu("pintar"));
+        // An opening of a file: its time to the painted window, then its window thread's CPU.
+        const auto filaFicha = [&](const char* que, double ms, const char* cpu) {
+            std::printf("  %-47s %8.2f ms  (%.0f %% de 16 ms; x%.2f pintar sin cambios)\n", que, ms,
+                        ms / 16 * 100, ms / pintar);
+            std::printf(
+                "      CPU del hilo de la ventana                  %8.2f ms  (x%.2f pintar sin cambios)\n",
+                medianaCpu(cpu), medianaCpu(cpu) / medianaCpu("pintar"));
+        };
+        filaFicha("abrir una ficha, hasta la ventana pintada", ficha, "ficha");
+        filaFicha("abrir la ficha de otro cliente cada vez", fichaNueva, "fichaNueva");
         std::printf(
-            "  copia de 20 ficheros (500 MB): %d copiados en %.0f ms; espera máxima del bucle %.1f ms "
-            "(objetivo <= 50 ms, %.0f %%); la misma copia en el hilo de la ventana %.0f ms (x%.0f)\n",
-            c.copiados, c.duracionMs, c.esperaMaxMs, c.esperaMaxMs / 50 * 100, c.bloqueoMs,
-            c.esperaMaxMs > 0 ? c.bloqueoMs / c.esperaMaxMs : 0.0);
-    }
+            "  desplazar la lista una página                   %8.2f ms  (x%.2f pintar sin cambios)\n",
+            pagina, pagina / pintar);
+        if (mesa().ok) {
+            const Copia c = medirCopia();
+            std::printf(
+                "  copia de 20 ficheros (500 MB): %d copiados en %.0f ms; espera máxima del bucle %.1f ms "
+                "(objetivo <= 50 ms, %.0f %%); la misma copia en el hilo de la ventana %.0f ms (x%.0f)\n",
+                c.copiados, c.duracionMs, c.esperaMaxMs, c.esperaMaxMs / 50 * 100, c.bloqueoMs,
+                c.esperaMaxMs > 0 ? c.bloqueoMs / c.esperaMaxMs : 0.0);
+        }
+    });
     QThreadPool::globalInstance()->waitForDone();
     mesa().app.reset();
     Almacen::reiniciar();
-    benchmark::Shutdown();
     return 0;
 }

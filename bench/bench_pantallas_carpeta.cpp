@@ -5,12 +5,13 @@
 //
 // One iteration: a record is saved (the store announces it), the desk refreshes the top bar, the
 // tab strip and the tab's screen, and the whole window is painted synchronously. The reference is
-// the same paint without any change, measured in the same run.
+// the same paint without any change, timed in turn with each change.
 #include "datos/almacen.h"
 #include "main/pantallas/agenda_app.h"
 #include "main/pantallas/carpeta.h"
 #include "main/pantallas/pestanas.h"
 #include "marco/nav.h"
+#include "medianas.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,14 +38,7 @@ Mesa& mesa() {
                           ? qEnvironmentVariableIntValue("AGENDA_BENCH_REGISTROS")
                           : 100000;
         const QString fichero = m.dir.filePath(QStringLiteral("agenda.json"));
-        QProcess g;
-        g.start(QStringLiteral(DIR_BIN) + QStringLiteral("/agenda_util"),
-                {QStringLiteral("generar"), QString::number(n), fichero, QStringLiteral("--semilla"),
-                 QStringLiteral("7")});
-        if (!g.waitForFinished(600000) || g.exitCode() != 0) {
-            std::fprintf(stderr, "no se ha podido generar la agenda\n");
-            return m;
-        }
+        if (!generarAgenda(fichero, n, 7)) return m;
         Almacen::yo().cargarDe(fichero);
         // No reminder dialog may stand in front of the desk while it is measured.
         Almacen::yo().guardarConfig({{"avisoAlAbrir", false}});
@@ -61,7 +55,8 @@ Mesa& mesa() {
 }
 
 const char* kPestanas[] = {"agenda", "clientes", "polizas", "renovaciones"};
-std::map<std::string, double> g_cambio, g_referencia;
+// Per tab: painting the desk unchanged, then a change of one record and its repaint.
+std::map<std::string, Alternadas> g_pares;
 
 void irA(const char* id) {
     Nav::yo().ir(QString::fromUtf8(id));
@@ -75,43 +70,22 @@ void BM_RedibujoTrasUnCambio(benchmark::State& state) {
     const char* id = kPestanas[state.range(0)];
     irA(id);
     Carpeta* c = mesa().app->carpeta();
+    Alternadas& pares = g_pares[id];
     int k = 0;
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        Almacen::yo().guardar(QStringLiteral("cita"),
-                              {{"titulo", aJ(QStringLiteral("Visita %1").arg(++k))}, {"fecha", "2026-06-01"}},
-                              QStringLiteral("cita-bench"));
-        QApplication::sendPostedEvents();
-        c->repaint();
-        const double s = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(s);
-        total += s;
-    }
-    g_cambio[id] = total / double(state.iterations());
+    for (auto _ : state)
+        state.SetIterationTime(pares.medir([c] { c->repaint(); },
+                                           [c, &k] {
+                                               Almacen::yo().guardar(
+                                                   QStringLiteral("cita"),
+                                                   {{"titulo", aJ(QStringLiteral("Visita %1").arg(++k))},
+                                                    {"fecha", "2026-06-01"}},
+                                                   QStringLiteral("cita-bench"));
+                                               QApplication::sendPostedEvents();
+                                               c->repaint();
+                                           }));
     state.SetLabel(id);
 }
 
-void BM_PintarSinCambios(benchmark::State& state) {
-    if (!mesa().ok) return state.SkipWithError("sin agenda");
-    const char* id = kPestanas[state.range(0)];
-    irA(id);
-    Carpeta* c = mesa().app->carpeta();
-    double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        c->repaint();
-        const double s = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(s);
-        total += s;
-    }
-    g_referencia[id] = total / double(state.iterations());
-    state.SetLabel(id);
-}
-
-BENCHMARK(BM_PintarSinCambios)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedibujoTrasUnCambio)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -121,14 +95,13 @@ int main(int argc, char** argv) {
     QTemporaryDir datos;
     qputenv("APPDATA", QFile::encodeName(datos.path()));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [id, s] : g_cambio)
-        std::printf("%-13s redibujo tras un cambio %.2f ms (objetivo <= 16 ms, %.0f %% del objetivo); "
-                    "pintar sin cambios %.2f ms\n",
-                    id.c_str(), s * 1e3, s * 1e3 / 16 * 100, g_referencia[id] * 1e3);
+    correrBancos(&argc, argv, [](const Medianas&) {
+        for (const auto& [id, p] : g_pares)
+            std::printf("%-13s redibujo tras un cambio %.2f ms (objetivo <= 16 ms, %.0f %% del objetivo); "
+                        "pintar sin cambios %.2f ms (medianas de %zu pares alternados)\n",
+                        id.c_str(), p.medidaMs(), p.medidaMs() / 16 * 100, p.referenciaMs(), p.pares());
+    });
     mesa().app.reset();
     Almacen::reiniciar();
-    benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "comun/pantallas/pagina.h"
 #include "comun/pantallas/rayado.h"
 #include "comun/pantallas/recursos.h"
+#include "medianas.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -142,8 +143,6 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     instalarTraducciones();
     cargarFuenteIconos();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    correrBancos(&argc, argv);
     return 0;
 }

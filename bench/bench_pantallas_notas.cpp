@@ -165,12 +165,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     instalarTraducciones();
     cargarFuenteIconos();
-    benchmark::Initialize(&argc, argv);
-    Medianas informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-    ratios(informe);
+    correrBancos(&argc, argv, ratios);
     escena().ventana.reset();
     escena().entorno.reset();
-    benchmark::Shutdown();
     return 0;
 }

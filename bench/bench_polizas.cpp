@@ -34,11 +34,7 @@ std::unique_ptr<EntornoPrueba>& entorno() {
 void cargar() {
     entorno() = std::make_unique<EntornoPrueba>(QDateTime(kHoy, QTime(9, 0)).toMSecsSinceEpoch());
     const QString fichero = QStringLiteral("/tmp/bench_agenda_%1.json").arg(kRegistros);
-    if (!QFile::exists(fichero)) {
-        const int rc = QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
-                                         {QStringLiteral("generar"), QString::number(kRegistros), fichero});
-        if (rc != 0) std::fprintf(stderr, "agenda_util generar ha fallado (%d)\n", rc);
-    }
+    generarAgenda(fichero, kRegistros);
     Almacen::yo().cargarDe(fichero);
     Almacen::yo().guardarConfig({{"diasAviso", 90}});
     std::printf("Agenda: %lld clientes, %lld pólizas\n",
@@ -204,12 +200,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     instalarTraducciones();
     cargarFuenteIconos();
-    benchmark::Initialize(&argc, argv);
     cargar();
-    Medianas informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-    ratios(informe);
+    correrBancos(&argc, argv, ratios);
     entorno().reset();
-    benchmark::Shutdown();
     return 0;
 }

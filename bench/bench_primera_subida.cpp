@@ -4,6 +4,8 @@
 // same run (target: the program's pass <= 3 x curl's).
 #include "base/json.h"
 #include "datos/almacen.h"
+#include "base/json.h"
+#include "medianas.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -132,11 +134,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString agenda = dir.filePath(QStringLiteral("generada/agenda.json"));
-    if (QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
-                          {"generar", QString::number(kRegistros), agenda, "--semilla", "11"}) != 0) {
-        std::fprintf(stderr, "no se ha podido generar la agenda\n");
-        return 1;
-    }
+    if (!generarAgenda(agenda, kRegistros, 11)) return 1;
 
     std::vector<double> programa, curl;
     QByteArray cuerpo;

@@ -38,11 +38,7 @@ void cargar(int registros) {
     a.entorno.reset();
     a.entorno =
         std::make_unique<EntornoPrueba>(QDateTime(QDate(2026, 6, 1), QTime(9, 0)).toMSecsSinceEpoch());
-    if (!QFile::exists(fichero)) {
-        const int rc = QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
-                                         {QStringLiteral("generar"), QString::number(registros), fichero});
-        if (rc != 0) std::fprintf(stderr, "agenda_util generar ha fallado (%d)\n", rc);
-    }
+    generarAgenda(fichero, registros);
     Almacen::yo().cargarDe(fichero);
     a.fichero = fichero;
 }
@@ -83,126 +79,137 @@ void cambiarUnaCita() {
     a.guardar(QStringLiteral("cita"), d, c->id);
 }
 
-template <typename F> void buscar(benchmark::State& st, F&& f, bool cambiar) {
+// Each rule is timed in pairs with its plain algorithm (tests/apoyo/referencias) on the same
+// store: the reference, then the rule (after a change of one record for the "TrasCambio" ones).
+// The plain algorithms take up to thousands of times longer (the grid 1.5 s), so the number of
+// pairs is fixed.
+std::map<std::string, Alternadas> g_pares;
+constexpr int kPares = 5; // per repetition: 15 pairs of each
+
+template <typename F, typename R>
+void enPares(benchmark::State& st, const std::string& nombre, F&& regla, R&& referencia, void (*cambio)()) {
+    Alternadas& pares = g_pares[nombre];
+    for (auto _ : st)
+        st.SetIterationTime(pares.medir(referencia, [&] {
+            if (cambio) cambio();
+            regla();
+        }));
+}
+
+void buscar(benchmark::State& st, bool cambiar) {
     cargarBusqueda();
     const QString q = consultas().value(int(st.range(0)));
     st.SetLabel(q.toStdString());
-    qsizetype n = 0;
-    for (auto _ : st) {
-        if (cambiar) cambiarUnCliente();
-        n = f(q).size();
-    }
+    qsizetype n = 0, m = 0;
+    enPares(
+        st, (cambiar ? "BM_BuscarTrasCambio/" : "BM_Buscar/") + std::to_string(st.range(0)),
+        [&] { n = buscarClientes(q).size(); }, [&] { m = referencia::buscarClientes(q).size(); },
+        cambiar ? cambiarUnCliente : nullptr);
     st.counters["clientes"] = double(n);
+    if (n != m) st.SkipWithError("la búsqueda y su referencia no dan los mismos clientes");
 }
 
 void BM_Buscar(benchmark::State& st) {
-    buscar(st, buscarClientes, false);
+    buscar(st, false);
 }
 void BM_BuscarTrasCambio(benchmark::State& st) {
-    buscar(st, buscarClientes, true);
-}
-void BM_BuscarReferencia(benchmark::State& st) {
-    buscar(st, referencia::buscarClientes, false);
+    buscar(st, true);
 }
 
-template <typename F> void renovacionesMes(benchmark::State& st, F&& f, bool cambiar) {
+void renovacionesMes(benchmark::State& st, bool cambiar) {
     cargarBusqueda();
-    qsizetype n = 0;
-    for (auto _ : st) {
-        if (cambiar) cambiarUnCliente();
-        n = f(QDate(2026, 7, 1), QDate(2026, 7, 31)).size();
-    }
+    const QDate desde(2026, 7, 1), hasta(2026, 7, 31);
+    qsizetype n = 0, m = 0;
+    enPares(
+        st, cambiar ? "BM_RenovacionesMesTrasCambio" : "BM_RenovacionesMes",
+        [&] { n = renovacionesEntre(desde, hasta).size(); },
+        [&] { m = referencia::renovacionesEntre(desde, hasta).size(); },
+        cambiar ? cambiarUnCliente : nullptr);
     st.counters["renovaciones"] = double(n);
+    if (n != m) st.SkipWithError("las renovaciones y su referencia no coinciden");
 }
 
 void BM_RenovacionesMes(benchmark::State& st) {
-    renovacionesMes(st, renovacionesEntre, false);
+    renovacionesMes(st, false);
 }
 void BM_RenovacionesMesTrasCambio(benchmark::State& st) {
-    renovacionesMes(st, renovacionesEntre, true);
-}
-void BM_RenovacionesMesReferencia(benchmark::State& st) {
-    renovacionesMes(st, referencia::renovacionesEntre, false);
+    renovacionesMes(st, true);
 }
 
 // The 42 days shown by the month grid of July 2026 (from Monday 29 June).
 template <typename C, typename T, typename A, typename R>
-void rejilla(benchmark::State& st, C&& citas, T&& tareas, A&& aniversarios, R&& renovaciones, bool cambiar) {
-    cargarRejilla();
+qsizetype rejilla(C&& citas, T&& tareas, A&& aniversarios, R&& renovaciones) {
     const QDate primero(2026, 6, 29);
     qsizetype n = 0;
-    for (auto _ : st) {
-        if (cambiar) cambiarUnaCita();
-        n = 0;
-        for (int k = 0; k < 42; ++k) {
-            const QDate d = primero.addDays(k);
-            n += citas(d).size() + tareas(d).size() + aniversarios(d).size() + renovaciones(d, d).size();
-        }
+    for (int k = 0; k < 42; ++k) {
+        const QDate d = primero.addDays(k);
+        n += citas(d).size() + tareas(d).size() + aniversarios(d).size() + renovaciones(d, d).size();
     }
-    st.counters["entradas"] = double(n);
+    return n;
 }
 
 // The full list of a day, not the overload that stops at a maximum.
 QList<RegistroPtr> (*const citasDelDiaCompletas)(const QDate&) = citasDelDia;
 
+void rejillaEnPares(benchmark::State& st, bool cambiar) {
+    cargarRejilla();
+    qsizetype n = 0, m = 0;
+    enPares(
+        st, cambiar ? "BM_RejillaTrasCambio" : "BM_Rejilla",
+        [&] { n = rejilla(citasDelDiaCompletas, tareasDelDia, aniversariosDelDia, renovacionesEntre); },
+        [&] {
+            m = rejilla(referencia::citasDelDia, referencia::tareasDelDia, referencia::aniversariosDelDia,
+                        referencia::renovacionesEntre);
+        },
+        cambiar ? cambiarUnaCita : nullptr);
+    st.counters["entradas"] = double(n);
+    if (n != m) st.SkipWithError("la rejilla y su referencia no coinciden");
+}
+
 void BM_Rejilla(benchmark::State& st) {
-    rejilla(st, citasDelDiaCompletas, tareasDelDia, aniversariosDelDia, renovacionesEntre, false);
+    rejillaEnPares(st, false);
 }
 void BM_RejillaTrasCambio(benchmark::State& st) {
-    rejilla(st, citasDelDiaCompletas, tareasDelDia, aniversariosDelDia, renovacionesEntre, true);
-}
-void BM_RejillaReferencia(benchmark::State& st) {
-    rejilla(st, referencia::citasDelDia, referencia::tareasDelDia, referencia::aniversariosDelDia,
-            referencia::renovacionesEntre, false);
+    rejillaEnPares(st, true);
 }
 
-BENCHMARK(BM_Buscar)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Buscar)->DenseRange(0, 3)->Iterations(kPares)->Repetitions(3)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(BM_BuscarTrasCambio)
     ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_BuscarReferencia)
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kPares)
     ->Repetitions(3)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_RenovacionesMes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenovacionesMes)
+    ->Iterations(kPares)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenovacionesMesTrasCambio)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_RenovacionesMesReferencia)
-    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kPares)
     ->Repetitions(3)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_Rejilla)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_RejillaTrasCambio)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_RejillaReferencia)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rejilla)->Iterations(kPares)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RejillaTrasCambio)
+    ->Iterations(kPares)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-// Medians and their ratios to the plain algorithms, printed at the end.
-void ratios(const Medianas& m) {
-    std::printf("\nMedians and ratios to the plain algorithm (same run):\n");
-    auto linea = [&](const std::string& rapido, const std::string& ref) {
-        const auto a = m.mediana(rapido), b = m.mediana(ref);
-        if (!a || !b) return;
-        std::printf("  %-34s %9.3f ms   reference %9.3f ms   x%.0f\n", rapido.c_str(), *a, *b, *b / *a);
-    };
-    for (int k = 0; k < 4; ++k) {
-        linea("BM_Buscar/" + std::to_string(k), "BM_BuscarReferencia/" + std::to_string(k));
-        linea("BM_BuscarTrasCambio/" + std::to_string(k), "BM_BuscarReferencia/" + std::to_string(k));
-    }
-    linea("BM_RenovacionesMes", "BM_RenovacionesMesReferencia");
-    linea("BM_RenovacionesMesTrasCambio", "BM_RenovacionesMesReferencia");
-    linea("BM_Rejilla", "BM_RejillaReferencia");
-    linea("BM_RejillaTrasCambio", "BM_RejillaReferencia");
+// Medians of the pairs and their ratios, printed at the end.
+void ratios(const Medianas&) {
+    std::printf("\nMedians and ratios to the plain algorithm (timed in pairs, same run):\n");
+    for (const auto& [nombre, p] : g_pares)
+        std::printf("  %-34s %9.3f ms   reference %9.3f ms   x%.0f  (%zu pairs)\n", nombre.c_str(),
+                    p.medidaMs(), p.referenciaMs(), p.referenciaMs() / p.medidaMs(), p.pares());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     {
         // The first search after loading builds every client's texts: once per run of the program.
         cargarBusqueda();
@@ -215,10 +222,7 @@ int main(int argc, char** argv) {
         std::printf("First search after loading: %lld ms; first month of renewals: %lld ms\n",
                     static_cast<long long>(busqueda), static_cast<long long>(t.elapsed()));
     }
-    Medianas informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-    ratios(informe);
+    correrBancos(&argc, argv, ratios);
     agenda().entorno.reset();
-    benchmark::Shutdown();
     return 0;
 }

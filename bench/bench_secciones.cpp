@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -41,12 +42,7 @@ void cargar() {
     entorno() =
         std::make_unique<EntornoPrueba>(QDateTime(QDate(2026, 6, 1), QTime(9, 0)).toMSecsSinceEpoch());
     const QString fichero = QStringLiteral("/tmp/bench_secciones_%1.json").arg(kPorSeccion);
-    if (!QFile::exists(fichero)) {
-        const int rc = QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
-                                         {QStringLiteral("generar"), QStringLiteral("0"), fichero,
-                                          QStringLiteral("--secciones"), QString::number(kPorSeccion)});
-        if (rc != 0) std::fprintf(stderr, "agenda_util generar ha fallado (%d)\n", rc);
-    }
+    generarAgenda(fichero, 0, 1, kPorSeccion);
     Almacen::yo().cargarDe(fichero);
     for (const char* t : kTipos)
         std::printf("%s: %lld\n", t, static_cast<long long>(Almacen::yo().lista(QLatin1String(t)).size()));
@@ -78,18 +74,69 @@ QImage& lienzo(const QSize& s) {
     return img;
 }
 
+// ---- references: the plain orders, keys computed at every comparison
+
+template <class Menor> qsizetype ordenarLlano(const char* tipo, Menor menor) {
+    QList<RegistroPtr> l = Almacen::yo().lista(QLatin1String(tipo));
+    std::stable_sort(l.begin(), l.end(), menor);
+    return l.size();
+}
+
+// The plain list of a tab: its records in the tab's order, keys computed at every comparison.
+qsizetype referenciaDe(int tab) {
+    qsizetype n = 0;
+    switch (tab) {
+    case 0:
+        n = ordenarLlano("tarea", [](const RegistroPtr& a, const RegistroPtr& b) {
+            if (tareaPendiente(*a) != tareaPendiente(*b)) return tareaPendiente(*a);
+            return tareaPendiente(*a) ? antesTarea(*a, *b) : a->s("hechaEl") > b->s("hechaEl");
+        });
+        break;
+    case 1:
+        n = ordenarLlano("llamada", [](const RegistroPtr& a, const RegistroPtr& b) {
+            if (llamadaHecha(*a) != llamadaHecha(*b)) return !llamadaHecha(*a);
+            return llamadaHecha(*a) ? claveLlamada(*a) > claveLlamada(*b)
+                                    : claveLlamada(*a) < claveLlamada(*b);
+        });
+        break;
+    case 2:
+        n = ordenarLlano("aniversario", [](const RegistroPtr& a, const RegistroPtr& b) {
+            return claveAniversario(*a) < claveAniversario(*b);
+        });
+        break;
+    case 3:
+        n = referencia::contactosListados(QString(), QString()).size();
+        break;
+    default:
+        n = ordenarLlano("nota", [](const RegistroPtr& a, const RegistroPtr& b) { return a->mod > b->mod; });
+    }
+    benchmark::DoNotOptimize(n);
+    return n;
+}
+
+const QStringList& pulsaciones() {
+    static const QStringList p{"m", "ma", "mad", "madr", "madri", "madrid", "madri", "madr", "mad", "ma"};
+    return p;
+}
+
+// Each measure is timed in pairs with its reference, right before it on the same store.
+std::map<std::string, Alternadas> g_pares;
+
 // The tab shown: its screen made, laid out and painted.
 void BM_Mostrar(benchmark::State& st) {
     const int tab = int(st.range(0));
     const bool ancho = st.range(1) != 0;
     QImage& img = lienzo(tamano(ancho));
-    for (auto _ : st) {
-        std::unique_ptr<PantallaPestana> s(crear(tab, ancho));
-        s->resize(tamano(ancho));
-        s->show();
-        s->render(&img);
-        benchmark::DoNotOptimize(img.constBits());
-    }
+    Alternadas& pares = g_pares["BM_Mostrar/" + std::to_string(tab) + (ancho ? "/1" : "/0")];
+    for (auto _ : st)
+        st.SetIterationTime(pares.medir([tab] { referenciaDe(tab); },
+                                        [&] {
+                                            std::unique_ptr<PantallaPestana> s(crear(tab, ancho));
+                                            s->resize(tamano(ancho));
+                                            s->show();
+                                            s->render(&img);
+                                            benchmark::DoNotOptimize(img.constBits());
+                                        }));
     st.SetLabel(std::string(kPestanas[tab]) + (ancho ? " dos páginas" : " una página"));
 }
 
@@ -104,14 +151,17 @@ void BM_Redibujar(benchmark::State& st) {
     Almacen& a = Almacen::yo();
     const QString tipo = QLatin1String(kTipos[tab]);
     const RegistroPtr r = a.lista(tipo).value(1234);
-    for (auto _ : st) {
-        json::object d = r->datos;
-        d["notas"] = aJ(QString::number(a.generacion()));
-        a.guardar(tipo, d, r->id);
-        s->refrescar();
-        s->render(&img);
-        benchmark::DoNotOptimize(img.constBits());
-    }
+    Alternadas& pares = g_pares["BM_Redibujar/" + std::to_string(tab)];
+    for (auto _ : st)
+        st.SetIterationTime(pares.medir([tab] { referenciaDe(tab); },
+                                        [&] {
+                                            json::object d = r->datos;
+                                            d["notas"] = aJ(QString::number(a.generacion()));
+                                            a.guardar(tipo, d, r->id);
+                                            s->refrescar();
+                                            s->render(&img);
+                                            benchmark::DoNotOptimize(img.constBits());
+                                        }));
     st.SetLabel(kPestanas[tab]);
 }
 
@@ -121,99 +171,44 @@ void BM_BuscarDireccion(benchmark::State& st) {
     s.resize(tamano(true));
     s.show();
     QImage& img = lienzo(s.size());
-    const QStringList pulsaciones{"m", "ma", "mad", "madr", "madri", "madrid", "madri", "madr", "mad", "ma"};
+    Alternadas& pares = g_pares["BM_BuscarDireccion"];
     int k = 0;
     for (auto _ : st) {
-        s.campoBusqueda()->setText(pulsaciones[k++ % pulsaciones.size()]);
-        s.render(&img);
-        benchmark::DoNotOptimize(img.constBits());
+        const QString texto = pulsaciones()[k++ % pulsaciones().size()];
+        st.SetIterationTime(
+            pares.medir([&] { benchmark::DoNotOptimize(referencia::contactosListados(QString(), texto)); },
+                        [&] {
+                            s.campoBusqueda()->setText(texto);
+                            s.render(&img);
+                            benchmark::DoNotOptimize(img.constBits());
+                        }));
     }
-}
-
-// ---- references: the plain orders, keys computed at every comparison
-
-template <class Menor> qsizetype ordenarLlano(const char* tipo, Menor menor) {
-    QList<RegistroPtr> l = Almacen::yo().lista(QLatin1String(tipo));
-    std::stable_sort(l.begin(), l.end(), menor);
-    return l.size();
-}
-
-void BM_Referencia(benchmark::State& st) {
-    const int tab = int(st.range(0));
-    for (auto _ : st) {
-        qsizetype n = 0;
-        switch (tab) {
-        case 0:
-            n = ordenarLlano("tarea", [](const RegistroPtr& a, const RegistroPtr& b) {
-                if (tareaPendiente(*a) != tareaPendiente(*b)) return tareaPendiente(*a);
-                return tareaPendiente(*a) ? antesTarea(*a, *b) : a->s("hechaEl") > b->s("hechaEl");
-            });
-            break;
-        case 1:
-            n = ordenarLlano("llamada", [](const RegistroPtr& a, const RegistroPtr& b) {
-                if (llamadaHecha(*a) != llamadaHecha(*b)) return !llamadaHecha(*a);
-                return llamadaHecha(*a) ? claveLlamada(*a) > claveLlamada(*b)
-                                        : claveLlamada(*a) < claveLlamada(*b);
-            });
-            break;
-        case 2:
-            n = ordenarLlano("aniversario", [](const RegistroPtr& a, const RegistroPtr& b) {
-                return claveAniversario(*a) < claveAniversario(*b);
-            });
-            break;
-        case 3:
-            n = referencia::contactosListados(QString(), QString()).size();
-            break;
-        default:
-            n = ordenarLlano("nota",
-                             [](const RegistroPtr& a, const RegistroPtr& b) { return a->mod > b->mod; });
-        }
-        benchmark::DoNotOptimize(n);
-    }
-    st.SetLabel(kPestanas[tab]);
-}
-
-void BM_ReferenciaBuscar(benchmark::State& st) {
-    const QStringList pulsaciones{"m", "ma", "mad", "madr", "madri", "madrid", "madri", "madr", "mad", "ma"};
-    int k = 0;
-    for (auto _ : st)
-        benchmark::DoNotOptimize(
-            referencia::contactosListados(QString(), pulsaciones[k++ % pulsaciones.size()]));
 }
 
 BENCHMARK(BM_Mostrar)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->UseManualTime()
     ->ReportAggregatesOnly();
 BENCHMARK(BM_Redibujar)
     ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->UseManualTime()
     ->ReportAggregatesOnly();
-BENCHMARK(BM_BuscarDireccion)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Referencia)
-    ->DenseRange(0, 4)
+BENCHMARK(BM_BuscarDireccion)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->UseManualTime()
     ->ReportAggregatesOnly();
-BENCHMARK(BM_ReferenciaBuscar)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
-void ratios(const Medianas& m) {
-    std::printf("\nMedians (compute + paint) against the plain list of the same tab (same run):\n");
-    auto linea = [&](const std::string& a, const std::string& b) {
-        const auto x = m.mediana(a), y = m.mediana(b);
-        if (!x || !y) return;
-        std::printf("  %-26s %8.2f ms   reference %8.2f ms   ratio %.3f   %s\n", a.c_str(), *x, *y, *x / *y,
-                    *x <= 16.0 ? "<= 16 ms" : "OVER 16 ms");
-    };
-    for (int t = 0; t < 5; ++t) {
-        const std::string ref = "BM_Referencia/" + std::to_string(t);
-        linea("BM_Mostrar/" + std::to_string(t) + "/1", ref);
-        linea("BM_Mostrar/" + std::to_string(t) + "/0", ref);
-        linea("BM_Redibujar/" + std::to_string(t), ref);
-    }
-    linea("BM_BuscarDireccion", "BM_ReferenciaBuscar");
+void ratios(const Medianas&) {
+    std::printf("\nMedians (compute + paint) against the plain list of the same tab (timed in pairs):\n");
+    for (const auto& [nombre, p] : g_pares)
+        std::printf("  %-26s %8.2f ms   reference %8.2f ms   ratio %.3f   %s  (%zu pairs)\n", nombre.c_str(),
+                    p.medidaMs(), p.referenciaMs(), p.razon(),
+                    p.medidaMs() <= 16.0 ? "<= 16 ms" : "OVER 16 ms", p.pares());
 }
 
 } // namespace
@@ -224,12 +219,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     instalarTraducciones();
     cargarFuenteIconos();
-    benchmark::Initialize(&argc, argv);
     cargar();
-    Medianas informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-    ratios(informe);
+    correrBancos(&argc, argv, ratios);
     entorno().reset();
-    benchmark::Shutdown();
     return 0;
 }

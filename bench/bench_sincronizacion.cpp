@@ -1,9 +1,10 @@
 // First synchronisation of a 100k-record agenda: the reply that agenda_servidor really sends for
 // cursor 0 is merged into an empty store, against a raw boost::json::parse of the same bytes
-// measured in the same run (target: merge <= 3 x parse).
+// timed in turn with it (target: merge <= 3 x parse, medians).
 #include "datos/almacen.h"
 #include "datos/protocolo_sync.h"
 #include "datos/sincronizacion.h"
+#include "medianas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,8 +25,7 @@ namespace {
 
 constexpr int kRegistros = 100000;
 QByteArray g_respuesta;
-double g_razonMin = 0;
-double g_razonMediana = 0;
+Alternadas g_alternadas; // raw parse, then merge into an empty store
 
 QByteArray publicar(const QString& url, const QByteArray& cuerpo) {
     QNetworkAccessManager red;
@@ -49,9 +49,7 @@ QByteArray publicar(const QString& url, const QByteArray& cuerpo) {
 // pass, and keeps what the service answers to a new computer (cursor 0).
 bool prepararRespuesta(const QString& carpeta) {
     const QString agenda = carpeta + QStringLiteral("/agenda.json");
-    if (QProcess::execute(QStringLiteral(DIR_BIN "/agenda_util"),
-                          {"generar", QString::number(kRegistros), agenda, "--semilla", "11"}) != 0)
-        return false;
+    if (!generarAgenda(agenda, kRegistros, 11)) return false;
     QFile clave(carpeta + QStringLiteral("/clave"));
     clave.open(QIODevice::WriteOnly);
     clave.write("clave-de-banco");
@@ -83,33 +81,6 @@ bool prepararRespuesta(const QString& carpeta) {
     srv.terminate();
     srv.waitForFinished(10000);
     return !g_respuesta.isEmpty();
-}
-
-void BM_ParseoCrudoRespuesta(benchmark::State& st) {
-    for (auto _ : st) {
-        json::value v = json::parse(json::string_view(g_respuesta.constData(), size_t(g_respuesta.size())));
-        benchmark::DoNotOptimize(v);
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
-}
-
-void BM_PrimeraSincronizacion(benchmark::State& st) {
-    for (auto _ : st) {
-        st.PauseTiming();
-        Almacen::reiniciar();
-        Almacen& a = Almacen::yo();
-        st.ResumeTiming();
-        QString error;
-        const bool ok = aplicarRespuesta(a, g_respuesta, {}, &error);
-        st.PauseTiming();
-        if (!ok || a.registros().size() != size_t(kRegistros)) {
-            st.SkipWithError(("la fusión falla: " + error.toStdString()).c_str());
-            break;
-        }
-        st.ResumeTiming();
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
-    Almacen::reiniciar();
 }
 
 // Only the reading of the reply into records, which touches no store: the part of a merge that
@@ -145,62 +116,32 @@ void BM_EcoDeLoYaSabido(benchmark::State& st) {
     Almacen::reiniciar();
 }
 
-// The two measures taken in turn, so that a busy moment of the machine weighs on both alike;
-// the ratio of the best times is the least disturbed by other work.
-void BM_Alternado(benchmark::State& st) {
-    std::vector<double> crudo, fusion;
+// The merge into an empty store, each time right after the raw parse of the same bytes.
+void BM_PrimeraSincronizacion(benchmark::State& st) {
     for (auto _ : st) {
-        st.PauseTiming();
         Almacen::reiniciar();
         Almacen& a = Almacen::yo();
-        const auto t0 = std::chrono::steady_clock::now();
-        {
-            json::value v =
-                json::parse(json::string_view(g_respuesta.constData(), size_t(g_respuesta.size())));
-            benchmark::DoNotOptimize(v);
-        }
-        const auto t1 = std::chrono::steady_clock::now();
+        bool ok = false;
         QString error;
-        aplicarRespuesta(a, g_respuesta, {}, &error);
-        const auto t2 = std::chrono::steady_clock::now();
-        crudo.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        fusion.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-        st.ResumeTiming();
+        st.SetIterationTime(g_alternadas.medir(
+            [] {
+                json::value v =
+                    json::parse(json::string_view(g_respuesta.constData(), size_t(g_respuesta.size())));
+                benchmark::DoNotOptimize(v);
+            },
+            [&] { ok = aplicarRespuesta(a, g_respuesta, {}, &error); }));
+        if (!ok || a.registros().size() != size_t(kRegistros)) {
+            st.SkipWithError(("la fusión falla: " + error.toStdString()).c_str());
+            break;
+        }
     }
+    st.SetBytesProcessed(int64_t(st.iterations()) * g_respuesta.size());
     Almacen::reiniciar();
-    std::sort(crudo.begin(), crudo.end());
-    std::sort(fusion.begin(), fusion.end());
-    st.counters["crudo_min_ms"] = crudo.front();
-    st.counters["fusion_min_ms"] = fusion.front();
-    st.counters["razon_min"] = fusion.front() / crudo.front();
-    st.counters["razon_mediana"] = fusion[fusion.size() / 2] / crudo[crudo.size() / 2];
-    g_razonMin = fusion.front() / crudo.front();
-    g_razonMediana = fusion[fusion.size() / 2] / crudo[crudo.size() / 2];
 }
 
-BENCHMARK(BM_ParseoCrudoRespuesta)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PrimeraSincronizacion)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PrimeraSincronizacion)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeerRespuesta)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_EcoDeLoYaSabido)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Alternado)->Iterations(15)->Unit(benchmark::kMillisecond);
-
-class Informe : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            m_t[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    // The time of the first run whose name starts with `n`.
-    double t(const std::string& n) const {
-        for (const auto& [nombre, t] : m_t)
-            if (nombre.rfind(n, 0) == 0) return t;
-        return 0;
-    }
-
-private:
-    std::map<std::string, double> m_t;
-};
 
 } // namespace
 
@@ -219,13 +160,11 @@ int main(int argc, char** argv) {
     if (QFile f(guardada); !guardada.isEmpty() && !f.exists() && f.open(QIODevice::WriteOnly))
         f.write(g_respuesta);
     std::printf("respuesta del servicio para el cursor 0: %.1f MiB\n", g_respuesta.size() / 1048576.0);
-    benchmark::Initialize(&argc, argv);
-    Informe informe;
-    benchmark::RunSpecifiedBenchmarks(&informe);
-    std::printf("\nprimera sincronización / parseo crudo = %.2f  (objetivo <= 3)\n",
-                informe.t("BM_PrimeraSincronizacion") / informe.t("BM_ParseoCrudoRespuesta"));
-    std::printf("  medidas alternadas: razón de los mejores tiempos %.2f, de las medianas %.2f\n", g_razonMin,
-                g_razonMediana);
-    benchmark::Shutdown();
+    correrBancos(&argc, argv, [](const Medianas&) {
+        std::printf("\nprimera sincronización / parseo crudo = %.2f  (medianas de %zu pares alternados: "
+                    "%.0f ms / %.0f ms; de los mejores tiempos %.2f; objetivo <= 3)\n",
+                    g_alternadas.razon(), g_alternadas.pares(), g_alternadas.medidaMs(),
+                    g_alternadas.referenciaMs(), g_alternadas.razonMinimos());
+    });
     return 0;
 }

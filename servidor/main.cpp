@@ -1,7 +1,9 @@
 // agenda_servidor: the synchronisation service that the agenda's computers post their passes to.
 //
 //   agenda_servidor --puerto P --base FICHERO.sqlite --clave-fichero F [--direccion 127.0.0.1]
-//                   [--cert C --key K] [--max-mb 64]
+//                   [--cert C --key K] [--max-mb 64]        agenda_servidor --help | --version
+//
+// Exit status 2 for a command line it does not take (the usage on standard error).
 //
 // The key comes from the file named by --clave-fichero or, without it, from the environment
 // variable AGENDA_SERVIDOR_CLAVE. With --puerto 0 a free port is taken; the first line written to
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <optional>
 #include <pthread.h>
 #include <sstream>
 #include <thread>
@@ -46,12 +49,87 @@ constexpr size_t kComprimirDesde = 1024;
 // How often the base's files are checked between passes.
 constexpr std::chrono::seconds kCadaVigilancia{2};
 
-int uso(const char* mensaje) {
-    if (mensaje) std::fprintf(stderr, "agenda_servidor: %s\n", mensaje);
-    std::fprintf(stderr, "uso: agenda_servidor --puerto P --base FICHERO.sqlite --clave-fichero F "
-                         "[--direccion 127.0.0.1] [--cert C --key K] [--max-mb 64]\n"
-                         "     (sin --clave-fichero, la clave se toma de AGENDA_SERVIDOR_CLAVE)\n");
+// The command line, one row per option: what `--help` shows and all the parser accepts. A row
+// without a value name is a switch (it takes no value); a hidden row is parsed but not shown.
+struct Opcion {
+    const char* nombre;
+    const char* valor; // nullptr: a switch
+    const char* ayuda;
+    bool oculta = false;
+};
+const Opcion kOpciones[] = {
+    {"--puerto", "P", "puerto en el que escucha (0: uno libre, dicho en la primera línea)"},
+    {"--base", "FICHERO.sqlite", "la base de la agenda (se crea si no existe)"},
+    {"--clave-fichero", "F", "fichero con la clave de acceso (sin él, de AGENDA_SERVIDOR_CLAVE)"},
+    {"--direccion", "DIR", "dirección en la que escucha (127.0.0.1)"},
+    {"--cert", "C", "certificado TLS en PEM, con --key: el servicio contesta por HTTPS"},
+    {"--key", "K", "clave privada TLS en PEM, con --cert"},
+    {"--max-mb", "N", "tamaño máximo de una petición, en MiB (64)"},
+    {"--help", nullptr, "muestra esta ayuda"},
+    {"--version", nullptr, "muestra la versión"},
+};
+
+const Opcion* buscarOpcion(const std::string& nombre) {
+    for (const Opcion& o : kOpciones)
+        if (nombre == o.nombre) return &o;
+    return nullptr;
+}
+
+void escribirUso(FILE* donde) {
+    std::fprintf(donde, "uso: agenda_servidor --puerto P --base FICHERO.sqlite --clave-fichero F "
+                        "[--direccion 127.0.0.1] [--cert C --key K] [--max-mb 64]\n");
+}
+
+void escribirAyuda() {
+    escribirUso(stdout);
+    std::printf("\nEl servicio de sincronización de la agenda.\n\n");
+    for (const Opcion& o : kOpciones) {
+        if (o.oculta) continue;
+        const std::string izq = std::string(o.nombre) + (o.valor ? std::string(" ") + o.valor : "");
+        std::printf("  %-24s %s\n", izq.c_str(), o.ayuda);
+    }
+}
+
+int uso(const std::string& mensaje) {
+    std::fprintf(stderr, "agenda_servidor: %s\n", mensaje.c_str());
+    escribirUso(stderr);
     return 2;
+}
+
+// Reads "--nombre valor" and "--nombre=valor" into `op` (a switch maps to ""; the last of a
+// repeated option counts). False, after saying why, on anything that is not in the table.
+bool leerOpciones(int argc, char** argv, std::map<std::string, std::string>* op) {
+    for (int k = 1; k < argc; ++k) {
+        std::string nombre = argv[k];
+        std::optional<std::string> valor;
+        if (const auto igual = nombre.find('='); nombre.rfind("--", 0) == 0 && igual != std::string::npos) {
+            valor = nombre.substr(igual + 1);
+            nombre.resize(igual);
+        }
+        if (nombre == "-h" || nombre == "--ayuda") nombre = "--help";
+        const Opcion* o = buscarOpcion(nombre);
+        if (!o) {
+            uso((nombre.rfind("-", 0) == 0 ? "opción desconocida: " : "argumento no válido: ") + nombre);
+            return false;
+        }
+        if (!o->valor) {
+            if (valor) {
+                uso(nombre + " no lleva valor");
+                return false;
+            }
+            (*op)[nombre] = "";
+            continue;
+        }
+        if (!valor) {
+            if (k + 1 >= argc) {
+                uso("falta el valor de " + nombre);
+                return false;
+            }
+            valor = argv[++k];
+        }
+        (*op)[nombre] = *valor;
+    }
+    return true;
 }
 
 std::string recortar(std::string s) {
@@ -111,16 +189,15 @@ void contestar(httplib::Response& res, int estado, const std::string& cuerpo) {
 
 int main(int argc, char** argv) {
     std::map<std::string, std::string> op;
-    for (int k = 1; k < argc; ++k) {
-        const std::string a = argv[k];
-        if (a == "--ayuda" || a == "--help") return uso(nullptr);
-        if (a.rfind("--", 0) != 0 || k + 1 >= argc) return uso(("argumento no válido: " + a).c_str());
-        op[a] = argv[++k];
+    if (!leerOpciones(argc, argv, &op)) return 2;
+    if (op.count("--help")) {
+        escribirAyuda();
+        return 0;
     }
-    for (const auto& [nombre, valor] : op)
-        if (nombre != "--puerto" && nombre != "--base" && nombre != "--clave-fichero" &&
-            nombre != "--direccion" && nombre != "--cert" && nombre != "--key" && nombre != "--max-mb")
-            return uso(("opción desconocida: " + nombre).c_str());
+    if (op.count("--version")) {
+        std::printf("agenda_servidor %s\n", AGENDA_VERSION);
+        return 0;
+    }
     if (!op.count("--puerto") || !op.count("--base")) return uso("faltan --puerto o --base");
     if (op.count("--cert") != op.count("--key")) return uso("--cert y --key van juntos");
     char* fin = nullptr;

@@ -60,6 +60,16 @@ public:
     void cargar();
     // Same, from an explicit file (tools and tests); `fichero` becomes that file.
     void cargarDe(const QString& fichero);
+    // What a load would take from one agenda file, read without touching anything: no file is
+    // moved aside, no folder made, the store left as it is. Nothing, with the reason in `error`,
+    // when a load would refuse the file (missing, unreadable, damaged).
+    struct FicheroComprobado {
+        QString servidor;
+        qint64 cursor = 0;
+        QString dispositivo;
+        std::vector<std::shared_ptr<const Registro>> registros;
+    };
+    static std::optional<FicheroComprobado> comprobarFichero(const QString& fichero, QString* error);
     // Reads the store's file again in place of everything the store holds (a copy was put back
     // under it): a pass under way is forgotten, the load starts a new one, and the change is
     // announced.

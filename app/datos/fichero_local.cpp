@@ -255,6 +255,23 @@ void Almacen::cargarDe(const QString& fichero) {
     sincronizar();
 }
 
+std::optional<Almacen::FicheroComprobado> Almacen::comprobarFichero(const QString& fichero,
+                                                                     QString* error) {
+    const QString ruta = QDir::toNativeSeparators(fichero);
+    if (!QFileInfo::exists(ruta)) {
+        *error = QStringLiteral("no existe el fichero");
+        return std::nullopt;
+    }
+    std::optional<Cargado> c = leerCandidato(ruta, error, nullptr);
+    if (!c) return std::nullopt;
+    FicheroComprobado f;
+    f.servidor = c->servidor.value_or(QString());
+    f.cursor = c->cursor;
+    f.dispositivo = c->dispositivo;
+    f.registros = std::move(c->registros);
+    return f;
+}
+
 void Almacen::recargar() {
     if (m_fichero.isEmpty()) return;
     if (m_temporizadorGuardar) m_temporizadorGuardar->parar();

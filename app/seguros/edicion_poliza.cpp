@@ -17,7 +17,7 @@ json::object datosNuevaPoliza(const QString& clienteId, const QDate& hoy) {
                         {"renovacion", "Anual"},
                         {"formaPago", "Anual"},
                         {"efecto", aJ(hoy.toString(fmt))},
-                        {"vencimiento", aJ(sumarMeses(hoy, 12).toString(fmt))}};
+                        {"vencimiento", aJ(hoy.addMonths(12).toString(fmt))}};
 }
 
 json::object valoresPolizaAGuardar(const json::object& respuesta, const QString& clienteId) {

@@ -132,6 +132,9 @@ ResultadoExportacion exportarCsv() {
     const QByteArray textoSeguros = csvSeguros(hoy);
     res.error = escribir(clientes, textoClientes);
     if (res.error.isEmpty()) res.error = escribir(seguros, textoSeguros);
-    if (res.error.isEmpty()) res.ruta = clientes;
+    if (res.error.isEmpty()) {
+        res.ruta = clientes;
+        res.rutaSeguros = seguros;
+    }
     return res;
 }

@@ -8,7 +8,8 @@
 // mark, CR LF line ends, every data field quoted) in the user's Documents folder.
 
 struct ResultadoExportacion {
-    QString ruta;  // the clients file
+    QString ruta;        // the clients file
+    QString rutaSeguros; // the policies file
     QString error; // not empty: the export stopped (a clients file already written stays)
     bool ok() const { return error.isEmpty(); }
 };

@@ -121,7 +121,7 @@ const std::vector<IndiceRenovaciones::Fecha>& IndiceRenovaciones::mes(qint64 ind
         if (p.meses == 0) {
             if (t == 0) v.push_back({p.base, pos});
         } else if (t % p.meses == 0) {
-            v.push_back({sumarMeses(p.base, int(t)), pos});
+            v.push_back({p.base.addMonths(int(t)), pos});
         }
     }
     std::sort(v.begin(), v.end(), [](const Fecha& x, const Fecha& y) {

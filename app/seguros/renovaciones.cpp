@@ -11,10 +11,6 @@ namespace {
 
 constexpr int kMaxFechas = 500;
 
-qint64 divSuelo(qint64 a, qint64 b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
 int meses(std::string_view renovacion) {
     using namespace std::string_view_literals;
     if (renovacion == "Semestral"sv) return 6;
@@ -44,11 +40,11 @@ QList<QDate> fechasRenovacion(const QDate& base, int m, const QDate& desde, cons
     if (base < desde) {
         const qint64 h = (indiceMes(desde) - indiceMes(base)) / m;
         k = std::max<qint64>(h - 1, 0);
-        while (sumarMeses(base, int(m * k)) < desde)
+        while (base.addMonths(int(m * k)) < desde)
             ++k;
     }
     for (; res.size() < kMaxFechas; ++k) {
-        const QDate f = sumarMeses(base, int(m * k));
+        const QDate f = base.addMonths(int(m * k));
         if (f > hasta) break;
         res.append(f);
     }
@@ -111,21 +107,12 @@ int mesesRenovacion(const Registro& poliza) {
     return meses(poliza.utf8("renovacion", aparte));
 }
 
-QDate sumarMeses(const QDate& fecha, int n) {
-    if (!fecha.isValid()) return {};
-    const qint64 t = fecha.month() - 1 + qint64(n);
-    const int anio = int(fecha.year() + divSuelo(t, 12));
-    const int mes = int(t - divSuelo(t, 12) * 12) + 1;
-    const int dia = std::min(fecha.day(), QDate(anio, mes, 1).daysInMonth());
-    return QDate(anio, mes, dia);
-}
-
 QList<QDate> vencimientosEntre(const Registro& poliza, const QDate& desde, const QDate& hasta) {
     return fechasRenovacion(baseRenovaciones(poliza), mesesRenovacion(poliza), desde, hasta);
 }
 
 QDate proximoVencimientoDesde(const Registro& poliza, const QDate& hoy) {
-    const QList<QDate> f = vencimientosEntre(poliza, hoy, sumarMeses(hoy, 13));
+    const QList<QDate> f = vencimientosEntre(poliza, hoy, hoy.addMonths(13));
     return f.isEmpty() ? QDate() : f.first();
 }
 

@@ -19,8 +19,6 @@ Q_DECLARE_TYPEINFO(Renovacion, Q_RELOCATABLE_TYPE);
 
 // Months between renewals by "renovacion": 12, 6, 3, 1, or 0 for "Sin renovación".
 int mesesRenovacion(const Registro& poliza);
-// The same day n months later, clamped to the end of the month.
-QDate sumarMeses(const QDate& fecha, int n);
 // The policy's renewal dates from `desde` to `hasta`, both included, ascending (500 at most).
 QList<QDate> vencimientosEntre(const Registro& poliza, const QDate& desde, const QDate& hasta);
 // The first renewal from today to 13 months ahead; invalid when there is none.

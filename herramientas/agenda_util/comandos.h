@@ -1,22 +1,39 @@
 #pragma once
 
+#include <QCommandLineParser>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CerrojoAgenda;
 
-// Each subcommand of agenda_util lives in its own file and registers itself here.
-using FuncionComando = std::function<int(const QStringList& args)>;
+// What the command line gave one command: its positional arguments, at least the required ones
+// and no more than it takes, and the options it declared (read them with `valor`/`isSet`).
+using FuncionComando = std::function<int(const QStringList& args, const QCommandLineParser& opciones)>;
 
+// Each subcommand of agenda_util lives in its own file and registers itself here with what it
+// takes; the command line is checked against that before the command runs (anything else ends
+// with 2 and the usage on standard error), and its help is made from it.
 struct Comando {
-    Comando(const char* nombre, const char* uso, FuncionComando f);
+    struct Posicional {
+        const char* nombre; // "FICHERO"
+        const char* ayuda;
+        bool opcional = false;
+    };
+    struct Opcion {
+        const char* nombre; // without dashes: "semilla"
+        const char* valor;  // the value's name in the help: "S"
+        const char* ayuda;
+    };
+    Comando(const char* nombre, const char* resumen, std::vector<Posicional> posicionales,
+            std::vector<Opcion> opciones, FuncionComando f);
 };
 
 // Writes one line to standard output / standard error.
 void salida(const QString& linea);
 void error(const QString& linea);
-// The agenda file named on the command line, or the user's local agenda.
+// The agenda file named by the positional argument at `posicion`, or the user's local agenda.
 QString ficheroAgenda(const QStringList& args, int posicion);
 // For a command that writes `fichero`: the agenda's lock, held until it is dropped. Null, after
 // saying why on standard error, while the program (or another command) holds that agenda: the

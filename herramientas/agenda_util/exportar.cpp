@@ -1,4 +1,5 @@
-// agenda_util exportar [FICHERO]: loads an agenda and writes the spreadsheet export of the program.
+// agenda_util exportar [FICHERO]: loads an agenda and writes the spreadsheet export of the program:
+// the clients file and the policies file, one line each on standard output.
 #include "comandos.h"
 
 #include "datos/almacen.h"
@@ -6,7 +7,7 @@
 
 namespace {
 
-int exportar(const QStringList& args) {
+int exportar(const QStringList& args, const QCommandLineParser&) {
     Almacen& a = Almacen::yo();
     a.cargarDe(ficheroAgenda(args, 0));
     if (a.cargadoDe().isEmpty()) {
@@ -19,9 +20,13 @@ int exportar(const QStringList& args) {
         return 1;
     }
     salida(r.ruta);
+    salida(r.rutaSeguros);
     return 0;
 }
 
-Comando c("exportar", "exportar [FICHERO]", exportar);
+Comando c("exportar",
+          "Escribe en Documentos los ficheros de clientes y de seguros que exporta el programa "
+          "y dice dónde.",
+          {{"FICHERO", "la agenda (sin él, la del usuario)", true}}, {}, exportar);
 
 } // namespace

@@ -297,11 +297,7 @@ json::object otro(Generador& g, const QString& tipo, const QDate& base) {
     return d;
 }
 
-int generar(const QStringList& args) {
-    if (args.size() < 2) {
-        error(QStringLiteral("uso: agenda_util generar N FICHERO [--semilla S] [--secciones M]"));
-        return 2;
-    }
+int generar(const QStringList& args, const QCommandLineParser& opciones) {
     bool ok = false;
     const qint64 n = args[0].toLongLong(&ok);
     if (!ok || n < 0) {
@@ -309,12 +305,16 @@ int generar(const QStringList& args) {
         return 2;
     }
     quint64 semilla = 1;
-    const int is = int(args.indexOf(QStringLiteral("--semilla")));
-    if (is >= 0 && is + 1 < args.size()) semilla = args[is + 1].toULongLong();
+    if (opciones.isSet(QStringLiteral("semilla"))) {
+        semilla = opciones.value(QStringLiteral("semilla")).toULongLong(&ok);
+        if (!ok) {
+            error(QStringLiteral("--semilla debe ir seguido de un número entero positivo"));
+            return 2;
+        }
+    }
     qint64 porSeccion = 0;
-    const int ip = int(args.indexOf(QStringLiteral("--secciones")));
-    if (ip >= 0) {
-        porSeccion = ip + 1 < args.size() ? args[ip + 1].toLongLong(&ok) : -1;
+    if (opciones.isSet(QStringLiteral("secciones"))) {
+        porSeccion = opciones.value(QStringLiteral("secciones")).toLongLong(&ok);
         if (!ok || porSeccion < 0) {
             error(QStringLiteral("--secciones debe ir seguido de un número entero positivo"));
             return 2;
@@ -391,6 +391,11 @@ int generar(const QStringList& args) {
     return 0;
 }
 
-Comando c("generar", "generar N FICHERO [--semilla S] [--secciones M]", generar);
+Comando c("generar",
+          "Escribe una agenda sintética y realista de N registros, siempre la misma para una semilla.",
+          {{"N", "número de registros"}, {"FICHERO", "la agenda que se escribe"}},
+          {{"semilla", "S", "semilla del generador (1)"},
+           {"secciones", "M", "M tareas, llamadas, aniversarios, contactos y notas más de cada clase"}},
+          generar);
 
 } // namespace

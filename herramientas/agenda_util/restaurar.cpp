@@ -9,11 +9,7 @@
 
 namespace {
 
-int restaurar(const QStringList& args) {
-    if (args.isEmpty() || args.first().startsWith(QLatin1String("--"))) {
-        error(QStringLiteral("uso: agenda_util restaurar COPIA [FICHERO]"));
-        return 2;
-    }
+int restaurar(const QStringList& args, const QCommandLineParser&) {
     const QString copia = QDir::toNativeSeparators(QFileInfo(args.first()).absoluteFilePath());
     const QString fichero = ficheroAgenda(args, 1);
     const auto cerrojo = tomarParaEscribir(fichero);
@@ -32,6 +28,9 @@ int restaurar(const QStringList& args) {
     return 0;
 }
 
-Comando c("restaurar", "restaurar COPIA [FICHERO]", restaurar);
+Comando c("restaurar",
+          "Comprueba una copia de seguridad y la pone como agenda; la agenda anterior queda aparte.",
+          {{"COPIA", "la copia de seguridad"}, {"FICHERO", "la agenda (sin él, la del usuario)", true}}, {},
+          restaurar);
 
 } // namespace

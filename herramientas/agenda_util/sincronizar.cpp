@@ -10,7 +10,7 @@
 
 namespace {
 
-int sincronizar(const QStringList& args) {
+int sincronizar(const QStringList& args, const QCommandLineParser&) {
     const QString fichero = ficheroAgenda(args, 0);
     // Loading may already set a damaged file aside; the pass writes the file.
     const auto cerrojo = tomarParaEscribir(fichero);
@@ -39,6 +39,9 @@ int sincronizar(const QStringList& args) {
     return ok && guardado ? 0 : 1;
 }
 
-Comando c("sincronizar", "sincronizar [FICHERO]", sincronizar);
+Comando c("sincronizar",
+          "Carga una agenda, hace la sincronización que empieza al cargar, la guarda y dice cómo ha ido "
+          "(0 solo si ha ido bien).",
+          {{"FICHERO", "la agenda (sin él, la del usuario)", true}}, {}, sincronizar);
 
 } // namespace

@@ -95,7 +95,9 @@ private slots:
         QCOMPARE(baseRenovaciones(p).isValid(), conRenovaciones);
     }
 
-    void sumarMeses_data() {
+    // Renewals move by QDate::addMonths: the same day n months later, clamped to the end of the
+    // month. These are the cases a policy renewal depends on.
+    void sumaDeMeses_data() {
         QTest::addColumn<QDate>("fecha");
         QTest::addColumn<int>("n");
         QTest::addColumn<QDate>("res");
@@ -111,11 +113,11 @@ private slots:
         QTest::newRow("hacia atrás") << QDate(2025, 3, 31) << -1 << QDate(2025, 2, 28);
         QTest::newRow("sin fecha") << QDate() << 3 << QDate();
     }
-    void sumarMeses() {
+    void sumaDeMeses() {
         QFETCH(QDate, fecha);
         QFETCH(int, n);
         QFETCH(QDate, res);
-        QCOMPARE(::sumarMeses(fecha, n), res);
+        QCOMPARE(fecha.addMonths(n), res);
     }
 
     void vencimientos_data() {

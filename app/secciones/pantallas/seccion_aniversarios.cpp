@@ -3,18 +3,12 @@
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
-#include "comun/pantallas/aviso_deshacer.h"
-#include "comun/pantallas/boton_pagina.h"
-#include "comun/pantallas/formulario.h"
-#include "comun/pantallas/libro.h"
-#include "comun/pantallas/pagina.h"
+#include "base/reloj.h"
 #include "datos/almacen.h"
 #include "secciones/aniversarios.h"
 #include "secciones/pantallas/lista_seccion.h"
 
 #include <QPointer>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -68,60 +62,29 @@ struct Lineas {
 } // namespace
 
 void editarAniversario(QWidget* contexto, const RegistroPtr& r, int mes) {
-    QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     OpcionesFormulario o;
     o.campos = camposAniversario();
     o.datos = datosEditorAniversario(r.get(), mes >= 1 && mes <= 12 ? mes : Reloj::actual().hoy().month());
-    o.permitirBorrar = bool(r);
-    const std::optional<json::object> resp =
-        formulario(contexto, kMorado, r ? QStringLiteral("Aniversario") : QStringLiteral("Nuevo aniversario"),
-                   std::move(o));
-    if (!resp) return;
-    if (resp->contains("__borrar")) {
-        if (r) borrarConDeshacer(ventana, r->id, QStringLiteral("Aniversario borrado"));
-        return;
-    }
-    Almacen::yo().guardar(QStringLiteral("aniversario"), respuestaAniversario(*resp), r ? r->id : QString());
+    editarEntrada(contexto, r,
+                  {QStringLiteral("aniversario"), kMorado, QStringLiteral("Aniversario"),
+                   QStringLiteral("Nuevo aniversario"), QStringLiteral("Aniversario borrado")},
+                  std::move(o), [](const json::object& resp) { return respuestaAniversario(resp); });
 }
 
 SeccionAniversarios::SeccionAniversarios(bool ancho, QWidget* padre)
-    : PantallaPestana(padre), m_ancho(ancho) {
+    : SeccionDosPaginas(ancho, kMorado, QStringLiteral("Nuevo aniversario"),
+                        QStringLiteral("nuevoAniversario"), padre) {
     setObjectName(QStringLiteral("seccionAniversarios"));
-    auto* capa = new QVBoxLayout(this);
-    capa->setContentsMargins(0, 0, 0, 0);
     construir();
 }
 
-void SeccionAniversarios::construir() {
-    delete m_libro;
-    auto* nuevo = botonPagina(
-        glifo::anadir, QStringLiteral("Nuevo aniversario"), [this] { editarAniversario(this); }, kMorado);
-    nuevo->setObjectName(QStringLiteral("nuevoAniversario"));
-    m_listas[0] = new ListaSeccion;
-    m_paginas[0] =
-        new Pagina(m_ancho ? QStringLiteral("Aniversarios · enero a junio") : QStringLiteral("Aniversarios"),
-                   kMorado, m_listas[0], {nuevo}, true);
-    m_listas[1] = nullptr;
-    m_paginas[1] = nullptr;
-    if (m_ancho) {
-        m_listas[1] = new ListaSeccion;
-        m_paginas[1] = new Pagina(QStringLiteral("Julio a diciembre"), kMorado, m_listas[1], {}, false);
-    }
-    m_libro = new Libro(m_ancho, m_paginas[0], m_paginas[1], this);
-    layout()->addWidget(m_libro);
-    actualizar(false);
+void SeccionAniversarios::editarNuevo() {
+    editarAniversario(this);
 }
 
-void SeccionAniversarios::refrescar() {
-    actualizar(true);
-}
-
-bool SeccionAniversarios::fijarAncho(bool ancho) {
-    if (ancho != m_ancho) {
-        m_ancho = ancho;
-        construir();
-    }
-    return true;
+QString SeccionAniversarios::tituloPagina(int i) const {
+    if (i == 1) return QStringLiteral("Julio a diciembre");
+    return ancho() ? QStringLiteral("Aniversarios · enero a junio") : QStringLiteral("Aniversarios");
 }
 
 void SeccionAniversarios::actualizar(bool conservar) {
@@ -160,10 +123,10 @@ void SeccionAniversarios::actualizar(bool conservar) {
             },
             conservar);
     };
-    if (m_ancho) {
-        llenar(m_listas[0], {1, 2, 3, 4, 5, 6}, true);
-        llenar(m_listas[1], {7, 8, 9, 10, 11, 12}, true);
+    if (ancho()) {
+        llenar(lista(0), {1, 2, 3, 4, 5, 6}, true);
+        llenar(lista(1), {7, 8, 9, 10, 11, 12}, true);
     } else {
-        llenar(m_listas[0], mesesDesde(hoy.month()), false);
+        llenar(lista(0), mesesDesde(hoy.month()), false);
     }
 }

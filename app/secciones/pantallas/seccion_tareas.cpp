@@ -3,19 +3,13 @@
 #include "base/formatos.h"
 #include "base/reloj.h"
 #include "comun/estilo.h"
-#include "comun/glifos.h"
-#include "comun/pantallas/aviso_deshacer.h"
-#include "comun/pantallas/boton_pagina.h"
-#include "comun/pantallas/formulario.h"
-#include "comun/pantallas/libro.h"
-#include "comun/pantallas/pagina.h"
+#include "base/formatos.h"
+#include "base/reloj.h"
 #include "datos/almacen.h"
 #include "secciones/pantallas/lista_seccion.h"
 #include "secciones/tareas.h"
 
 #include <QPointer>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -78,57 +72,29 @@ const QString kSinPendientes = QStringLiteral("No hay tareas pendientes. Pulsa +
 } // namespace
 
 void editarTarea(QWidget* contexto, const RegistroPtr& r) {
-    QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     OpcionesFormulario o;
     o.campos = camposTarea();
     o.datos = r ? r->datos : datosNuevaTarea();
-    o.permitirBorrar = bool(r);
-    const std::optional<json::object> resp = formulario(
-        contexto, kRojo, r ? QStringLiteral("Tarea") : QStringLiteral("Nueva tarea"), std::move(o));
-    if (!resp) return;
-    if (resp->contains("__borrar")) {
-        if (r) borrarConDeshacer(ventana, r->id, QStringLiteral("Tarea borrada"));
-        return;
-    }
-    Almacen::yo().guardar(QStringLiteral("tarea"), respuestaTarea(r.get(), *resp, Reloj::actual().hoy()),
-                          r ? r->id : QString());
+    editarEntrada(contexto, r,
+                  {QStringLiteral("tarea"), kRojo, QStringLiteral("Tarea"), QStringLiteral("Nueva tarea"),
+                   QStringLiteral("Tarea borrada")},
+                  std::move(o), [r](const json::object& resp) {
+                      return respuestaTarea(r.get(), resp, Reloj::actual().hoy());
+                  });
 }
 
-SeccionTareas::SeccionTareas(bool ancho, QWidget* padre) : PantallaPestana(padre), m_ancho(ancho) {
+SeccionTareas::SeccionTareas(bool ancho, QWidget* padre)
+    : SeccionDosPaginas(ancho, kRojo, QStringLiteral("Nueva tarea"), QStringLiteral("nuevaTarea"), padre) {
     setObjectName(QStringLiteral("seccionTareas"));
-    auto* capa = new QVBoxLayout(this);
-    capa->setContentsMargins(0, 0, 0, 0);
     construir();
 }
 
-void SeccionTareas::construir() {
-    delete m_libro;
-    auto* nueva = botonPagina(
-        glifo::anadir, QStringLiteral("Nueva tarea"), [this] { editarTarea(this); }, kRojo);
-    nueva->setObjectName(QStringLiteral("nuevaTarea"));
-    m_listas[0] = new ListaSeccion;
-    m_paginas[0] = new Pagina(QString(), kRojo, m_listas[0], {nueva}, true);
-    m_listas[1] = nullptr;
-    m_paginas[1] = nullptr;
-    if (m_ancho) {
-        m_listas[1] = new ListaSeccion;
-        m_paginas[1] = new Pagina(QStringLiteral("Tareas hechas"), kRojo, m_listas[1], {}, false);
-    }
-    m_libro = new Libro(m_ancho, m_paginas[0], m_paginas[1], this);
-    layout()->addWidget(m_libro);
-    actualizar(false);
+void SeccionTareas::editarNuevo() {
+    editarTarea(this);
 }
 
-void SeccionTareas::refrescar() {
-    actualizar(true);
-}
-
-bool SeccionTareas::fijarAncho(bool ancho) {
-    if (ancho != m_ancho) {
-        m_ancho = ancho;
-        construir();
-    }
-    return true;
+QString SeccionTareas::tituloPagina(int i) const {
+    return i == 0 ? QString() : QStringLiteral("Tareas hechas");
 }
 
 void SeccionTareas::actualizar(bool conservar) {
@@ -152,11 +118,10 @@ void SeccionTareas::actualizar(bool conservar) {
             },
             conservar);
     };
-    m_paginas[0]->setTitulo(m_ancho ? QStringLiteral("Tareas pendientes (%1)").arg(nPendientes)
-                                    : QStringLiteral("Tareas (%1 pendientes)").arg(nPendientes));
-    hacerLista(m_listas[0], listas->pendientes, kSinPendientes, QStringLiteral("HECHAS"),
-               m_ancho ? 0 : kHechasEnUnaPagina);
-    if (m_ancho)
-        hacerLista(m_listas[1], listas->hechas, QStringLiteral("Todavía no hay tareas hechas."), QString(),
-                   0);
+    pagina(0)->setTitulo(ancho() ? QStringLiteral("Tareas pendientes (%1)").arg(nPendientes)
+                                 : QStringLiteral("Tareas (%1 pendientes)").arg(nPendientes));
+    hacerLista(lista(0), listas->pendientes, kSinPendientes, QStringLiteral("HECHAS"),
+               ancho() ? 0 : kHechasEnUnaPagina);
+    if (ancho())
+        hacerLista(lista(1), listas->hechas, QStringLiteral("Todavía no hay tareas hechas."), QString(), 0);
 }

@@ -6,6 +6,7 @@
 #include "comun/pantallas/modal.h"
 #include "comun/pantallas/pagina.h"
 #include "datos/almacen.h"
+#include "entorno_prueba.h"
 #include "secciones/pantallas/lista_seccion.h"
 
 #include <QApplication>
@@ -17,6 +18,35 @@
 #include <memory>
 
 // Helpers of the office sections' screen tests.
+
+// The bench of a section's screen test: for each test function (`abrir` in init, `cerrar` in
+// cleanup) a clean environment with its manual clock and a window of its own, and on it the
+// section S under test.
+template <class S> class BancoSeccion {
+public:
+    void abrir() {
+        m_entorno = std::make_unique<EntornoPrueba>();
+        m_ventana = ventanaDePrueba(1300, 800);
+    }
+    void cerrar() {
+        m_ventana.reset();
+        m_entorno.reset();
+    }
+    EntornoPrueba& entorno() { return *m_entorno; }
+    QWidget* ventana() { return m_ventana.get(); }
+    // The section on two pages or on one, shown in the window at a size of that layout.
+    S* pantalla(bool ancho) {
+        auto* s = new S(ancho, m_ventana.get());
+        s->resize(ancho ? 1200 : 560, 700);
+        s->show();
+        QApplication::processEvents();
+        return s;
+    }
+
+private:
+    std::unique_ptr<EntornoPrueba> m_entorno;
+    std::unique_ptr<QWidget> m_ventana;
+};
 
 // Answers the next modal dialog of class T with `accion`. The flag it gives turns true when the
 // dialog came: a test checks it, so a dialog that never opened fails instead of passing quietly.

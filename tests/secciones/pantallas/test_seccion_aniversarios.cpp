@@ -28,28 +28,15 @@ int linea(const ListaSeccion* l, const QString& texto) {
 
 class TestSeccionAniversarios : public QObject {
     Q_OBJECT
-    std::unique_ptr<EntornoPrueba> m_entorno;
-    std::unique_ptr<QWidget> m_ventana;
+    BancoSeccion<SeccionAniversarios> m_banco;
 
-    SeccionAniversarios* pantalla(bool ancho) {
-        auto* s = new SeccionAniversarios(ancho, m_ventana.get());
-        s->resize(ancho ? 1200 : 560, 700);
-        s->show();
-        QApplication::processEvents();
-        return s;
-    }
-    void hoyEs(const QDate& d) { m_entorno->reloj().fijar(QDateTime(d, QTime(12, 0))); }
+    SeccionAniversarios* pantalla(bool ancho) { return m_banco.pantalla(ancho); }
+    void hoyEs(const QDate& d) { m_banco.entorno().reloj().fijar(QDateTime(d, QTime(12, 0))); }
 
 private slots:
     void initTestCase() { instalarTraducciones(); }
-    void init() {
-        m_entorno = std::make_unique<EntornoPrueba>();
-        m_ventana = ventanaDePrueba(1300, 800);
-    }
-    void cleanup() {
-        m_ventana.reset();
-        m_entorno.reset();
-    }
+    void init() { m_banco.abrir(); }
+    void cleanup() { m_banco.cerrar(); }
 
     void edadesAlrededorDeHoy_data() {
         QTest::addColumn<int>("dia");
@@ -174,7 +161,7 @@ private slots:
         const RegistroPtr a = aniversario(QStringLiteral("Raro"), 5, mes, 1970);
         FormularioVisto visto;
         auto abierto = responderFormulario(&visto, [](Formulario* f) { f->aceptar(); });
-        editarAniversario(m_ventana.get(), a);
+        editarAniversario(m_banco.ventana(), a);
         QVERIFY(*abierto);
         QCOMPARE(visto.titulo, QStringLiteral("Aniversario"));
         QVERIFY(visto.borrar);

@@ -29,16 +29,9 @@ void borrarPendientes() {
 
 class TestSeccionDirecciones : public QObject {
     Q_OBJECT
-    std::unique_ptr<EntornoPrueba> m_entorno;
-    std::unique_ptr<QWidget> m_ventana;
+    BancoSeccion<SeccionDirecciones> m_banco;
 
-    SeccionDirecciones* pantalla(bool ancho) {
-        auto* s = new SeccionDirecciones(ancho, m_ventana.get());
-        s->resize(ancho ? 1200 : 560, 700);
-        s->show();
-        QApplication::processEvents();
-        return s;
-    }
+    SeccionDirecciones* pantalla(bool ancho) { return m_banco.pantalla(ancho); }
     void tresEntradas() {
         contacto({{"nombre", "Luis"}, {"apellidos", "Álvarez"}, {"telefono", "911"}, {"movil", "600"}});
         contacto({{"nombre", "Íñigo"}, {"apellidos", "Ñúñez"}, {"notas", "Proveedor de lunas"}});
@@ -47,14 +40,8 @@ class TestSeccionDirecciones : public QObject {
 
 private slots:
     void initTestCase() { instalarTraducciones(); }
-    void init() {
-        m_entorno = std::make_unique<EntornoPrueba>();
-        m_ventana = ventanaDePrueba(1300, 800);
-    }
-    void cleanup() {
-        m_ventana.reset();
-        m_entorno.reset();
-    }
+    void init() { m_banco.abrir(); }
+    void cleanup() { m_banco.cerrar(); }
 
     void listaYFilas() {
         tresEntradas();
@@ -115,13 +102,13 @@ private slots:
 
         clicFila(s->ficha(), 1);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("911 222 333"));
-        QPointer<Aviso> aviso = m_ventana->findChild<Aviso*>();
+        QPointer<Aviso> aviso = m_banco.ventana()->findChild<Aviso*>();
         QVERIFY(aviso);
         QCOMPARE(aviso->texto(), QStringLiteral("Teléfono copiado"));
-        m_entorno->reloj().avanzar(999);
+        m_banco.entorno().reloj().avanzar(999);
         borrarPendientes();
         QVERIFY(aviso);
-        m_entorno->reloj().avanzar(1);
+        m_banco.entorno().reloj().avanzar(1);
         borrarPendientes();
         QVERIFY(!aviso);
     }
@@ -244,7 +231,7 @@ private slots:
         QPointer<HojaSuelta> hoja = s->hoja();
         QVERIFY(hoja);
         QVERIFY(hoja->isVisible());
-        QCOMPARE(hoja->geometry(), m_ventana->rect());
+        QCOMPARE(hoja->geometry(), m_banco.ventana()->rect());
         QCOMPARE(hoja->pagina()->titulo(), QStringLiteral("Ana"));
         QCOMPARE(contenido(s->fichaHoja(), 0), QStringLiteral("911"));
         QVERIFY(botonDe(hoja->pagina(), QStringLiteral("Volver")));

@@ -23,27 +23,14 @@ RegistroPtr llamada(const QString& nombre, const QString& fecha, const QString& 
 
 class TestSeccionLlamadas : public QObject {
     Q_OBJECT
-    std::unique_ptr<EntornoPrueba> m_entorno;
-    std::unique_ptr<QWidget> m_ventana;
+    BancoSeccion<SeccionLlamadas> m_banco;
 
-    SeccionLlamadas* pantalla(bool ancho) {
-        auto* s = new SeccionLlamadas(ancho, m_ventana.get());
-        s->resize(ancho ? 1200 : 560, 700);
-        s->show();
-        QApplication::processEvents();
-        return s;
-    }
+    SeccionLlamadas* pantalla(bool ancho) { return m_banco.pantalla(ancho); }
 
 private slots:
     void initTestCase() { instalarTraducciones(); }
-    void init() {
-        m_entorno = std::make_unique<EntornoPrueba>();
-        m_ventana = ventanaDePrueba(1300, 800);
-    }
-    void cleanup() {
-        m_ventana.reset();
-        m_entorno.reset();
-    }
+    void init() { m_banco.abrir(); }
+    void cleanup() { m_banco.cerrar(); }
 
     void sinLlamadas_data() {
         QTest::addColumn<bool>("ancho");

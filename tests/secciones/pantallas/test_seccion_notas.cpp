@@ -66,28 +66,15 @@ std::unique_ptr<QWidget> aplicacionMostrada() {
 
 class TestSeccionNotas : public QObject {
     Q_OBJECT
-    std::unique_ptr<EntornoPrueba> m_entorno;
-    std::unique_ptr<QWidget> m_ventana;
+    BancoSeccion<SeccionNotas> m_banco;
 
-    SeccionNotas* pantalla(bool ancho) {
-        auto* s = new SeccionNotas(ancho, m_ventana.get());
-        s->resize(ancho ? 1200 : 560, 700);
-        s->show();
-        QApplication::processEvents();
-        return s;
-    }
-    RelojManual& reloj() { return m_entorno->reloj(); }
+    SeccionNotas* pantalla(bool ancho) { return m_banco.pantalla(ancho); }
+    RelojManual& reloj() { return m_banco.entorno().reloj(); }
 
 private slots:
     void initTestCase() { instalarTraducciones(); }
-    void init() {
-        m_entorno = std::make_unique<EntornoPrueba>();
-        m_ventana = ventanaDePrueba(1300, 800);
-    }
-    void cleanup() {
-        m_ventana.reset();
-        m_entorno.reset();
-    }
+    void init() { m_banco.abrir(); }
+    void cleanup() { m_banco.cerrar(); }
 
     // Every office tab has its own screen, in both layouts.
     void pestanasRegistradas_data() {
@@ -279,7 +266,7 @@ private slots:
         clicFila(s->lista(), 0);
         QPointer<HojaSuelta> hoja = s->hoja();
         QVERIFY(hoja);
-        QCOMPARE(hoja->geometry(), m_ventana->rect());
+        QCOMPARE(hoja->geometry(), m_banco.ventana()->rect());
         auto abierto =
             responder<QDialog>([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("si"))->click(); });
         botonDe(s->editorMovil(), QStringLiteral("Borrar la nota"))->click();
@@ -408,7 +395,7 @@ private slots:
             QTest::keyClicks(campo, QStringLiteral("+"));
             reloj().avanzar(800);
         }
-        QPointer<Aviso> aviso = m_ventana->findChild<Aviso*>();
+        QPointer<Aviso> aviso = m_banco.ventana()->findChild<Aviso*>();
         if (avisoDice.isEmpty())
             QVERIFY(!aviso);
         else
@@ -636,7 +623,7 @@ private slots:
         QCOMPARE(Almacen::yo().porId(n->id)->s("texto"), QString());
 
         agenda_app_cerrar();
-        QFile f(m_entorno->ficheroAgenda());
+        QFile f(m_banco.entorno().ficheroAgenda());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("escrito justo antes de cerrar"));
         vista.reset();

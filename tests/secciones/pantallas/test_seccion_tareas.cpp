@@ -28,27 +28,14 @@ RegistroPtr tarea(const QString& titulo, const QString& fecha = {}, const QStrin
 
 class TestSeccionTareas : public QObject {
     Q_OBJECT
-    std::unique_ptr<EntornoPrueba> m_entorno;
-    std::unique_ptr<QWidget> m_ventana;
+    BancoSeccion<SeccionTareas> m_banco;
 
-    SeccionTareas* pantalla(bool ancho) {
-        auto* s = new SeccionTareas(ancho, m_ventana.get());
-        s->resize(ancho ? 1200 : 560, 700);
-        s->show();
-        QApplication::processEvents();
-        return s;
-    }
+    SeccionTareas* pantalla(bool ancho) { return m_banco.pantalla(ancho); }
 
 private slots:
     void initTestCase() { instalarTraducciones(); }
-    void init() {
-        m_entorno = std::make_unique<EntornoPrueba>();
-        m_ventana = ventanaDePrueba(1300, 800);
-    }
-    void cleanup() {
-        m_ventana.reset();
-        m_entorno.reset();
-    }
+    void init() { m_banco.abrir(); }
+    void cleanup() { m_banco.cerrar(); }
 
     void sinTareas_data() {
         QTest::addColumn<bool>("ancho");
@@ -116,7 +103,7 @@ private slots:
         QVERIFY(s->lista(1)->fila(0).marcada);
 
         // Unticked a week later: back to pending, keeping the day it was done.
-        m_entorno->reloj().avanzar(7LL * 24 * 3600 * 1000);
+        m_banco.entorno().reloj().avanzar(7LL * 24 * 3600 * 1000);
         clicCasilla(s->lista(1), 0);
         r = Almacen::yo().porId(t->id);
         QVERIFY(!r->b("hecha"));
