@@ -3,7 +3,6 @@
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
-#include "base/reloj.h"
 #include "datos/almacen.h"
 #include "secciones/aniversarios.h"
 #include "secciones/pantallas/lista_seccion.h"

@@ -3,8 +3,6 @@
 #include "base/formatos.h"
 #include "base/reloj.h"
 #include "comun/estilo.h"
-#include "base/formatos.h"
-#include "base/reloj.h"
 #include "datos/almacen.h"
 #include "secciones/llamadas.h"
 #include "secciones/pantallas/lista_seccion.h"
