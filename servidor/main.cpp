@@ -119,7 +119,9 @@ int main(int argc, char** argv) {
     }
     for (const auto& [nombre, valor] : op)
         if (nombre != "--puerto" && nombre != "--base" && nombre != "--clave-fichero" &&
-            nombre != "--direccion" && nombre != "--cert" && nombre != "--key" && nombre != "--max-mb")
+            nombre != "--direccion" && nombre != "--cert" && nombre != "--key" && nombre != "--max-mb" &&
+            nombre != "--plazo-cabecera-ms" && nombre != "--plazo-reposo-ms" &&
+            nombre != "--plazo-silencio-ms")
             return uso(("opción desconocida: " + nombre).c_str());
     if (!op.count("--puerto") || !op.count("--base")) return uso("faltan --puerto o --base");
     if (op.count("--cert") != op.count("--key")) return uso("--cert y --key van juntos");
@@ -130,6 +132,17 @@ int main(int argc, char** argv) {
     if (op.count("--max-mb")) {
         maxMb = std::strtol(op["--max-mb"].c_str(), &fin, 10);
         if (*fin || maxMb < 1 || maxMb > 4096) return uso("--max-mb no válido");
+    }
+    // Not in the usage text: the tests shorten a connection's deadlines with them, to see a
+    // silent client dropped in a fraction of a second instead of the real ten.
+    LimitesConexion limites;
+    for (const auto& [nombre, plazo] : {std::pair{"--plazo-cabecera-ms", &limites.cabecera},
+                                        {"--plazo-reposo-ms", &limites.reposo},
+                                        {"--plazo-silencio-ms", &limites.silencio}}) {
+        if (!op.count(nombre)) continue;
+        const long ms = std::strtol(op[nombre].c_str(), &fin, 10);
+        if (*fin || ms < 1 || ms > 3600000) return uso((std::string(nombre) + " no válido").c_str());
+        *plazo = std::chrono::milliseconds(ms);
     }
     const std::string direccion = op.count("--direccion") ? op["--direccion"] : "127.0.0.1";
     std::string clave;
@@ -160,7 +173,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "agenda_servidor: no se pueden usar el certificado y la clave TLS\n");
         return 1;
     }
-    LimitesConexion limites;
     limites.maxCuerpo = size_t(maxMb) << 20;
     limites.hilos = kHilos;
     auto svr = std::make_unique<ServidorConexiones>(limites, contexto);
