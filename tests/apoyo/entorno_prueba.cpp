@@ -16,7 +16,7 @@ const std::pair<const char*, const char*> kCarpetas[] = {
     {"USERPROFILE", "perfil"},
     {"XDG_DATA_HOME", ".local/share"},
     {"XDG_CONFIG_HOME", ".config"},
-    {"XDG_RUNTIME_DIR", "runtime"},
+    {"XDG_RUNTIME_DIR", ".runtime"},
 };
 
 } // namespace
@@ -31,7 +31,7 @@ EntornoPrueba::EntornoPrueba(qint64 inicioMs) : m_reloj(std::make_unique<RelojMa
         qputenv(nombre, QFile::encodeName(QDir::cleanPath(ruta)));
     }
     // Qt refuses a runtime folder that others may read.
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+    QFile::setPermissions(m_dir.filePath(QStringLiteral(".runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Almacen::reiniciar();
     Nav::reiniciar();
