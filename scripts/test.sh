@@ -3,22 +3,42 @@
 #   scripts/test.sh                the build CI runs (RelWithDebInfo into $BUILD_DIR, build/ by default)
 #   scripts/test.sh --sanitizers   a Debug build with ASan and UBSan into its own folder
 #                                  ($BUILD_DIR, build-san/ by default); any finding fails its test
+#   scripts/test.sh --tsan         a ThreadSanitizer build into its own folder ($BUILD_DIR,
+#                                  build-tsan/ by default) running the tests whose code uses threads
+#                                  ($TSAN_PRUEBAS below); any race found fails its test
 # Extra CMake settings for the configure step can be given in $AGENDA_CMAKE (CI sets
 # -DAGENDA_WERROR=ON).
 set -euo pipefail
+# The tests whose code runs on threads of its own (the reader, the writer, the documents' list, the
+# indexes) and stays clear of Qt's own threads: the Debian Qt is not built for ThreadSanitizer, so
+# its painter's pool and its network threads can only be reported wrongly (scripts/tsan.supp).
+TSAN_PRUEBAS='^test_(arranque|fichero_local|almacen|seguidor_almacen|documentos|lista_registros|tabla_ids|contenido_dia|indices_al_dia)$'
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 sanitizers=0
+tsan=0
 for a in "$@"; do
     case "$a" in
     --sanitizers) sanitizers=1 ;;
+    --tsan) tsan=1 ;;
     *)
-        echo "uso: $0 [--sanitizers]" >&2
+        echo "uso: $0 [--sanitizers | --tsan]" >&2
         exit 2
         ;;
     esac
 done
 read -r -a extra <<<"${AGENDA_CMAKE:-}"
-if [ "$sanitizers" = 1 ]; then
+pruebas="" # all of them
+if [ "$sanitizers" = 1 ] && [ "$tsan" = 1 ]; then
+    echo "$0: --sanitizers y --tsan no van juntos" >&2
+    exit 2
+fi
+if [ "$tsan" = 1 ]; then
+    export BUILD_DIR="${BUILD_DIR:-$raiz/build-tsan}"
+    extra+=(-DAGENDA_TSAN=ON -DAGENDA_BENCH=OFF)
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$raiz/scripts/tsan.supp}"
+    pruebas="$TSAN_PRUEBAS"
+    sanitizers=1 # neither the Windows check nor Wine: nothing of theirs runs threads under TSan
+elif [ "$sanitizers" = 1 ]; then
     export BUILD_DIR="${BUILD_DIR:-$raiz/build-san}"
     export BUILD_TYPE=Debug
     # The benchmarks measure nothing useful under the sanitizers.
@@ -40,4 +60,8 @@ if [ "$sanitizers" = 0 ]; then
     "$raiz/scripts/prueba_windows.sh"
 fi
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$(nproc)"
+if [ -n "$pruebas" ]; then
+    ctest --output-on-failure -j "$(nproc)" -R "$pruebas"
+else
+    ctest --output-on-failure -j "$(nproc)"
+fi

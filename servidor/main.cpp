@@ -65,6 +65,10 @@ const Opcion kOpciones[] = {
     {"--cert", "C", "certificado TLS en PEM, con --key: el servicio contesta por HTTPS"},
     {"--key", "K", "clave privada TLS en PEM, con --cert"},
     {"--max-mb", "N", "tamaño máximo de una petición, en MiB (64)"},
+    // Deadlines of a connection, for tests that must not wait the real ones; not in the help.
+    {"--plazo-cabecera-ms", "MS", "plazo de la cabecera (10000)", true},
+    {"--plazo-reposo-ms", "MS", "plazo de una conexión en reposo (30000)", true},
+    {"--plazo-silencio-ms", "MS", "plazo de silencio de un cuerpo (20000)", true},
     {"--help", nullptr, "muestra esta ayuda"},
     {"--version", nullptr, "muestra la versión"},
 };
@@ -208,6 +212,17 @@ int main(int argc, char** argv) {
         maxMb = std::strtol(op["--max-mb"].c_str(), &fin, 10);
         if (*fin || maxMb < 1 || maxMb > 4096) return uso("--max-mb no válido");
     }
+    // Not in the usage text: the tests shorten a connection's deadlines with them, to see a
+    // silent client dropped in a fraction of a second instead of the real ten.
+    LimitesConexion limites;
+    for (const auto& [nombre, plazo] : {std::pair{"--plazo-cabecera-ms", &limites.cabecera},
+                                        {"--plazo-reposo-ms", &limites.reposo},
+                                        {"--plazo-silencio-ms", &limites.silencio}}) {
+        if (!op.count(nombre)) continue;
+        const long ms = std::strtol(op[nombre].c_str(), &fin, 10);
+        if (*fin || ms < 1 || ms > 3600000) return uso((std::string(nombre) + " no válido").c_str());
+        *plazo = std::chrono::milliseconds(ms);
+    }
     const std::string direccion = op.count("--direccion") ? op["--direccion"] : "127.0.0.1";
     std::string clave;
     if (!leerClave(op, &clave)) return 2;
@@ -237,7 +252,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "agenda_servidor: no se pueden usar el certificado y la clave TLS\n");
         return 1;
     }
-    LimitesConexion limites;
     limites.maxCuerpo = size_t(maxMb) << 20;
     limites.hilos = kHilos;
     auto svr = std::make_unique<ServidorConexiones>(limites, contexto);

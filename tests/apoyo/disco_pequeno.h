@@ -4,27 +4,33 @@
 // the test process alone, so nothing outside the test ever sees it and it goes with the process.
 // The namespace is made before main, while the process has one thread, so that every thread made
 // later (the agenda's writer) sees the same mounts. Where it cannot be made (not root, no
-// namespaces), `ok()` is false and the test skips.
+// namespaces, not Linux), `ok()` is false and the test skips.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#ifdef __linux__
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 namespace disco_pequeno {
 
 inline bool prepararEspacio() {
+#ifndef __linux__
+    return false;
+#else
     if (::geteuid() != 0) return false;
     if (::unshare(CLONE_NEWNS) != 0) return false;
     // Mounts made here must not travel back to the machine's namespace.
     return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+#endif
 }
 
 inline const bool kEspacioPropio = prepararEspacio();
@@ -40,6 +46,7 @@ public:
             m_motivo = QStringLiteral("sin un espacio de montaje propio (hace falta ser root)");
             return;
         }
+#ifdef __linux__
         QDir().mkpath(carpeta);
         const QByteArray opciones = "size=" + QByteArray::number(bytes) + ",mode=0755";
         if (::mount("tmpfs", QFile::encodeName(carpeta).constData(), "tmpfs", 0, opciones.constData()) != 0) {
@@ -48,18 +55,28 @@ public:
             return;
         }
         m_montado = true;
+#endif
     }
     ~DiscoPequeno() {
+#ifdef __linux__
         if (m_montado) ::umount2(QFile::encodeName(m_carpeta).constData(), MNT_DETACH);
+#endif
     }
     DiscoPequeno(const DiscoPequeno&) = delete;
     DiscoPequeno& operator=(const DiscoPequeno&) = delete;
 
-    bool ok() const { return m_montado; }
-    QString motivo() const { return m_motivo; }
+    bool ok() const {
+        return m_montado;
+    }
+    QString motivo() const {
+        return m_motivo;
+    }
 
     // Takes every free byte with a file of its own; true when the disk is then full.
     bool llenar() {
+#ifndef __linux__
+        return false;
+#else
         const QByteArray ruta = QFile::encodeName(m_carpeta + QStringLiteral("/.relleno"));
         const int fd = ::open(ruta.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (fd < 0) return false;
@@ -77,9 +94,12 @@ public:
         }
         ::close(fd);
         return lleno;
+#endif
     }
     // Gives back what `llenar` took.
-    void vaciar() { QFile::remove(m_carpeta + QStringLiteral("/.relleno")); }
+    void vaciar() {
+        QFile::remove(m_carpeta + QStringLiteral("/.relleno"));
+    }
 
 private:
     QString m_carpeta;

@@ -4,19 +4,35 @@
 #include "marco/nav.h"
 
 #include <QDir>
+#include <QFile>
+
+namespace {
+
+// Every variable that says where a user's files go, on Windows and under XDG, and the folder of
+// the temporary root it points to instead.
+const std::pair<const char*, const char*> kCarpetas[] = {
+    {"HOME", ""},
+    {"APPDATA", "appdata"},
+    {"USERPROFILE", "perfil"},
+    {"XDG_DATA_HOME", ".local/share"},
+    {"XDG_CONFIG_HOME", ".config"},
+    {"XDG_RUNTIME_DIR", ".runtime"},
+};
+
+} // namespace
 
 EntornoPrueba::EntornoPrueba(qint64 inicioMs) : m_reloj(std::make_unique<RelojManual>(inicioMs)) {
-    m_appdata = qgetenv("APPDATA");
-    m_perfil = qgetenv("USERPROFILE");
-    m_home = qgetenv("HOME");
-    QDir(m_dir.path()).mkpath(QStringLiteral("appdata"));
-    QDir(m_dir.path()).mkpath(QStringLiteral("perfil"));
-    qputenv("APPDATA", QFile::encodeName(m_dir.path() + QStringLiteral("/appdata")));
-    qputenv("USERPROFILE", QFile::encodeName(m_dir.path() + QStringLiteral("/perfil")));
-    // The per-user key file and any XDG folder go to the temporary home, never the real one.
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
+    // The per-user key file, the agenda and any XDG folder go to the temporary root, never to
+    // the developer's own; programs the test starts inherit the same.
+    for (const auto& [nombre, carpeta] : kCarpetas) {
+        m_antes.push_back(qEnvironmentVariableIsSet(nombre) ? std::optional(qgetenv(nombre)) : std::nullopt);
+        const QString ruta = QDir(m_dir.path()).filePath(QString::fromLatin1(carpeta));
+        QDir().mkpath(ruta);
+        qputenv(nombre, QFile::encodeName(QDir::cleanPath(ruta)));
+    }
+    // Qt refuses a runtime folder that others may read.
+    QFile::setPermissions(m_dir.filePath(QStringLiteral(".runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Almacen::reiniciar();
     Nav::reiniciar();
     Reloj::establecer(m_reloj.get());
@@ -26,9 +42,12 @@ EntornoPrueba::~EntornoPrueba() {
     Almacen::reiniciar();
     Nav::reiniciar();
     Reloj::establecer(nullptr);
-    qputenv("APPDATA", m_appdata);
-    qputenv("USERPROFILE", m_perfil);
-    qputenv("HOME", m_home);
+    for (std::size_t k = 0; k < std::size(kCarpetas); ++k) {
+        if (m_antes[k])
+            qputenv(kCarpetas[k].first, *m_antes[k]);
+        else
+            qunsetenv(kCarpetas[k].first);
+    }
 }
 
 QString EntornoPrueba::ficheroAgenda() const {

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
+#include <vector>
 
-// A clean world for one test: temporary APPDATA/USERPROFILE/HOME, a manual clock fixed at a
-// known instant, and fresh store and navigation singletons. Undone on destruction.
+// A clean world for one test: HOME, APPDATA, USERPROFILE and the XDG data, config and runtime
+// folders inside one temporary folder (`raiz()`), a manual clock fixed at a known instant, and
+// fresh store and navigation singletons. Undone on destruction, unset variables included.
 class EntornoPrueba {
 public:
     // Madrid local time 2025-03-07 09:15:30.000 by default.
@@ -22,5 +25,5 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<RelojManual> m_reloj;
-    QByteArray m_appdata, m_perfil, m_home;
+    std::vector<std::optional<QByteArray>> m_antes; // the variables as they were
 };

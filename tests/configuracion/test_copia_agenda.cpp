@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
-#include <unistd.h>
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -408,8 +410,13 @@ private slots:
         escribir(e.ficheroAgenda() + ".bak", agenda(kDosRegistros));
         if (clase == "carpeta")
             QVERIFY(QDir().mkpath(e.ficheroAgenda() + "/dentro"));
-        else
+        else {
+#ifdef _WIN32
+            QSKIP("Windows no tiene tuberías con nombre en el sistema de ficheros");
+#else
             QCOMPARE(::mkfifo(QFile::encodeName(e.ficheroAgenda()).constData(), 0600), 0);
+#endif
+        }
         const QByteArray copia = leer(e.ficheroAgenda() + ".bak");
         CapturaRegistro log;
         Almacen& a = Almacen::yo();

@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -58,7 +57,7 @@ private slots:
             // Let it write a few times, then kill it at a random point of its cycle.
             p.waitForReadyRead(5000);
             QTest::qWait(int(rng->bounded(1, 40)));
-            ::kill(pid_t(p.processId()), SIGKILL);
+            p.kill(); // SIGKILL; TerminateProcess on Windows: no chance to finish anything
             p.waitForFinished(5000);
             ++muertes;
             for (const QByteArray& l : p.readAllStandardOutput().split('\n'))

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -134,6 +135,17 @@ QByteArray gzip(const QByteArray& datos) {
     p.waitForFinished(60000);
     return p.readAllStandardOutput();
 }
+
+// The service's deadlines shortened to fractions of a second, in the proportions of its own (a
+// head 10 s, a body's silence 20 s, the rest between two requests 30 s).
+QStringList plazos(int cabeceraMs) {
+    return {"--plazo-cabecera-ms",           QString::number(cabeceraMs), "--plazo-silencio-ms",
+            QString::number(2 * cabeceraMs), "--plazo-reposo-ms",         QString::number(3 * cabeceraMs)};
+}
+constexpr int kCabeceraMs = 300;
+// Far beyond the short deadlines and well below the real ones: a service that kept its own ten
+// seconds fails here.
+constexpr int kEsperaMs = 5000;
 
 bool openssl(const QString& dir, const QStringList& args) {
     QProcess p;
@@ -325,7 +337,7 @@ private slots:
     }
 
     // Connections that send nothing, stop in their head or stop in their body are dropped after
-    // a deadline: the head's (10 s) or the body's silence (20 s).
+    // a deadline: the head's or the body's silence, never before the head's.
     void unaPeticionQueNoTerminaSeCierra_data() {
         QTest::addColumn<QByteArray>("envia");
         QTest::newRow("nada") << QByteArray();
@@ -338,20 +350,22 @@ private slots:
 
     void unaPeticionQueNoTerminaSeCierra() {
         QFETCH(QByteArray, envia);
-        Servicio srv;
+        Servicio srv(plazos(kCabeceraMs));
         QVERIFY(srv.arrancado());
         QTcpSocket s;
         QSignalSpy cerrada(&s, &QTcpSocket::disconnected);
+        QElapsedTimer abierta;
+        abierta.start();
         s.connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
         QVERIFY(s.waitForConnected(5000));
         s.write(envia);
-        // Bounded well beyond the deadlines.
-        QVERIFY(cerrada.wait(45000));
+        QVERIFY(cerrada.wait(kEsperaMs));
+        QVERIFY2(abierta.elapsed() >= kCabeceraMs, qPrintable(QString::number(abierta.elapsed())));
         QVERIFY(srv.vivo());
     }
 
-    // Without the right key, dripping a body keeps a connection no longer than a head's deadline
-    // (10 s), however long its body says it is.
+    // Without the right key, dripping a body keeps a connection no longer than a head's deadline,
+    // however long its body says it is.
     void unCuerpoSinClaveQueGoteaSeCierra_data() {
         QTest::addColumn<QByteArray>("inicio");
         // A gzip header whose comment never ends: the inflated body, and its key, never start.
@@ -364,10 +378,12 @@ private slots:
 
     void unCuerpoSinClaveQueGoteaSeCierra() {
         QFETCH(QByteArray, inicio);
-        Servicio srv;
+        Servicio srv(plazos(kCabeceraMs));
         QVERIFY(srv.arrancado());
         QTcpSocket s;
         QSignalSpy cerrada(&s, &QTcpSocket::disconnected);
+        QElapsedTimer abierta;
+        abierta.start();
         s.connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
         QVERIFY(s.waitForConnected(5000));
         s.write(inicio);
@@ -375,20 +391,51 @@ private slots:
         QObject::connect(&gota, &QTimer::timeout, &s, [&] {
             if (s.state() == QAbstractSocket::ConnectedState) s.write("c");
         });
-        gota.start(2000);
-        // Dripping faster than the silence allowed (20 s), the body's own time would be hours.
-        QVERIFY(cerrada.wait(30000));
+        // Dripping six times as often as the silence allows, the body's own time would be hours.
+        gota.start(kCabeceraMs / 3);
+        QVERIFY(cerrada.wait(kEsperaMs));
+        QVERIFY2(abierta.elapsed() >= kCabeceraMs, qPrintable(QString::number(abierta.elapsed())));
         gota.stop();
         QVERIFY(srv.vivo());
     }
 
+    // A deadline is whole milliseconds, one or more; anything else stops the service before it
+    // listens or makes its base, as any other bad option does.
+    void unPlazoNoValidoSeRechaza_data() {
+        QTest::addColumn<QStringList>("opciones");
+        QTest::newRow("cero") << QStringList{"--plazo-cabecera-ms", "0"};
+        QTest::newRow("con su unidad") << QStringList{"--plazo-silencio-ms", "300ms"};
+        QTest::newRow("negativo") << QStringList{"--plazo-reposo-ms", "-5"};
+        QTest::newRow("más de una hora") << QStringList{"--plazo-cabecera-ms", "3600001"};
+        QTest::newRow("mal escrito") << QStringList{"--plazo-cabezera-ms", "300"};
+    }
+
+    void unPlazoNoValidoSeRechaza() {
+        QFETCH(QStringList, opciones);
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AGENDA_SERVIDOR_CLAVE"), QString::fromLatin1(kClave));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(DIR_BIN "/agenda_servidor"),
+                QStringList{"--puerto", "0", "--base", dir.filePath(QStringLiteral("agenda.sqlite"))} +
+                    opciones);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains(opciones.first().toUtf8()));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("agenda.sqlite"))));
+    }
+
     void unPaseSaleConCientoVeinteConexionesLentas() {
         EntornoPrueba entorno;
-        Servicio srv;
+        // A head's deadline of a second: the passes' own requests have all of it.
+        constexpr int kCabecera = 1000;
+        Servicio srv(plazos(kCabecera));
         QVERIFY(srv.arrancado());
 
-        // 120 connections that drip their head a byte a second, opened again as soon as the
-        // service drops one, and 20 that send nothing at all.
+        // 120 connections that drip their head a byte every tenth of the head's deadline, opened
+        // again as soon as the service drops one, and 20 that send nothing at all.
         const QByteArray goteo = cabecera(1000);
         std::vector<std::unique_ptr<QTcpSocket>> lentas;
         std::vector<int> enviados;
@@ -423,7 +470,7 @@ private slots:
                     enviados[k] < goteo.size())
                     lentas[k]->write(goteo.mid(enviados[k]++, 1));
         });
-        gota.start(1000);
+        gota.start(kCabecera / 10);
         QTRY_VERIFY_WITH_TIMEOUT(abiertas >= 140, 20000);
 
         // A computer's agenda with two changes to send.

@@ -1,6 +1,8 @@
 // The real program started twice on one agenda, as a user double-clicking its icon twice: the
 // second start hands over to the first and ends; while the first runs, agenda_util does not
 // write that agenda; a lock left by a program that was killed does not stop the next start.
+#include "apoyo/entorno_prueba.h"
+
 #include "datos/cerrojo_agenda.h"
 
 #include <QDeadlineTimer>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -77,6 +80,11 @@ class TestUnaInstancia : public QObject {
     Q_OBJECT
 
 private slots:
+    // Each case in a home of its own, which the programs it starts inherit: their key file and
+    // settings never reach the developer's.
+    void init() { m_entorno.emplace(); }
+    void cleanup() { m_entorno.reset(); }
+
     void segundaArrancadaDejaLaAgendaALaPrimera() {
         QTemporaryDir dir;
         const QString carpeta = dir.path() + QStringLiteral("/AgendaZizirivQuelmar");
@@ -194,6 +202,9 @@ private slots:
         errores += QString::fromUtf8(primera.readAllStandardError());
         QVERIFY2(!errores.contains(QStringLiteral("pide la ventana")), qPrintable(errores));
     }
+
+private:
+    std::optional<EntornoPrueba> m_entorno;
 };
 
 QTEST_GUILESS_MAIN(TestUnaInstancia)

@@ -1,6 +1,8 @@
 // The real program, started and closed as a user would: it writes the agenda on close and ends
 // with 0; without its application library, or with a damaged one, it ends with 1, leaving the
 // agenda as it was.
+#include "apoyo/entorno_prueba.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -9,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -48,6 +51,11 @@ QJsonObject leer(const QString& ruta) {
 class TestArranquePrograma : public QObject {
     Q_OBJECT
 private slots:
+    // Each case in a home of its own, which the programs it starts inherit: their key file and
+    // settings never reach the developer's.
+    void init() { m_entorno.emplace(); }
+    void cleanup() { m_entorno.reset(); }
+
     void arrancaYCierraGuardando() {
         QTemporaryDir dir;
         const QString agenda = dir.path() + QStringLiteral("/AgendaZizirivQuelmar/agenda.json");
@@ -60,6 +68,11 @@ private slots:
         const QJsonObject o = leer(agenda);
         QVERIFY(o.value(QStringLiteral("registros")).isArray());
         QVERIFY(!o.value(QStringLiteral("dispositivo")).toString().isEmpty());
+#ifndef _WIN32
+        // The per-user key it made is in the test's own home, not in the developer's.
+        QVERIFY(QFile::exists(m_entorno->raiz() +
+                              QStringLiteral("/.config/AgendaZizirivQuelmar/clave-local.bin")));
+#endif
     }
 
     void conservaLaAgendaQueYaHabia() {
@@ -125,6 +138,9 @@ private slots:
         QCOMPARE(f.readAll(), antes);
         QVERIFY(!QFile::exists(agenda + QStringLiteral(".bak")));
     }
+
+private:
+    std::optional<EntornoPrueba> m_entorno;
 };
 
 QTEST_GUILESS_MAIN(TestArranquePrograma)
