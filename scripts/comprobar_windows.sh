@@ -62,8 +62,9 @@ for fuente in "${fuentes[@]}"; do
     fi
     # The program's own sources are built with QT_NO_CAST_FROM_ASCII (see the CMakeLists); the
     # tests are not.
-    definiciones=()
-    [[ "$fuente" == "$raiz/tests/"* ]] || definiciones=(-DQT_NO_CAST_FROM_ASCII)
+    # The tests get the folders of the build from CMake; any path will do for a syntax check.
+    definiciones=(-DQT_NO_CAST_FROM_ASCII)
+    [[ "$fuente" == "$raiz/tests/"* ]] && definiciones=(-DDIR_BIN='"C:/agenda/bin"' -DDIR_FUENTES='"C:/agenda"')
     if ! echo "$texto" | "$CXX_WIN" "${OPCIONES[@]}" "${definiciones[@]}" -iquote "$(dirname "$fuente")" -I "$salida/moc" \
         "${entrada[@]}" -o /dev/null; then
         echo "Windows: falla ${fuente#"$raiz"/}" >&2
