@@ -7,11 +7,13 @@
 //
 //   build/bin/bench_clientes [--benchmark_...]   (AGENDA_BENCH_REGISTROS=N, 100000 by default)
 //
-// References, measured in the same run: the plain algorithm for the same keystroke (the plain
-// search of every client, sorted), a paint of the window without any change, and the same copy
-// done on the UI thread (how long the window would stand still without the worker). Beside each
-// median of wall time, the median CPU time of the UI thread over the same spans: on a busy machine
-// the wall time also counts the turns the thread waited for a core.
+// References, each timed in pairs right before the measured thing in the same run: the plain
+// algorithm for the same keystroke (the plain search of every client, sorted) and a paint of the
+// window without any change; the keystrokes take them in turns, a round of the typed words each.
+// The copy's reference is the same copy done on the UI thread (how long the window would stand
+// still without the worker). Beside each median of wall time, the median CPU time of the UI thread
+// over the same spans: on a busy machine the wall time also counts the turns the thread waited for
+// a core.
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
 #include "main/pantallas/agenda_app.h"
@@ -59,6 +61,10 @@ std::map<std::string, std::vector<double>>& cpus() {
     static std::map<std::string, std::vector<double>> m;
     return m;
 }
+
+// Each measure timed in pairs with its reference: "tecla/llano", "tecla/pintar", "ficha",
+// "fichaNueva" and "pagina" (these three against the paint without changes).
+std::map<std::string, Alternadas> g_pares;
 
 double medianaCpu(const std::string& nombre) {
     std::vector<double> v = cpus()[nombre];
@@ -141,61 +147,52 @@ void pulsar(QWidget* w, const QString& tecla) {
     QApplication::sendEvent(w, &sube);
 }
 
+// The reference of the file openings, the page scroll and (in turns) of the keystrokes: the window
+// painted again without any change.
+void pintarSinCambios() {
+    const double cpu = msCpu();
+    carpeta()->repaint();
+    cpus()["pintar"].push_back(msCpu() - cpu);
+}
+
+// The plain algorithm for the same keystroke: search every client's text, sort by the key.
+void teclaLlana(const QString& consulta) {
+    QList<RegistroPtr> l = referencia::buscarClientes(consulta.trimmed());
+    std::stable_sort(l.begin(), l.end(), [](const RegistroPtr& a, const RegistroPtr& b) {
+        return claveOrdenCliente(*a) < claveOrdenCliente(*b);
+    });
+    benchmark::DoNotOptimize(l);
+}
+
 void BM_TeclaEnLaBusqueda(benchmark::State& state) {
     if (!mesa().ok) return state.SkipWithError("sin agenda");
     alListado();
     QLineEdit* campo = seccion()->listado()->busqueda();
     campo->setFocus();
-    int k = 0;
-    for (auto _ : state) {
-        const QString tecla = teclas()[k++ % teclas().size()];
-        QElapsedTimer t;
-        const double cpu = msCpu();
-        t.start();
-        pulsar(campo, tecla);
-        // The desk's refresh is queued: run it, then paint the whole window.
-        QApplication::sendPostedEvents();
-        carpeta()->repaint();
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        cpus()["tecla"].push_back(msCpu() - cpu);
-        // The field lives on across refreshes of the list.
-        if (!seccion() || !seccion()->listado() || seccion()->listado()->busqueda() != campo)
-            return state.SkipWithError("el campo de búsqueda se ha rehecho");
-    }
-}
-
-// The plain algorithm for the same keystrokes: search every client's text, sort by the key.
-void BM_TeclaReferencia(benchmark::State& state) {
-    if (!mesa().ok) return state.SkipWithError("sin agenda");
     QString consulta;
     int k = 0;
     for (auto _ : state) {
+        // A whole round of the typed words against one reference, the next round against the other.
+        const bool contraLlano = (k / teclas().size()) % 2 == 0;
         const QString tecla = teclas()[k++ % teclas().size()];
         if (tecla == QLatin1String("\b"))
             consulta.chop(1);
         else
             consulta += tecla;
-        QElapsedTimer t;
-        t.start();
-        QList<RegistroPtr> l = referencia::buscarClientes(consulta.trimmed());
-        std::stable_sort(l.begin(), l.end(), [](const RegistroPtr& a, const RegistroPtr& b) {
-            return claveOrdenCliente(*a) < claveOrdenCliente(*b);
-        });
-        benchmark::DoNotOptimize(l);
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-    }
-}
-
-void BM_PintarSinCambios(benchmark::State& state) {
-    if (!mesa().ok) return state.SkipWithError("sin agenda");
-    alListado();
-    for (auto _ : state) {
-        QElapsedTimer t;
-        const double cpu = msCpu();
-        t.start();
-        carpeta()->repaint();
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        cpus()["pintar"].push_back(msCpu() - cpu);
+        const auto medida = [&] {
+            const double cpu = msCpu();
+            pulsar(campo, tecla);
+            // The desk's refresh is queued: run it, then paint the whole window.
+            QApplication::sendPostedEvents();
+            carpeta()->repaint();
+            cpus()["tecla"].push_back(msCpu() - cpu);
+        };
+        state.SetIterationTime(contraLlano
+                                   ? g_pares["tecla/llano"].medir([&] { teclaLlana(consulta); }, medida)
+                                   : g_pares["tecla/pintar"].medir(pintarSinCambios, medida));
+        // The field lives on across refreshes of the list.
+        if (!seccion() || !seccion()->listado() || seccion()->listado()->busqueda() != campo)
+            return state.SkipWithError("el campo de búsqueda se ha rehecho");
     }
 }
 
@@ -221,14 +218,13 @@ QString clienteMayor() {
 // One timed opening of a client's file, up to the repainted window, and its closing (not timed);
 // false (the benchmark stopped with an error) when no file was opened.
 bool abrirFichaCronometrada(benchmark::State& state, const QString& id, const char* medida) {
-    QElapsedTimer t;
-    const double cpu = msCpu();
-    t.start();
-    Nav::yo().abrirCliente(id);
-    QApplication::sendPostedEvents();
-    carpeta()->repaint();
-    state.SetIterationTime(t.nsecsElapsed() / 1e9);
-    cpus()[medida].push_back(msCpu() - cpu);
+    state.SetIterationTime(g_pares[medida].medir(pintarSinCambios, [&] {
+        const double cpu = msCpu();
+        Nav::yo().abrirCliente(id);
+        QApplication::sendPostedEvents();
+        carpeta()->repaint();
+        cpus()[medida].push_back(msCpu() - cpu);
+    }));
     if (!seccion()->ficha()) {
         state.SkipWithError("no se ha abierto la ficha");
         return false;
@@ -283,13 +279,11 @@ void BM_DesplazarUnaPagina(benchmark::State& state) {
     ListaClientes* l = seccion()->listado()->lista();
     QScrollBar* b = l->verticalScrollBar();
     b->setValue(0);
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        b->setValue(b->value() + b->pageStep() > b->maximum() ? 0 : b->value() + b->pageStep());
-        carpeta()->repaint();
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(g_pares["pagina"].medir(pintarSinCambios, [&] {
+            b->setValue(b->value() + b->pageStep() > b->maximum() ? 0 : b->value() + b->pageStep());
+            carpeta()->repaint();
+        }));
     state.counters["filas"] = l->numeroFilas();
     state.counters["widgetsEnLaLista"] = double(l->viewport()->findChildren<QWidget*>().size());
 }
@@ -354,21 +348,10 @@ Copia medirCopia() {
     return res;
 }
 
-BENCHMARK(BM_PintarSinCambios)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly();
 BENCHMARK(BM_TeclaEnLaBusqueda)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_TeclaReferencia)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(30)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_AbrirFicha)
@@ -400,37 +383,35 @@ int main(int argc, char** argv) {
         Nav::yo().ir(QStringLiteral("clientes"));
         asentar();
     }
-    correrBancos(&argc, argv, [](const Medianas& informe) {
-        const auto med = [&](const std::string& n) {
-            return informe.mediana(n).value_or(informe.mediana(n + "/manual_time").value_or(-1));
-        };
-        const double tecla = med("BM_TeclaEnLaBusqueda/iterations:120");
-        const double ref = med("BM_TeclaReferencia/iterations:30");
-        const double pintar = med("BM_PintarSinCambios");
-        const double ficha = med("BM_AbrirFicha/iterations:40");
-        const double fichaNueva = med("BM_AbrirFichaNueva/iterations:40");
-        const double pagina = med("BM_DesplazarUnaPagina");
+    correrBancos(&argc, argv, [](const Medianas&) {
+        // The medians of each measure and of its reference, over the pairs.
+        const Alternadas& llano = g_pares["tecla/llano"];
+        const Alternadas& teclaPintar = g_pares["tecla/pintar"];
+        const double tecla = teclaPintar.medidaMs();
         std::printf("\nMedianas (mismo proceso):\n");
         std::printf(
             "  tecla en la búsqueda, hasta la ventana pintada  %8.2f ms  (%.0f %% de 16 ms; algoritmo llano "
             "%.2f ms, x%.1f; pintar sin cambios %.2f ms, x%.2f)\n",
-            tecla, tecla / 16 * 100, ref, ref / tecla, pintar, tecla / pintar);
+            tecla, tecla / 16 * 100, llano.referenciaMs(), llano.pares() ? 1 / llano.razon() : 0.0,
+            teclaPintar.referenciaMs(), teclaPintar.razon());
         std::printf("      CPU del hilo de la ventana                  %8.2f ms  (pintar sin cambios %.2f "
                     "ms, x%.2f)\n",
                     medianaCpu("tecla"), medianaCpu("pintar"), medianaCpu("tecla") / medianaCpu("pintar"));
         // An opening of a file: its time to the painted window, then its window thread's CPU.
-        const auto filaFicha = [&](const char* que, double ms, const char* cpu) {
+        const auto filaFicha = [&](const char* que, const char* cpu) {
+            const Alternadas& p = g_pares[cpu];
+            const double ms = p.medidaMs();
             std::printf("  %-47s %8.2f ms  (%.0f %% de 16 ms; x%.2f pintar sin cambios)\n", que, ms,
-                        ms / 16 * 100, ms / pintar);
+                        ms / 16 * 100, p.razon());
             std::printf(
                 "      CPU del hilo de la ventana                  %8.2f ms  (x%.2f pintar sin cambios)\n",
                 medianaCpu(cpu), medianaCpu(cpu) / medianaCpu("pintar"));
         };
-        filaFicha("abrir una ficha, hasta la ventana pintada", ficha, "ficha");
-        filaFicha("abrir la ficha de otro cliente cada vez", fichaNueva, "fichaNueva");
+        filaFicha("abrir una ficha, hasta la ventana pintada", "ficha");
+        filaFicha("abrir la ficha de otro cliente cada vez", "fichaNueva");
         std::printf(
             "  desplazar la lista una página                   %8.2f ms  (x%.2f pintar sin cambios)\n",
-            pagina, pagina / pintar);
+            g_pares["pagina"].medidaMs(), g_pares["pagina"].razon());
         if (mesa().ok) {
             const Copia c = medirCopia();
             std::printf(

@@ -1,7 +1,7 @@
 // Switching the agenda's day, week and month pages (compute + paint) on a synthetic agenda of
-// about 50 000 appointments and 43 000 policies made by `agenda_util generar 143000`, next to a
-// reference measured in the same run: the plain algorithms (tests/apoyo/referencias) asked for the
-// contents of the same days, without painting anything.
+// about 50 000 appointments and 43 000 policies made by `agenda_util generar 143000`, each turn
+// timed in a pair with its reference, right before it in the same run: the plain algorithms
+// (tests/apoyo/referencias) asked for the contents of the same days, without painting anything.
 //
 // With AGENDA_CAPTURAS=CARPETA it first saves the three views, at 1360x860 and 900x700, as the
 // desk shows them.
@@ -60,9 +60,28 @@ QImage& lienzo(const QSize& s) {
     return img;
 }
 
+// The reference: the contents of the days a page turn to `dia` shows, by the plain algorithms.
+void contenidoLlano(Vista vista, const QDate& dia, bool ancho) {
+    QList<QDate> dias;
+    if (vista == Vista::dia)
+        dias = ancho ? QList<QDate>{dia, dia.addDays(1)} : QList<QDate>{dia};
+    else if (vista == Vista::semana)
+        dias = diasSemana(dia);
+    else
+        dias = diasMes(dia) << dia;
+    qsizetype total = 0;
+    for (const QDate& d : dias)
+        total += referencia::citasDelDia(d).size() + referencia::tareasDelDia(d).size() +
+                 referencia::aniversariosDelDia(d).size() + referencia::renovacionesEntre(d, d).size();
+    benchmark::DoNotOptimize(total);
+}
+
+// Each page turn is timed in a pair with its reference, on the days the turn shows.
+std::map<std::string, Alternadas> g_pares;
+
 // One page turn forward, as a user pages through the diary: every iteration shows days not shown
 // before (so per-record caches do not flatter it), and new months come along as they would.
-void pasar(benchmark::State& st, Vista vista) {
+void pasar(benchmark::State& st, Vista vista, const char* nombre) {
     const bool ancho = st.range(0) != 0;
     SeccionAgenda s(ancho);
     s.resize(tamanoPantalla(ancho));
@@ -70,22 +89,30 @@ void pasar(benchmark::State& st, Vista vista) {
     s.show();
     QApplication::processEvents();
     QImage& img = lienzo(s.size());
-    for (auto _ : st) {
-        s.mover(+1);
-        s.render(&img);
-        benchmark::DoNotOptimize(img.constBits());
-    }
+    Alternadas& pares = g_pares[std::string(nombre) + (ancho ? "/1" : "/0")];
+    QDate dia = kHoy;
+    for (auto _ : st)
+        st.SetIterationTime(pares.medir(
+            [&] {
+                dia = moverDia(vista, dia, +1, ancho);
+                contenidoLlano(vista, dia, ancho);
+            },
+            [&] {
+                s.mover(+1);
+                s.render(&img);
+                benchmark::DoNotOptimize(img.constBits());
+            }));
     st.SetLabel(ancho ? "dos páginas" : "una página");
 }
 
 void BM_PasarDia(benchmark::State& st) {
-    pasar(st, Vista::dia);
+    pasar(st, Vista::dia, "BM_PasarDia");
 }
 void BM_PasarSemana(benchmark::State& st) {
-    pasar(st, Vista::semana);
+    pasar(st, Vista::semana, "BM_PasarSemana");
 }
 void BM_PasarMes(benchmark::State& st) {
-    pasar(st, Vista::mes);
+    pasar(st, Vista::mes, "BM_PasarMes");
 }
 
 // After a change of one appointment, the whole screen recomputed and painted (the desk's redraw).
@@ -139,44 +166,27 @@ void BM_CalcularMes(benchmark::State& st) {
     calcular(st, Vista::mes);
 }
 
-// The contents of the days a page turn shows, by the plain algorithms.
-void referencia(benchmark::State& st, Vista vista) {
-    const bool ancho = st.range(0) != 0;
-    QDate dia = kHoy;
-    for (auto _ : st) {
-        dia = moverDia(vista, dia, +1, ancho);
-        QList<QDate> dias;
-        if (vista == Vista::dia)
-            dias = ancho ? QList<QDate>{dia, dia.addDays(1)} : QList<QDate>{dia};
-        else if (vista == Vista::semana)
-            dias = diasSemana(dia);
-        else
-            dias = diasMes(dia) << dia;
-        qsizetype total = 0;
-        for (const QDate& d : dias)
-            total += referencia::citasDelDia(d).size() + referencia::tareasDelDia(d).size() +
-                     referencia::aniversariosDelDia(d).size() + referencia::renovacionesEntre(d, d).size();
-        benchmark::DoNotOptimize(total);
-    }
-}
-void BM_ReferenciaDia(benchmark::State& st) {
-    referencia(st, Vista::dia);
-}
-void BM_ReferenciaSemana(benchmark::State& st) {
-    referencia(st, Vista::semana);
-}
-void BM_ReferenciaMes(benchmark::State& st) {
-    referencia(st, Vista::mes);
-}
-
-BENCHMARK(BM_PasarDia)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_PasarDia)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_PasarSemana)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->UseManualTime()
     ->ReportAggregatesOnly();
-BENCHMARK(BM_PasarMes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_PasarMes)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_CalcularDia)
     ->Arg(1)
     ->Arg(0)
@@ -200,35 +210,16 @@ BENCHMARK(BM_RedibujarTrasCambio)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
-BENCHMARK(BM_ReferenciaDia)
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_ReferenciaSemana)
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_ReferenciaMes)
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly();
-
-void ratios(const Medianas& m) {
+void ratios(const Medianas&) {
     std::printf("\nMedian page turn (compute + paint) against the plain contents of the same days:\n");
     for (const char* vista : {"Dia", "Semana", "Mes"})
         for (const char* arg : {"1", "0"}) {
             const std::string a = std::string("BM_Pasar") + vista + "/" + arg;
-            const std::string b = std::string("BM_Referencia") + vista + "/" + arg;
-            const auto x = m.mediana(a), y = m.mediana(b);
-            if (!x || !y) continue;
-            std::printf("  %-20s %8.2f ms   reference %8.2f ms   ratio %.3f   %s\n", a.c_str(), *x, *y,
-                        *x / *y, *x <= 16.0 ? "<= 16 ms" : "OVER 16 ms");
+            const auto it = g_pares.find(a);
+            if (it == g_pares.end() || !it->second.pares()) continue;
+            const Alternadas& p = it->second;
+            std::printf("  %-20s %8.2f ms   reference %8.2f ms   ratio %.3f   %s\n", a.c_str(), p.medidaMs(),
+                        p.referenciaMs(), p.razon(), p.medidaMs() <= 16.0 ? "<= 16 ms" : "OVER 16 ms");
         }
 }
 

@@ -1,9 +1,9 @@
 // Opening a 20 MB note in the notepad, as a user does with a click in the index: one note of a
 // single line of 20 MB, and one of 20 MB in lines of 80 characters. What counts is how long the
 // window stops answering: the longest wait of the event loop from the click until the note is in
-// its editor and painted (target: 100 ms at most). The reference, measured in the same run, is
-// what a plain QPlainTextEdit takes to show the 80-character version of the same 20 MB with
-// setPlainText and paint it, all of which the window waits for. (With the single line a plain
+// its editor and painted (target: 100 ms at most). The reference, measured in a pair right before
+// each opening, is what a plain QPlainTextEdit takes to show the 80-character version of the same
+// 20 MB with setPlainText and paint it, all of which the window waits for. (With the single line a plain
 // editor does not end within minutes, which is the fault this screen avoids.)
 #include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -95,14 +96,33 @@ Escena& escena() {
     return e;
 }
 
+// The reference: the longest wait while a plain editor shows the same 20 MB in lines of 80.
+double esperaEditorLlano(Escena& e) {
+    static const QString texto = textoDe(true);
+    auto* editor = new QPlainTextEdit(e.ventana.get());
+    editor->setGeometry(700, 60, 600, 700);
+    editor->show();
+    const double s = esperaMasLarga(
+        e.ventana.get(), [&] { editor->setPlainText(texto); },
+        [&] { return editor->document()->characterCount() > texto.size(); });
+    delete editor;
+    QCoreApplication::processEvents();
+    return s;
+}
+
+// Each opening in a pair with the plain editor, right before it.
+std::map<std::string, Alternadas> g_pares;
+
 void BM_AbrirNota(benchmark::State& st) {
     Escena& e = escena();
     const QString id = st.range(0) ? e.idLineas : e.idUnaLinea;
+    Alternadas& pares = g_pares["BM_AbrirNota/" + std::to_string(st.range(0)) + "/iterations:1"];
     for (auto _ : st) {
+        const double referencia = esperaEditorLlano(e);
         const double s = esperaMasLarga(
             e.ventana.get(), [&] { e.seccion->seleccionar(id); },
             [&] { return e.seccion->editor() && !e.seccion->editor()->cargando(); });
-        st.SetIterationTime(s);
+        st.SetIterationTime(pares.anotar(referencia * 1000, s * 1000));
         if (e.seccion->editor()->texto().size() != kTamano) st.SkipWithError("la nota no se abrió entera");
         st.PauseTiming();
         e.seccion->seleccionar(QString());
@@ -113,24 +133,6 @@ void BM_AbrirNota(benchmark::State& st) {
     st.SetLabel(st.range(0) ? "20 MB en líneas de 80" : "20 MB en una línea");
 }
 
-void BM_Referencia(benchmark::State& st) {
-    Escena& e = escena();
-    const QString texto = textoDe(true);
-    for (auto _ : st) {
-        auto* editor = new QPlainTextEdit(e.ventana.get());
-        editor->setGeometry(700, 60, 600, 700);
-        editor->show();
-        const double s = esperaMasLarga(
-            e.ventana.get(), [&] { editor->setPlainText(texto); },
-            [&] { return editor->document()->characterCount() > texto.size(); });
-        st.SetIterationTime(s);
-        st.PauseTiming();
-        delete editor;
-        st.ResumeTiming();
-    }
-    st.SetLabel("QPlainTextEdit::setPlainText, 20 MB en líneas de 80");
-}
-
 BENCHMARK(BM_AbrirNota)
     ->Arg(0)
     ->Arg(1)
@@ -139,21 +141,15 @@ BENCHMARK(BM_AbrirNota)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
-BENCHMARK(BM_Referencia)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly();
 
-void ratios(const Medianas& m) {
+void ratios(const Medianas&) {
     std::printf("\nLongest wait of the event loop (median) against the plain editor (same run):\n");
-    const auto ref = m.mediana("BM_Referencia/iterations:1");
     for (const char* nombre : {"BM_AbrirNota/0/iterations:1", "BM_AbrirNota/1/iterations:1"}) {
-        const auto x = m.mediana(nombre);
-        if (!x || !ref) continue;
-        std::printf("  %-44s %8.1f ms   reference %8.1f ms   ratio %.3f   %s\n", nombre, *x, *ref, *x / *ref,
-                    *x <= 100.0 ? "<= 100 ms" : "OVER 100 ms");
+        const auto it = g_pares.find(nombre);
+        if (it == g_pares.end() || !it->second.pares()) continue;
+        const Alternadas& p = it->second;
+        std::printf("  %-44s %8.1f ms   reference %8.1f ms   ratio %.3f   %s\n", nombre, p.medidaMs(),
+                    p.referenciaMs(), p.razon(), p.medidaMs() <= 100.0 ? "<= 100 ms" : "OVER 100 ms");
     }
 }
 

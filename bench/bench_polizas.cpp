@@ -1,7 +1,8 @@
 // The policy tabs and the renewals tab on a synthetic agenda made by `agenda_util generar 100000`
 // (about 30 000 policies): from the event (tab shown, key typed, filter chosen, box ticked) to the
-// repainted page, next to the reference measured in the same run: the plain filter of the policy
-// tabs over the store (tests/apoyo/referencias_polizas), without painting anything.
+// repainted page, each timed in pairs with its reference, right before it in the same run: the plain
+// filter of the policy tabs over the store (tests/apoyo/referencias_polizas), without painting
+// anything.
 #include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
@@ -20,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -61,16 +63,34 @@ QString grupoDe(benchmark::State& st) {
     return st.range(0) ? QStringLiteral("autos") : QString();
 }
 
+// The reference: the plain filter over the store, for the initial filters of the tab `grupo`.
+void referenciaDe(const QString& grupo) {
+    FiltroPolizas f;
+    f.grupo = grupo;
+    benchmark::DoNotOptimize(referencia::filtradas(f).size());
+}
+
+// Each measure is timed in pairs with its reference, right before it on the same store. Screens
+// of the tab "autos" against the filter of that tab; the others against that of "polizas".
+std::map<std::string, Alternadas> g_pares;
+
+Alternadas& paresDe(benchmark::State& st, const char* nombre) {
+    return g_pares[std::string(nombre) + "/" + std::to_string(st.range(0))];
+}
+
 // The tab shown: its screen made, laid out and painted.
 void BM_MostrarPestana(benchmark::State& st) {
     const QString g = grupoDe(st);
-    for (auto _ : st) {
-        SeccionPolizas s(true, g);
-        s.resize(kTamano);
-        s.show();
-        QApplication::sendPostedEvents();
-        pintar(s);
-    }
+    Alternadas& pares = paresDe(st, "BM_MostrarPestana");
+    for (auto _ : st)
+        st.SetIterationTime(pares.medir([&] { referenciaDe(g); },
+                                        [&] {
+                                            SeccionPolizas s(true, g);
+                                            s.resize(kTamano);
+                                            s.show();
+                                            QApplication::sendPostedEvents();
+                                            pintar(s);
+                                        }));
     st.SetLabel(g.isEmpty() ? "polizas" : "autos");
 }
 
@@ -82,17 +102,20 @@ void BM_Tecla(benchmark::State& st) {
     s.show();
     QApplication::sendPostedEvents();
     const QString consulta = g.isEmpty() ? QStringLiteral("garcia mar") : QStringLiteral("garcia 12 ab");
+    Alternadas& pares = paresDe(st, "BM_Tecla");
     qsizetype k = 0;
-    for (auto _ : st) {
-        if (k == consulta.size()) {
-            QTest::keyClick(s.busqueda(), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(s.busqueda(), Qt::Key_Backspace);
-            k = 0;
-        } else {
-            QTest::keyClicks(s.busqueda(), consulta.mid(k++, 1));
-        }
-        pintar(s);
-    }
+    for (auto _ : st)
+        st.SetIterationTime(pares.medir([&] { referenciaDe(g); },
+                                        [&] {
+                                            if (k == consulta.size()) {
+                                                QTest::keyClick(s.busqueda(), Qt::Key_A, Qt::ControlModifier);
+                                                QTest::keyClick(s.busqueda(), Qt::Key_Backspace);
+                                                k = 0;
+                                            } else {
+                                                QTest::keyClicks(s.busqueda(), consulta.mid(k++, 1));
+                                            }
+                                            pintar(s);
+                                        }));
     st.SetLabel(g.isEmpty() ? "polizas" : "autos");
 }
 
@@ -104,35 +127,41 @@ void BM_Filtro(benchmark::State& st) {
     s.show();
     QApplication::sendPostedEvents();
     const QString compania = s.desplegableCompania()->entradas().value(2).first;
+    Alternadas& pares = paresDe(st, "BM_Filtro");
     int paso = 0;
-    for (auto _ : st) {
-        switch (paso++ % 4) {
-        case 0:
-            s.desplegableEstado()->elegir(QStringLiteral("todas"));
-            break;
-        case 1:
-            s.desplegableCompania()->elegir(compania);
-            break;
-        case 2:
-            s.desplegableCompania()->elegir(QString());
-            break;
-        default:
-            s.desplegableEstado()->elegir(QStringLiteral("activas"));
-        }
-        pintar(s);
-    }
+    for (auto _ : st)
+        st.SetIterationTime(pares.medir([&] { referenciaDe(g); },
+                                        [&] {
+                                            switch (paso++ % 4) {
+                                            case 0:
+                                                s.desplegableEstado()->elegir(QStringLiteral("todas"));
+                                                break;
+                                            case 1:
+                                                s.desplegableCompania()->elegir(compania);
+                                                break;
+                                            case 2:
+                                                s.desplegableCompania()->elegir(QString());
+                                                break;
+                                            default:
+                                                s.desplegableEstado()->elegir(QStringLiteral("activas"));
+                                            }
+                                            pintar(s);
+                                        }));
     st.SetLabel(g.isEmpty() ? "polizas" : "autos");
 }
 
 // The renewals tab shown on "proximos" with `diasAviso` 90.
 void BM_MostrarRenovaciones(benchmark::State& st) {
-    for (auto _ : st) {
-        SeccionRenovaciones s(true);
-        s.resize(kTamano);
-        s.show();
-        QApplication::sendPostedEvents();
-        pintar(s);
-    }
+    Alternadas& pares = g_pares["BM_MostrarRenovaciones"];
+    for (auto _ : st)
+        st.SetIterationTime(pares.medir([] { referenciaDe(QString()); },
+                                        [] {
+                                            SeccionRenovaciones s(true);
+                                            s.resize(kTamano);
+                                            s.show();
+                                            QApplication::sendPostedEvents();
+                                            pintar(s);
+                                        }));
 }
 
 // A renewal ticked (and unticked at the next turn) up to both lists repainted, as the desk does
@@ -143,22 +172,16 @@ void BM_Marcar(benchmark::State& st) {
     s.show();
     QApplication::sendPostedEvents();
     const Renovacion r = renovacionesPeriodo(s.rango()).pendientes.value(5);
+    Alternadas& pares = g_pares["BM_Marcar"];
     bool marcar = true;
-    for (auto _ : st) {
-        marcarGestionada(r, marcar);
-        marcar = !marcar;
-        s.refrescar();
-        pintar(s);
-    }
-}
-
-// The reference: the plain filter over the store, for the tab's initial filters.
-void BM_Referencia(benchmark::State& st) {
-    FiltroPolizas f;
-    f.grupo = grupoDe(st);
     for (auto _ : st)
-        benchmark::DoNotOptimize(referencia::filtradas(f).size());
-    st.SetLabel(f.grupo.isEmpty() ? "polizas" : "autos");
+        st.SetIterationTime(pares.medir([] { referenciaDe(QString()); },
+                                        [&] {
+                                            marcarGestionada(r, marcar);
+                                            marcar = !marcar;
+                                            s.refrescar();
+                                            pintar(s);
+                                        }));
 }
 
 BENCHMARK(BM_MostrarPestana)
@@ -166,29 +189,38 @@ BENCHMARK(BM_MostrarPestana)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->UseManualTime()
     ->ReportAggregatesOnly();
-BENCHMARK(BM_Tecla)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Filtro)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_MostrarRenovaciones)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Marcar)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Referencia)
+BENCHMARK(BM_Tecla)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->UseManualTime()
     ->ReportAggregatesOnly();
+BENCHMARK(BM_Filtro)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_MostrarRenovaciones)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_Marcar)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseManualTime()->ReportAggregatesOnly();
 
-void ratios(const Medianas& m) {
+void ratios(const Medianas&) {
     std::printf("\nMedians against the plain filter over the store (same run):\n");
-    // Screens of the tab "autos" against the filter of that tab; the others against that of "polizas".
     for (const char* n : {"BM_MostrarPestana/0", "BM_MostrarPestana/1", "BM_Tecla/0", "BM_Tecla/1",
                           "BM_Filtro/0", "BM_Filtro/1", "BM_MostrarRenovaciones", "BM_Marcar"}) {
-        const std::string nombre(n);
-        const auto x = m.mediana(nombre);
-        const auto ref = m.mediana(nombre.ends_with("/1") ? "BM_Referencia/1" : "BM_Referencia/0");
-        if (!x || !ref) continue;
-        std::printf("  %-24s %8.2f ms   reference %8.2f ms   ratio %.3f   %s\n", n, *x, *ref, *x / *ref,
-                    *x <= 16.0 ? "<= 16 ms" : "OVER 16 ms");
+        const auto it = g_pares.find(n);
+        if (it == g_pares.end() || !it->second.pares()) continue;
+        const Alternadas& p = it->second;
+        std::printf("  %-24s %8.2f ms   reference %8.2f ms   ratio %.3f   %s\n", n, p.medidaMs(),
+                    p.referenciaMs(), p.razon(), p.medidaMs() <= 16.0 ? "<= 16 ms" : "OVER 16 ms");
     }
 }
 

@@ -61,6 +61,14 @@ public:
         m_medida.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         return m_medida.back() / 1000.0;
     }
+    // Keeps a pair whose figures are not how long each took (the longest wait of the event loop
+    // in each, say), taken the same way: the reference's right before the measured thing's. Gives
+    // the measured figure in seconds.
+    double anotar(double referenciaMs, double medidaMs) {
+        m_referencia.push_back(referenciaMs);
+        m_medida.push_back(medidaMs);
+        return medidaMs / 1000.0;
+    }
     size_t pares() const { return m_medida.size(); }
     double referenciaMs() const { return medianaDe(m_referencia); }
     double medidaMs() const { return medianaDe(m_medida); }
