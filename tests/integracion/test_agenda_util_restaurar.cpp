@@ -1,28 +1,15 @@
 // agenda_util restaurar COPIA [FICHERO]: the real command on files.
+#include "apoyo/ejecucion.h"
 #include "apoyo/entorno_prueba.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 namespace {
 
-struct Ejecucion {
-    int salida = -1;
-    QString out;
-    QString err;
-};
-
 Ejecucion ejecutar(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(DIR_BIN "/agenda_util"), args);
-    Ejecucion e;
-    if (!p.waitForFinished(60000)) return e;
-    e.salida = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    e.out = QString::fromUtf8(p.readAllStandardOutput());
-    e.err = QString::fromUtf8(p.readAllStandardError());
-    return e;
+    return ejecutarPrograma(QStringLiteral("agenda_util"), args);
 }
 
 QByteArray leer(const QString& ruta) {

@@ -1,37 +1,15 @@
 // The command lines of agenda_util and agenda_servidor, through the real programs: what each
 // takes, what it refuses (exit status 2, the reason and the usage on standard error, nothing
 // written), and the help on standard output.
+#include "apoyo/ejecucion.h"
 #include "apoyo/entorno_prueba.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
-
-struct Ejecucion {
-    int salida = -1;
-    QString out;
-    QString err;
-};
-
-Ejecucion ejecutar(const QString& programa, const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(DIR_BIN "/") + programa, args);
-    p.closeWriteChannel();
-    Ejecucion e;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return e;
-    }
-    e.salida = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    e.out = QString::fromUtf8(p.readAllStandardOutput());
-    e.err = QString::fromUtf8(p.readAllStandardError());
-    return e;
-}
 
 QByteArray leer(const QString& ruta) {
     QFile f(ruta);
@@ -196,7 +174,7 @@ private slots:
         const auto antes = contenido(a.carpeta);
         enErrores.replace(QStringLiteral("%X"), QDir::toNativeSeparators(a.carpeta));
 
-        const Ejecucion e = ejecutar(programa, a.argumentos(args));
+        const Ejecucion e = ejecutarPrograma(programa, a.argumentos(args));
         QCOMPARE(e.salida, salida);
         QVERIFY2(QRegularExpression(enSalida).match(e.out).hasMatch(), qPrintable(e.out));
         QVERIFY2(e.err.contains(enErrores), qPrintable(e.err));
@@ -210,8 +188,8 @@ private slots:
         QVERIFY(a.preparar());
         const QString documentos = qEnvironmentVariable("USERPROFILE") + QStringLiteral("/Documents");
         QVERIFY(QDir().mkpath(documentos));
-        const Ejecucion e =
-            ejecutar(QStringLiteral("agenda_util"), {QStringLiteral("exportar"), a.carpeta + "/buena.json"});
+        const Ejecucion e = ejecutarPrograma(QStringLiteral("agenda_util"),
+                                             {QStringLiteral("exportar"), a.carpeta + "/buena.json"});
         QCOMPARE(e.salida, 0);
         const QStringList lineas = e.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lineas.size(), 2);

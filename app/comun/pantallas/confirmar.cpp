@@ -10,15 +10,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-bool confirmar(QWidget* contexto, const QString& pregunta) {
-    return confirmar(contexto, pregunta, QStringLiteral("Sí"), QStringLiteral("No"));
-}
-
-bool confirmar(QWidget* contexto, const QString& pregunta, const QString& textoSi, const QString& textoNo) {
-    // On the heap: the window under the dialog may be destroyed while it is open.
-    QPointer<DialogoPapel> dialogo = new DialogoPapel(contexto);
-    DialogoPapel& d = *dialogo;
-    d.setObjectName(QStringLiteral("confirmar"));
+QVBoxLayout* cuerpoPregunta(DialogoPapel& d, const QString& pregunta) {
     d.setWindowTitle(pregunta);
     auto* capa = new QVBoxLayout(d.tarjeta());
     capa->setContentsMargins(24, 22, 16, 14);
@@ -33,6 +25,19 @@ bool confirmar(QWidget* contexto, const QString& pregunta, const QString& textoS
     pal.setColor(QPalette::WindowText, QColor(estilo::tinta));
     texto->setPalette(pal);
     capa->addWidget(texto);
+    return capa;
+}
+
+bool confirmar(QWidget* contexto, const QString& pregunta) {
+    return confirmar(contexto, pregunta, QStringLiteral("Sí"), QStringLiteral("No"));
+}
+
+bool confirmar(QWidget* contexto, const QString& pregunta, const QString& textoSi, const QString& textoNo) {
+    // On the heap: the window under the dialog may be destroyed while it is open.
+    QPointer<DialogoPapel> dialogo = new DialogoPapel(contexto);
+    DialogoPapel& d = *dialogo;
+    d.setObjectName(QStringLiteral("confirmar"));
+    QVBoxLayout* capa = cuerpoPregunta(d, pregunta);
 
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);

@@ -4,16 +4,15 @@
 #include "comun/pantallas/aviso.h"
 #include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/boton_papel.h"
+#include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/dialogo_papel.h"
 #include "comun/pantallas/formulario.h"
-#include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
 #include "datos/deshacer.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seccion_agenda/edicion_cita.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -23,19 +22,7 @@ BorrarSerie preguntarBorrarSerie(QWidget* contexto) {
     DialogoPapel& d = *dialogo;
     const QString pregunta = QStringLiteral("¿Borrar solo este día o toda la serie?");
     d.setObjectName(QStringLiteral("borrarSerie"));
-    d.setWindowTitle(pregunta);
-    auto* capa = new QVBoxLayout(d.tarjeta());
-    capa->setContentsMargins(24, 22, 16, 14);
-    capa->setSpacing(18);
-    auto* texto = new QLabel(pregunta, d.tarjeta());
-    texto->setTextFormat(Qt::PlainText);
-    texto->setWordWrap(true);
-    texto->setFont(fuentePx(15));
-    texto->setMinimumWidth(300);
-    QPalette pal = texto->palette();
-    pal.setColor(QPalette::WindowText, QColor(estilo::tinta));
-    texto->setPalette(pal);
-    capa->addWidget(texto);
+    QVBoxLayout* capa = cuerpoPregunta(d, pregunta);
 
     const QColor color(estilo::colorAgenda);
     auto* botones = new QHBoxLayout;
