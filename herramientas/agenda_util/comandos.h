@@ -23,7 +23,7 @@ struct Comando {
     };
     struct Opcion {
         const char* nombre; // without dashes: "semilla"
-        const char* valor;  // the value's name in the help: "S"
+        const char* valor;  // the value's name in the help: "S"; "" for an option without a value
         const char* ayuda;
     };
     Comando(const char* nombre, const char* resumen, std::vector<Posicional> posicionales,

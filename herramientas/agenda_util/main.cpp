@@ -30,6 +30,13 @@ std::map<QString, Entrada>& registro() {
     return r;
 }
 
+// "--semilla S", or "--xlsx" for an option without a value.
+QString opcionConValor(const Comando::Opcion& o) {
+    const QString valor = QString::fromUtf8(o.valor);
+    return QStringLiteral("--") + QString::fromUtf8(o.nombre) +
+           (valor.isEmpty() ? QString() : QLatin1Char(' ') + valor);
+}
+
 // "generar N FICHERO [--semilla S] [--secciones M]"
 QString uso(const QString& nombre, const Entrada& e) {
     QString u = nombre;
@@ -37,7 +44,7 @@ QString uso(const QString& nombre, const Entrada& e) {
         u += p.opcional ? QStringLiteral(" [%1]").arg(QString::fromUtf8(p.nombre))
                         : QLatin1Char(' ') + QString::fromUtf8(p.nombre);
     for (const Comando::Opcion& o : e.opciones)
-        u += QStringLiteral(" [--%1 %2]").arg(QString::fromUtf8(o.nombre), QString::fromUtf8(o.valor));
+        u += QStringLiteral(" [%1]").arg(opcionConValor(o));
     return u;
 }
 
@@ -54,8 +61,7 @@ QString ayuda(const QString& nombre, const Entrada& e) {
     for (const Comando::Posicional& p : e.posicionales)
         filas.append({QString::fromUtf8(p.nombre), QString::fromUtf8(p.ayuda)});
     for (const Comando::Opcion& o : e.opciones)
-        filas.append({QStringLiteral("--%1 %2").arg(QString::fromUtf8(o.nombre), QString::fromUtf8(o.valor)),
-                      QString::fromUtf8(o.ayuda)});
+        filas.append({opcionConValor(o), QString::fromUtf8(o.ayuda)});
     filas.append({QStringLiteral("-h, --help"), QStringLiteral("muestra esta ayuda")});
     qsizetype ancho = 0;
     for (const auto& [izq, der] : filas)
