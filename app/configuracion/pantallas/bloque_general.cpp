@@ -10,12 +10,13 @@
 #include "configuracion/pantallas/piezas_configuracion.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
+#include "seccion_agenda/calendario.h"
 #include "seguros/carpetas.h"
 #include "seguros/exportar.h"
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QHBoxLayout>
@@ -23,7 +24,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -246,15 +249,26 @@ QWidget* BloqueGeneral::resto() {
 
     const QPointer<BloqueGeneral> yo(this);
     capa->addWidget(piezas::titulo(QStringLiteral("EXPORTAR")));
-    auto* exportarBoton =
+    m_botonExportar =
         piezas::boton(QStringLiteral("Exportar clientes y seguros a Excel"), piezas::tabla, [yo] {
             if (yo) yo->exportar();
         });
-    exportarBoton->setObjectName(QStringLiteral("exportar"));
+    m_botonExportar->setObjectName(QStringLiteral("exportar"));
+    m_botonCalendario =
+        piezas::boton(QStringLiteral("Exportar calendario (.ics)"), glifo::calendarioMes, [yo] {
+            if (yo) yo->exportarCalendario();
+        });
+    m_botonCalendario->setObjectName(QStringLiteral("exportarCalendario"));
+    m_botonCalendario->setToolTip(
+        QStringLiteral("Citas, tareas con fecha, aniversarios y renovaciones de los próximos %1 meses, "
+                       "para importarlos en el móvil o en otro calendario.")
+            .arg(kMesesCalendario));
     auto* filaExportar = new QHBoxLayout;
-    filaExportar->addWidget(exportarBoton);
+    filaExportar->addWidget(m_botonExportar);
+    filaExportar->addWidget(m_botonCalendario);
     filaExportar->addStretch(1);
     capa->addLayout(filaExportar);
+    mostrarOcupados();
     return sangrado(capa);
 }
 
@@ -288,18 +302,84 @@ void BloqueGeneral::crearCarpetas() {
     refrescar();
 }
 
+// Both exports read the store here and write their files on a thread of the pool, so that a
+// large agenda never freezes the window; the button says so meanwhile and takes no second click.
 void BloqueGeneral::exportar() {
+    if (m_exportando) return;
+    m_exportando = true;
+    mostrarOcupados();
     const QPointer<BloqueGeneral> yo(this);
-    const ResultadoExportacion r = exportarCsv();
-    QString error = r.error;
-    if (r.ok()) {
-        const auto m = Escritorio::mostrarEnCarpeta(r.ruta);
+    QThreadPool::globalInstance()->start([yo, datos = prepararExportacion()] {
+        const ResultadoExportacion r = escribirExportacion(datos, true);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [yo, r] {
+                if (yo) yo->terminarExportacion(r.error, r.ruta);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BloqueGeneral::exportarCalendario() {
+    if (m_exportandoCalendario) return;
+    m_exportandoCalendario = true;
+    mostrarOcupados();
+    const QPointer<BloqueGeneral> yo(this);
+    QThreadPool::globalInstance()->start(
+        [yo, datos = prepararCalendario(Reloj::actual().hoy(), kMesesCalendario)] {
+            const ResultadoCalendario r = escribirCalendario(datos);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [yo, r] {
+                    if (yo) yo->terminarCalendario(r.error, r.ruta);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void BloqueGeneral::mostrarOcupados() {
+    if (m_botonExportar) {
+        m_botonExportar->setEnabled(!m_exportando);
+        m_botonExportar->setText(m_exportando ? QStringLiteral("Exportando…")
+                                              : QStringLiteral("Exportar clientes y seguros a Excel"));
+    }
+    if (m_botonCalendario) {
+        m_botonCalendario->setEnabled(!m_exportandoCalendario);
+        m_botonCalendario->setText(m_exportandoCalendario ? QStringLiteral("Exportando…")
+                                                          : QStringLiteral("Exportar calendario (.ics)"));
+    }
+}
+
+void BloqueGeneral::terminarExportacion(QString error, const QString& ruta) {
+    m_exportando = false;
+    mostrarOcupados();
+    const QPointer<BloqueGeneral> yo(this);
+    if (error.isEmpty()) {
+        const auto m = Escritorio::mostrarEnCarpeta(ruta);
         if (!m.ok) error = m.error;
     }
     if (!yo) return;
     if (!error.isEmpty())
         aviso(this, QStringLiteral("No se ha podido exportar: ") + error);
     else
-        aviso(this,
-              QStringLiteral("Guardados clientes_… y seguros_….csv en Documentos (se abren con Excel)."));
+        aviso(this, QStringLiteral("Guardados clientes_… y seguros_….csv y cartera_….xlsx en Documentos "
+                                   "(se abren con Excel)."));
+    emit exportacionTerminada(error);
+}
+
+void BloqueGeneral::terminarCalendario(QString error, const QString& ruta) {
+    m_exportandoCalendario = false;
+    mostrarOcupados();
+    const QPointer<BloqueGeneral> yo(this);
+    if (error.isEmpty()) {
+        const auto m = Escritorio::mostrarEnCarpeta(ruta);
+        if (!m.ok) error = m.error;
+    }
+    if (!yo) return;
+    if (!error.isEmpty())
+        aviso(this, QStringLiteral("No se ha podido exportar el calendario: ") + error);
+    else
+        aviso(this, QStringLiteral("Guardado agenda_….ics en Documentos: ábrelo en el móvil o en otro "
+                                   "calendario para añadir la agenda."));
+    emit exportacionTerminada(error);
 }

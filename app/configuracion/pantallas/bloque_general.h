@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 class PanelSincronizacion;
@@ -19,9 +21,18 @@ public:
     void cambiarCarpeta();
     void abrirCarpeta();
     void crearCarpetas();
+    // Each writes its files off the window's thread and ends with `exportacionTerminada`.
     void exportar();
+    void exportarCalendario();
+
+signals:
+    // An export ended: `error` empty when its files were written and shown.
+    void exportacionTerminada(const QString& error);
 
 private:
+    void mostrarOcupados();
+    void terminarExportacion(QString error, const QString& ruta);
+    void terminarCalendario(QString error, const QString& ruta);
     void construir();
     QWidget* carpeta(bool existe, int faltan);
     QWidget* resto();
@@ -30,4 +41,8 @@ private:
     QWidget* m_contenido = nullptr;
     PanelSincronizacion* m_panel;
     QString m_firma;
+    QPointer<QPushButton> m_botonExportar;
+    QPointer<QPushButton> m_botonCalendario;
+    bool m_exportando = false;
+    bool m_exportandoCalendario = false;
 };

@@ -531,16 +531,67 @@ private slots:
         shell.respuesta = Valor(true);
         Escritorio::iniciar(&shell);
         seccion();
-        m_seccion->general()->findChild<QPushButton*>("exportar")->click();
+        BloqueGeneral* g = m_seccion->general();
+        QSignalSpy fin(g, &BloqueGeneral::exportacionTerminada);
+        auto* boton = g->findChild<QPushButton*>("exportar");
+        boton->click();
+        // The files are written off the window's thread: meanwhile the button says so and a
+        // second click starts nothing.
+        QVERIFY(!boton->isEnabled());
+        QCOMPARE(boton->text(), "Exportando…");
+        g->exportar();
+        QVERIFY(fin.wait(30000));
+        QCOMPARE(fin.count(), 1);
+        QCOMPARE(fin.at(0).at(0).toString(), QString());
+        QVERIFY(boton->isEnabled());
+        QCOMPARE(boton->text(), "Exportar clientes y seguros a Excel");
         QCOMPARE(shell.metodos, QStringList{"mostrarEnCarpeta"});
-        QCOMPARE(avisoMostrado(),
-                 QStringLiteral("Guardados clientes_… y seguros_….csv en Documentos (se abren con Excel)."));
+        QCOMPARE(avisoMostrado(), QStringLiteral("Guardados clientes_… y seguros_….csv y cartera_….xlsx en "
+                                                 "Documentos (se abren con Excel)."));
+        for (const char* f :
+             {"/clientes_2025-03-07.csv", "/seguros_2025-03-07.csv", "/cartera_2025-03-07.xlsx"})
+            QVERIFY2(QFileInfo(m_entorno->raiz() + "/perfil/Documents" + f).size() > 0, f);
         Escritorio::terminar();
         // Without a Documents folder the export fails and says why.
         QVERIFY(QDir(m_entorno->raiz() + "/perfil/Documents").removeRecursively());
         QVERIFY(QFile(m_entorno->raiz() + "/perfil/Documents").open(QIODevice::WriteOnly));
-        m_seccion->general()->findChild<QPushButton*>("exportar")->click();
+        g->findChild<QPushButton*>("exportar")->click();
+        QVERIFY(fin.wait(30000));
+        QVERIFY(!fin.last().at(0).toString().isEmpty());
         QVERIFY2(avisoMostrado().startsWith("No se ha podido exportar: "), qPrintable(avisoMostrado()));
+    }
+
+    void exportarCalendario() {
+        QVERIFY(QDir().mkpath(m_entorno->raiz() + "/perfil/Documents"));
+        Almacen::yo().guardar("cita", {{"titulo", "Visita"}, {"fecha", "2025-03-10"}, {"hora", "10:00"}});
+        ShellFalso shell;
+        shell.respuesta = Valor(true);
+        Escritorio::iniciar(&shell);
+        seccion();
+        BloqueGeneral* g = m_seccion->general();
+        QSignalSpy fin(g, &BloqueGeneral::exportacionTerminada);
+        auto* boton = g->findChild<QPushButton*>("exportarCalendario");
+        QVERIFY(boton);
+        QCOMPARE(boton->accessibleName(), "Exportar calendario (.ics)");
+        boton->click();
+        QVERIFY(!boton->isEnabled());
+        QVERIFY(fin.wait(30000));
+        QCOMPARE(fin.at(0).at(0).toString(), QString());
+        QVERIFY(boton->isEnabled());
+        QCOMPARE(shell.metodos, QStringList{"mostrarEnCarpeta"});
+        QCOMPARE(avisoMostrado(),
+                 QStringLiteral("Guardado agenda_….ics en Documentos: ábrelo en el móvil o en "
+                                "otro calendario para añadir la agenda."));
+        QFile f(m_entorno->raiz() + "/perfil/Documents/agenda_2025-03-07.ics");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("SUMMARY:Visita\r\n"));
+        Escritorio::terminar();
+        QVERIFY(QDir(m_entorno->raiz() + "/perfil/Documents").removeRecursively());
+        QVERIFY(QFile(m_entorno->raiz() + "/perfil/Documents").open(QIODevice::WriteOnly));
+        boton->click();
+        QVERIFY(fin.wait(30000));
+        QVERIFY2(avisoMostrado().startsWith("No se ha podido exportar el calendario: "),
+                 qPrintable(avisoMostrado()));
     }
 };
 
