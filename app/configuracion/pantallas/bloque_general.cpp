@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -263,11 +264,13 @@ QWidget* BloqueGeneral::resto() {
         QStringLiteral("Citas, tareas con fecha, aniversarios y renovaciones de los próximos %1 meses, "
                        "para importarlos en el móvil o en otro calendario.")
             .arg(kMesesCalendario));
-    auto* filaExportar = new QHBoxLayout;
-    filaExportar->addWidget(m_botonExportar);
-    filaExportar->addWidget(m_botonCalendario);
-    filaExportar->addStretch(1);
-    capa->addLayout(filaExportar);
+    // One button a row: side by side they would widen the page beyond its column.
+    for (QPushButton* b : {m_botonExportar.data(), m_botonCalendario.data()}) {
+        auto* fila = new QHBoxLayout;
+        fila->addWidget(b);
+        fila->addStretch(1);
+        capa->addLayout(fila);
+    }
     mostrarOcupados();
     return sangrado(capa);
 }
@@ -379,7 +382,8 @@ void BloqueGeneral::terminarCalendario(QString error, const QString& ruta) {
     if (!error.isEmpty())
         aviso(this, QStringLiteral("No se ha podido exportar el calendario: ") + error);
     else
-        aviso(this, QStringLiteral("Guardado agenda_….ics en Documentos: ábrelo en el móvil o en otro "
-                                   "calendario para añadir la agenda."));
+        aviso(this, QStringLiteral("Guardado %1 en Documentos: ábrelo en el móvil o en otro calendario "
+                                   "para añadir la agenda.")
+                        .arg(QFileInfo(ruta).fileName()));
     emit exportacionTerminada(error);
 }

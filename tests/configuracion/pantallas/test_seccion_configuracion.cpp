@@ -579,9 +579,8 @@ private slots:
         QCOMPARE(fin.at(0).at(0).toString(), QString());
         QVERIFY(boton->isEnabled());
         QCOMPARE(shell.metodos, QStringList{"mostrarEnCarpeta"});
-        QCOMPARE(avisoMostrado(),
-                 QStringLiteral("Guardado agenda_….ics en Documentos: ábrelo en el móvil o en "
-                                "otro calendario para añadir la agenda."));
+        QCOMPARE(avisoMostrado(), QStringLiteral("Guardado agenda_2025-03-07.ics en Documentos: ábrelo en el "
+                                                 "móvil o en otro calendario para añadir la agenda."));
         QFile f(m_entorno->raiz() + "/perfil/Documents/agenda_2025-03-07.ics");
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("SUMMARY:Visita\r\n"));
