@@ -5,6 +5,7 @@
 #include "seguros/importes.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -18,12 +19,10 @@ namespace {
 constexpr int kAnchoMinimo = 8;
 constexpr int kAnchoMaximo = 50;
 
+// The library opens its files with the C library's fopen: the name in the system's own encoding
+// (the ANSI code page of the MinGW runtime on Windows). Only the private folder's names reach it.
 QByteArray nombreFichero(const QString& ruta) {
-#ifdef _WIN32
-    return ruta.toUtf8(); // the library opens its files from UTF-8 names on Windows
-#else
-    return QFile::encodeName(ruta);
-#endif
+    return QFile::encodeName(QDir::toNativeSeparators(ruta));
 }
 
 // Removes the characters that XML cannot carry at all (controls other than tab and line breaks,
