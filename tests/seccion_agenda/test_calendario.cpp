@@ -1,6 +1,7 @@
 // The calendar file read back by libical's own parser: which entries it holds, their times and
 // zone, and whether each repeating appointment's rule gives exactly the days the agenda shows.
 #include "datos/almacen.h"
+#include "disco_pequeno.h"
 #include "entorno_prueba.h"
 #include "seccion_agenda/calendario.h"
 #include "seccion_agenda/contenido_dia.h"
@@ -100,7 +101,10 @@ private slots:
                  {"excepciones", json::array{"2025-03-10", "basura", 5, "2025-02-24"}},
                  {"aviso", 15}});
         guardar("mensual31", "cita",
-                {{"titulo", "Cierre de mes"}, {"fecha", "2025-01-31"}, {"repetir", "Cada mes"}});
+                {{"titulo", "Cierre de mes"},
+                 {"fecha", "2025-01-31"},
+                 {"repetir", "Cada mes"},
+                 {"excepciones", json::array{"2025-05-31"}}});
         guardar("bisiesto", "cita",
                 {{"titulo", "Cada cuatro años"},
                  {"fecha", "2024-02-29"},
@@ -218,6 +222,8 @@ private slots:
         QVERIFY(icalcomponent_get_dtstart(c).is_date);
         QCOMPARE(texto(c, ICAL_DTEND_PROPERTY), "20250201");
         QCOMPARE(texto(c, ICAL_RRULE_PROPERTY), "FREQ=MONTHLY");
+        QCOMPARE(texto(c, ICAL_EXDATE_PROPERTY), "20250531");
+        QVERIFY(icalproperty_get_exdate(icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY)).is_date);
     }
 
     // Every repeating appointment falls on exactly the days the agenda shows it on, month ends,
@@ -346,6 +352,25 @@ private slots:
         QVERIFY(r.ruta.isEmpty());
         QVERIFY(r.error.contains("agenda_2025-03-07.ics"));
         QVERIFY(QDir().rmdir(carpetaDocumentos() + "/agenda_2025-03-07.ics"));
+    }
+
+    // A full disk: yesterday's file of the same name stays whole, and the failure is said.
+    void discoLleno() {
+        const QString docs = carpetaDocumentos();
+        DiscoPequeno disco(docs);
+        if (!disco.ok()) QSKIP(qPrintable(disco.motivo()));
+        const DatosCalendario d = prepararCalendario(QDate(2025, 3, 7), 12);
+        QVERIFY(escribirCalendario(d).ok());
+        QFile f(docs + "/agenda_2025-03-07.ics");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray antes = f.readAll();
+        f.close();
+        QVERIFY(disco.llenar());
+        const ResultadoCalendario r = escribirCalendario(d);
+        QVERIFY(!r.ok());
+        QVERIFY2(r.error.contains("disco lleno"), qPrintable(r.error));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), antes);
     }
 
     void aviso_data() {

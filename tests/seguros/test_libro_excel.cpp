@@ -1,5 +1,6 @@
 // The workbook read back by a second reader (openpyxl): what a spreadsheet shows in each cell.
 #include "datos/almacen.h"
+#include "disco_pequeno.h"
 #include "entorno_prueba.h"
 #include "seguros/exportar.h"
 #include "seguros/libro_excel.h"
@@ -207,6 +208,28 @@ private slots:
     void textoEnorme() {
         const QJsonArray c = celda(m_hojas.at(0).toObject(), "Profesión", 2);
         QCOMPARE(c.at(1).toString(), QString(kMaximoCelda, QLatin1Char('x')));
+    }
+
+    // A full disk: the workbook of the day before stays whole, and the failure is said.
+    void discoLleno() {
+        const QString docs = carpetaDocumentos();
+        DiscoPequeno disco(docs);
+        if (!disco.ok()) QSKIP(qPrintable(disco.motivo()));
+        const DatosExportacion d = prepararExportacion();
+        const QString ruta = docs + "/cartera_2025-03-07.xlsx";
+        QVERIFY(escribirLibro(ruta, {&d.clientes, &d.seguros}));
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray antes = f.readAll();
+        f.close();
+        QVERIFY(disco.llenar());
+        QString motivo;
+        QVERIFY(!escribirLibro(ruta, {&d.clientes, &d.seguros}, &motivo));
+        QVERIFY2(motivo.contains("disco lleno"), qPrintable(motivo));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), antes);
+        QCOMPARE(QDir(docs).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{".relleno"} << "cartera_2025-03-07.xlsx");
     }
 
     // The workbook cannot be written (a folder stands in its place): the text files are there,
