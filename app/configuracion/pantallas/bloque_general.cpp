@@ -314,12 +314,13 @@ void BloqueGeneral::exportar() {
     const QPointer<BloqueGeneral> yo(this);
     QThreadPool::globalInstance()->start([yo, datos = prepararExportacion()] {
         const ResultadoExportacion r = escribirExportacion(datos, true);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [yo, r] {
-                if (yo) yo->terminarExportacion(r.error, r.ruta);
-            },
-            Qt::QueuedConnection);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [yo, r] {
+                    if (yo) yo->terminarExportacion(r.error, r.ruta);
+                },
+                Qt::QueuedConnection);
     });
 }
 
@@ -331,12 +332,13 @@ void BloqueGeneral::exportarCalendario() {
     QThreadPool::globalInstance()->start(
         [yo, datos = prepararCalendario(Reloj::actual().hoy(), kMesesCalendario)] {
             const ResultadoCalendario r = escribirCalendario(datos);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [yo, r] {
-                    if (yo) yo->terminarCalendario(r.error, r.ruta);
-                },
-                Qt::QueuedConnection);
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [yo, r] {
+                        if (yo) yo->terminarCalendario(r.error, r.ruta);
+                    },
+                    Qt::QueuedConnection);
         });
 }
 
