@@ -42,8 +42,8 @@ QString unidos(const QStringList& partes) {
     return l.join(QStringLiteral(" · "));
 }
 
-void citas(QList<Entrada>& res, const QDate& desde, const QDate& hasta) {
-    for (const RegistroPtr& r : Almacen::yo().lista(QStringLiteral("cita"))) {
+void citas(QList<Entrada>& res, const QList<RegistroPtr>& registros, const QDate& desde, const QDate& hasta) {
+    for (const RegistroPtr& r : registros) {
         const QDate dia = r->f("fecha");
         if (r->id.isEmpty() || !dia.isValid() || dia >= hasta) continue;
         Entrada e;
@@ -75,8 +75,8 @@ int prioridadTarea(const QString& p) {
     return 0;
 }
 
-void tareas(QList<Entrada>& res, const QDate& hasta) {
-    for (const RegistroPtr& r : Almacen::yo().lista(QStringLiteral("tarea"))) {
+void tareas(QList<Entrada>& res, const QList<RegistroPtr>& registros, const QDate& hasta) {
+    for (const RegistroPtr& r : registros) {
         const QDate dia = r->f("fecha");
         if (r->id.isEmpty() || !dia.isValid() || dia >= hasta || !tareaPendiente(*r)) continue;
         Entrada e;
@@ -99,8 +99,8 @@ QDate primeraDesde(int mes, int dia, const QDate& desde) {
     return {};
 }
 
-void aniversarios(QList<Entrada>& res, const QDate& desde) {
-    for (const RegistroPtr& r : Almacen::yo().lista(QStringLiteral("aniversario"))) {
+void aniversarios(QList<Entrada>& res, const QList<RegistroPtr>& registros, const QDate& desde) {
+    for (const RegistroPtr& r : registros) {
         if (r->id.isEmpty() || !fechaAniversarioValida(*r)) continue;
         const int dia = int(r->i("dia"));
         const int mes = int(r->i("mes"));
@@ -134,19 +134,18 @@ void aniversarios(QList<Entrada>& res, const QDate& desde) {
     }
 }
 
-void renovaciones(QList<Entrada>& res, const QDate& desde, const QDate& hasta) {
-    const Almacen& a = Almacen::yo();
-    for (const Renovacion& rv : renovacionesEntre(desde, hasta.addDays(-1))) {
+void renovaciones(QList<Entrada>& res, const QList<DatosCalendario::Renovada>& renovadas) {
+    for (const DatosCalendario::Renovada& rv : renovadas) {
         const Registro& p = *rv.poliza;
         if (p.id.isEmpty()) continue;
-        const RegistroPtr c = a.porId(p.s("clienteId"));
+        const RegistroPtr& c = rv.cliente;
         Entrada e;
         e.clase = Entrada::Clase::renovacion;
         e.uid = p.id + QLatin1Char('-') + rv.fecha.toString(QStringLiteral("yyyyMMdd"));
         e.dia = rv.fecha;
         e.resumen = QStringLiteral("Renovación: ") + unidos({c ? nombreCliente(*c) : QString(), p.s("ramo"),
                                                              p.s("compania"), p.s("matricula")});
-        if (rv.gestionada()) e.resumen += QStringLiteral(" (gestionada)");
+        if (Renovacion{rv.poliza, rv.fecha}.gestionada()) e.resumen += QStringLiteral(" (gestionada)");
         QStringList d;
         if (!p.s("numero").trimmed().isEmpty()) d << QStringLiteral("Póliza: ") + p.s("numero").trimmed();
         if (const QString prima = textoImporte(p.s("prima")); !prima.isEmpty())
@@ -299,16 +298,30 @@ std::optional<int> avisoCita(const json::value* v) {
 }
 
 DatosCalendario prepararCalendario(const QDate& desde, int meses) {
+    const Almacen& a = Almacen::yo();
     DatosCalendario d;
     d.hoy = Reloj::actual().hoy();
     d.selloMs = Reloj::actual().ahoraMs();
     d.carpeta = carpetaDocumentos();
-    const QDate hasta = desde.addMonths(std::clamp(meses, 1, kMesesCalendarioMaximo));
-    citas(d.entradas, desde, hasta);
-    tareas(d.entradas, hasta);
-    aniversarios(d.entradas, desde);
-    renovaciones(d.entradas, desde, hasta);
+    d.desde = desde;
+    d.hasta = desde.addMonths(std::clamp(meses, 1, kMesesCalendarioMaximo));
+    d.citas = a.lista(QStringLiteral("cita"));
+    d.tareas = a.lista(QStringLiteral("tarea"));
+    d.aniversarios = a.lista(QStringLiteral("aniversario"));
+    const QList<Renovacion> rs = renovacionesEntre(d.desde, d.hasta.addDays(-1));
+    d.renovaciones.reserve(rs.size());
+    for (const Renovacion& r : rs)
+        d.renovaciones.append({r.poliza, a.porId(r.poliza->s("clienteId")), r.fecha});
     return d;
+}
+
+QList<EntradaCalendario> entradasCalendario(const DatosCalendario& datos) {
+    QList<Entrada> res;
+    citas(res, datos.citas, datos.desde, datos.hasta);
+    tareas(res, datos.tareas, datos.hasta);
+    aniversarios(res, datos.aniversarios, datos.desde);
+    renovaciones(res, datos.renovaciones);
+    return res;
 }
 
 QByteArray textoCalendario(const DatosCalendario& datos) {
@@ -326,7 +339,7 @@ QByteArray textoCalendario(const DatosCalendario& datos) {
     icalcomponent_add_component(cal.get(), zonaMadrid());
     const icaltimetype sello =
         icaltime_from_timet_with_zone(time_t(datos.selloMs / 1000), 0, icaltimezone_get_utc_timezone());
-    for (const Entrada& e : datos.entradas)
+    for (const Entrada& e : entradasCalendario(datos))
         icalcomponent_add_component(cal.get(), componente(e, sello));
     char* t = icalcomponent_as_ical_string_r(cal.get());
     QByteArray res(t);

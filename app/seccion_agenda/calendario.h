@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "datos/registro.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,8 +16,9 @@
 // and the renewals of the coming months (all-day events). Every entry keeps the same UID from one
 // export to the next, so that importing again updates instead of duplicating.
 //
-// Two steps, as the spreadsheet export: `prepararCalendario` reads the store on its own thread
-// into plain entries; `textoCalendario` and `escribirCalendario` may run on any thread.
+// Two steps, as the spreadsheet export: `prepararCalendario` only picks the records from the store,
+// on the store's thread; everything else (the entries, the text, the file) may run on any thread,
+// reading those immutable records.
 
 struct EntradaCalendario {
     enum class Clase { cita, tarea, aniversario, renovacion };
@@ -36,21 +38,32 @@ struct EntradaCalendario {
     int prioridad = 0;        // a task's, 1 (high) to 9 (low); 0 none
 };
 
+// What the calendar is made of: the records themselves (immutable, so any thread may read them),
+// picked from the store with the period in mind.
 struct DatosCalendario {
     QDate hoy;          // names the file
     QString carpeta;    // empty: the user's Documents folder is unknown
     qint64 selloMs = 0; // when it was made (DTSTAMP)
-    QList<EntradaCalendario> entradas;
+    QDate desde, hasta; // the period, `hasta` excluded
+    QList<RegistroPtr> citas, tareas, aniversarios;
+    struct Renovada {
+        RegistroPtr poliza, cliente; // the client may be missing
+        QDate fecha;
+    };
+    QList<Renovada> renovaciones;
 };
 
 // Months the calendar covers by default, and at most.
 inline constexpr int kMesesCalendario = 12;
 inline constexpr int kMesesCalendarioMaximo = 120;
 
-// Appointments with a day in [desde, desde + meses) (a repeating one from its first day on, as
-// long as it starts before the end), pending tasks due before the end (overdue ones too), every
-// anniversary with a real day and month, and the renewals in the period.
+// Reads the store (on its thread): the live appointments, tasks and anniversaries and the renewals
+// of [desde, desde + meses) with their clients. The rest of the work is left to the other steps.
 DatosCalendario prepararCalendario(const QDate& desde, int meses);
+// The entries, in that order: appointments with a day in the period (a repeating one from its
+// first day on, as long as it starts before the end), pending tasks due before the end (overdue
+// ones too), every anniversary with a real day and month, and the renewals. Any thread.
+QList<EntradaCalendario> entradasCalendario(const DatosCalendario& datos);
 // The whole file, CR LF line ends, Europe/Madrid as the time zone of every time.
 QByteArray textoCalendario(const DatosCalendario& datos);
 
