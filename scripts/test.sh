@@ -59,6 +59,12 @@ fi
 if [ "$sanitizers" = 0 ]; then
     "$raiz/scripts/prueba_windows.sh"
 fi
+# The Debian packages, built and installed on this machine as an office would (root only: it
+# installs them system-wide, then purges them).
+if [ "$sanitizers" = 0 ] && [ "$(id -u)" -eq 0 ]; then
+    "$raiz/scripts/paquetes.sh"
+    "$raiz/scripts/prueba_paquetes.sh"
+fi
 cd "$BUILD_DIR"
 if [ -n "$pruebas" ]; then
     ctest --output-on-failure -j "$(nproc)" -R "$pruebas"
