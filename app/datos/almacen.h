@@ -81,6 +81,9 @@ public:
     QStringList apartados() const { return m_apartados; }
     // Hands a snapshot to the writer now. The returned number identifies this save.
     quint64 guardarYa();
+    // The same, and gives the snapshot handed to the writer, its key protected once: a copy
+    // serialised from it has exactly the bytes the file gets.
+    InstantaneaAgenda guardarYaParaCopia();
     // Blocks until every save asked for so far has finished; true when the last one succeeded.
     bool esperarGuardado();
     void guardarPronto();

@@ -315,6 +315,17 @@ quint64 Almacen::guardarYa() {
     return m_escritor->encargar(instantanea());
 }
 
+InstantaneaAgenda Almacen::guardarYaParaCopia() {
+    if (m_temporizadorGuardar) m_temporizadorGuardar->parar();
+    InstantaneaAgenda a = instantanea();
+    QString motivo;
+    if (prepararProteccion(&motivo)) a.claveProtegida = protegerClave(a.clave);
+    if (m_fichero.isEmpty()) return a;
+    m_sinGuardar = false;
+    m_escritor->encargar(a);
+    return a;
+}
+
 void Almacen::guardarSiHaceFalta() {
     if (m_sinGuardar) guardarYa();
 }
