@@ -6,15 +6,22 @@
 #include "datos/escritor_agenda.h"
 #include "datos/escritura_segura.h"
 #include "datos/lector_agenda.h"
+#include "datos/proteccion_clave.h"
 #include "seguros/exportar.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -44,61 +51,137 @@ bool escribirDurable(const QString& carpeta, const QString& nombre, const QByteA
     return escribirEntero(unir(carpeta, nombre), contenido, error);
 }
 
-std::optional<QByteArray> contenidoCopia() {
+namespace {
+
+// Copies running on their own threads: closing waits for them, so that none is cut short.
+std::mutex g_mutexCopias;
+std::condition_variable g_finCopias;
+int g_copias = 0;
+
+// The snapshot a copy is made from, taken on the UI thread. The agenda file is written from the
+// same snapshot at the same time, so the copy has exactly the bytes the file gets; and when the
+// file cannot be written (a full disk), the copy is then the only place the store's state goes.
+// `esperar`: the copy is made where the caller waits anyway, so the agenda file is written first.
+std::optional<InstantaneaAgenda> instantaneaCopia(bool esperar) {
     Almacen& a = Almacen::yo();
     if (a.fichero().isEmpty()) return std::nullopt;
-    a.guardarYa();
-    if (!a.esperarGuardado()) {
-        // The agenda file cannot be written (a full disk): the copy is then the only place the
-        // store's state can go, in the very form the file would have.
+    InstantaneaAgenda foto = a.guardarYaParaCopia();
+    if (esperar && !a.esperarGuardado())
         qDebug().noquote() << "copia: la agenda no se ha podido guardar (" << a.errorGuardado()
-                           << "); se copia lo que hay en memoria";
-        const std::string texto = serializarAgenda(a.instantanea());
-        return QByteArray(texto.data(), qsizetype(texto.size()));
-    }
-    QFile f(a.fichero());
-    if (!f.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "copia: no se puede leer" << a.fichero();
-        return std::nullopt;
-    }
-    const QByteArray bytes = f.readAll();
-    f.close();
-    boost::system::error_code ec;
-    const json::value v = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), ec);
-    if (ec || !v.is_object()) {
-        qDebug().noquote() << "copia: la agenda leída no es JSON válido" << a.fichero();
-        return std::nullopt;
-    }
-    return bytes;
+                           << "); la copia lleva lo que hay en memoria";
+    return foto;
 }
 
-QString copiaEn(const QString& carpeta, QString* error) {
-    const std::optional<QByteArray> bytes = contenidoCopia();
-    if (!bytes) {
-        if (error) *error = QStringLiteral("no se puede leer la agenda");
-        return {};
-    }
-    const QString nombre = nombreCopia(Reloj::actual().ahoraLocal());
-    if (!escribirDurable(carpeta, nombre, *bytes, error)) return {};
-    return unir(carpeta, nombre);
-}
-
-QString copia() {
+// The copy into each folder in turn until one takes it; the result line.
+QString copiarEnCarpetas(const InstantaneaAgenda& a, const QString& nombre, const QStringList& carpetas,
+                         const std::function<void(qint64)>& progreso) {
     static const QString kFallo = QStringLiteral("No se ha podido guardar la copia");
-    const std::optional<QByteArray> bytes = contenidoCopia();
-    if (!bytes) return kFallo;
-    const QString nombre = nombreCopia(Reloj::actual().ahoraLocal());
     QString motivo;
-    for (const QString& carpeta : carpetasCopia()) {
+    for (const QString& carpeta : carpetas) {
         if (!QFileInfo(carpeta).isDir()) continue;
         QString error;
-        if (escribirDurable(carpeta, nombre, *bytes, &error))
+        if (escribirCopia(a, unir(carpeta, nombre), &error, progreso))
             return QStringLiteral("Copia guardada en:\n") + unir(carpeta, nombre);
         qDebug().noquote() << "copia: no se ha podido escribir en" << carpeta << "-" << error;
         if (motivo.isEmpty()) motivo = error;
     }
     // The reason of the first folder that refused it (a full disk), when one did.
     return motivo.isEmpty() ? kFallo : kFallo + QStringLiteral(": ") + motivo;
+}
+
+} // namespace
+
+bool escribirCopia(const InstantaneaAgenda& a, const QString& destino, QString* error,
+                   const std::function<void(qint64)>& progreso) {
+    QString motivo;
+    if (!a.clave.isEmpty() && !prepararProteccion(&motivo)) {
+        if (error) *error = QStringLiteral("no se puede proteger la clave de este equipo: ") + motivo;
+        return false;
+    }
+    // Serialised while it is written, as the agenda file is: a copy of a million records never
+    // holds a second agenda in memory.
+    EscrituraSegura salida(destino);
+    if (!salida.abrir(true)) {
+        if (error) *error = salida.error();
+        return false;
+    }
+    qint64 escritos = 0;
+    SalidaJson out([&](const char* datos, std::size_t n) {
+        if (!salida.escribir(datos, n)) return false;
+        escritos += qint64(n);
+        if (progreso) progreso(escritos);
+        return true;
+    });
+    if (!serializarAgenda(a, out) || !salida.confirmar()) {
+        if (error)
+            *error = salida.error().isEmpty() ? QStringLiteral("no se ha podido escribir") : salida.error();
+        salida.descartar();
+        return false;
+    }
+    return true;
+}
+
+QString copiaEn(const QString& carpeta, QString* error) {
+    const std::optional<InstantaneaAgenda> a = instantaneaCopia(true);
+    if (!a) {
+        if (error) *error = QStringLiteral("no se puede leer la agenda");
+        return {};
+    }
+    const QString ruta = unir(carpeta, nombreCopia(Reloj::actual().ahoraLocal()));
+    return escribirCopia(*a, ruta, error) ? ruta : QString();
+}
+
+QString copia() {
+    const std::optional<InstantaneaAgenda> a = instantaneaCopia(true);
+    if (!a) return QStringLiteral("No se ha podido guardar la copia");
+    return copiarEnCarpetas(*a, nombreCopia(Reloj::actual().ahoraLocal()), carpetasCopia(), {});
+}
+
+void copiaEnSegundoPlano(QObject* contexto, std::function<void(const QString&)> alTerminar,
+                         std::function<void(int)> avance) {
+    std::optional<InstantaneaAgenda> a = instantaneaCopia(false);
+    if (!a) {
+        alTerminar(QStringLiteral("No se ha podido guardar la copia"));
+        return;
+    }
+    const QString nombre = nombreCopia(Reloj::actual().ahoraLocal());
+    const QStringList carpetas = carpetasCopia();
+    // The file's size so far, for a percentage: the copy is about as large.
+    const qint64 tamano = std::max<qint64>(1, QFileInfo(a->fichero).size());
+    const QPointer<QObject> dueno(contexto);
+    {
+        const std::lock_guard<std::mutex> cerrojo(g_mutexCopias);
+        ++g_copias;
+    }
+    std::thread([a = std::move(*a), nombre, carpetas, tamano, dueno, alTerminar = std::move(alTerminar),
+                 avance = std::move(avance)] {
+        int ultimo = -1;
+        const QString linea = copiarEnCarpetas(a, nombre, carpetas, [&](qint64 escritos) {
+            const int pct = int(std::min<qint64>(99, escritos * 100 / tamano));
+            if (pct == ultimo || !avance) return;
+            ultimo = pct;
+            QMetaObject::invokeMethod(
+                qApp,
+                [dueno, avance, pct] {
+                    if (dueno) avance(pct);
+                },
+                Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(
+            qApp,
+            [dueno, alTerminar, linea] {
+                if (dueno) alTerminar(linea);
+            },
+            Qt::QueuedConnection);
+        const std::lock_guard<std::mutex> cerrojo(g_mutexCopias);
+        --g_copias;
+        g_finCopias.notify_all();
+    }).detach();
+}
+
+void esperarCopias() {
+    std::unique_lock<std::mutex> cerrojo(g_mutexCopias);
+    g_finCopias.wait(cerrojo, [] { return g_copias == 0; });
 }
 
 namespace {

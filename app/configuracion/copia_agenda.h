@@ -17,8 +17,9 @@ QString nombreCopia(const QDateTime& momento);
 // folder of the agenda file.
 QStringList carpetasCopia();
 
-// Writes the agenda file now, waits for it, and copies its bytes, as written (the access key in
-// its protected form), into the first folder of `carpetasCopia` that exists and takes the file.
+// Writes the agenda file now and, from the same snapshot, the copy: the bytes the file gets (the
+// access key in its protected form), into the first folder of `carpetasCopia` that exists and
+// takes the file.
 // Gives the result line: "Copia guardada en:\n" and the copy's path, or "No se ha podido
 // guardar la copia".
 // When the agenda file cannot be written (a full disk), the copy holds the store as it is now,
@@ -26,6 +27,19 @@ QStringList carpetasCopia();
 QString copia();
 // The same copy into `carpeta` (one the user chose); gives its path, or nothing with the reason.
 QString copiaEn(const QString& carpeta, QString* error);
+// `copia` made on a thread of its own, so that the window keeps answering: the snapshot is taken
+// now, `avance` gets percentages and `alTerminar` the result line, both on the UI thread and only
+// while `contexto` lives.
+void copiaEnSegundoPlano(QObject* contexto, std::function<void(const QString&)> alTerminar,
+                         std::function<void(int)> avance = {});
+// Blocks until every copy started by `copiaEnSegundoPlano` has finished (closing calls it).
+void esperarCopias();
+struct InstantaneaAgenda;
+// The agenda of snapshot `a` written at `destino`, whole or not at all, serialised while it is
+// written (owner-only permissions: it holds DNI and IBAN numbers). `progreso` gets the bytes
+// written so far. Any thread.
+bool escribirCopia(const InstantaneaAgenda& a, const QString& destino, QString* error,
+                   const std::function<void(qint64)>& progreso = {});
 
 // Puts `contenido` at carpeta/nombre without ever leaving a half-written file there: it goes to
 // a temporary name in the same folder, is flushed to disk and renamed over the target. On any

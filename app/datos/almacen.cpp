@@ -39,6 +39,7 @@ Almacen::Almacen()
 
 void Almacen::alTerminarGuardado(bool ok, const QString& error) {
     m_errorGuardado = ok ? QString() : error;
+    if (!ok) m_sinGuardar = true;
     if (ok) {
         if (m_temporizadorReintento) m_temporizadorReintento->parar();
         return;
@@ -227,6 +228,7 @@ void Almacen::cambiado() {
 }
 
 void Almacen::guardarPronto() {
+    m_sinGuardar = true;
     if (!m_temporizadorGuardar) {
         m_temporizadorGuardar = Reloj::actual().crearTemporizador(false);
         connect(m_temporizadorGuardar.get(), &Temporizador::disparado, this, [this] { guardarYa(); });

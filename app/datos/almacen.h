@@ -81,9 +81,15 @@ public:
     QStringList apartados() const { return m_apartados; }
     // Hands a snapshot to the writer now. The returned number identifies this save.
     quint64 guardarYa();
+    // The same, and gives the snapshot handed to the writer, its key protected once: a copy
+    // serialised from it has exactly the bytes the file gets.
+    InstantaneaAgenda guardarYaParaCopia();
     // Blocks until every save asked for so far has finished; true when the last one succeeded.
     bool esperarGuardado();
     void guardarPronto();
+    // Writes only when something the file holds changed since the last write was handed over
+    // (or that write failed): leaving the window writes nothing for an agenda already on disk.
+    void guardarSiHaceFalta();
     void guardarLocal(const QString& clave, const QString& valor);
     // Number of snapshots written successfully so far (each one replaced the file).
     quint64 escriturasHechas() const;
@@ -114,7 +120,8 @@ public:
     // What a pass brought, applied to the records: acceptance of what it sent, merge of what
     // changed elsewhere (`fusionar`), the new cursor. A cursor below the one sent means that the
     // service went back (its base restored from a copy): the whole agenda is then sent again.
-    void aplicarSync(const ResultadoSync& resultado);
+    // True when it changed anything the file holds (a record, its dirty mark, the cursor).
+    bool aplicarSync(const ResultadoSync& resultado);
     // How far the service's clock is ahead of this computer's (milliseconds, negative when
     // behind), as the last reply that told its time said; 0 before any. Stamps use the clock
     // corrected by it.
@@ -182,6 +189,9 @@ private:
     // The file loaded held the key in clear: until a save succeeds, no save keeps that version
     // as the backup.
     bool m_claveEnClaro = false;
+    // A change the file does not hold yet: set when a save is asked for, cleared when one is
+    // handed to the writer, set again when that write fails.
+    bool m_sinGuardar = false;
     QString m_estadoSync;
     bool m_sincronizando = false;
     bool m_sinConexion = false;

@@ -85,7 +85,8 @@ void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
     sincronizar();
 }
 
-void Almacen::aplicarSync(const ResultadoSync& res) {
+bool Almacen::aplicarSync(const ResultadoSync& res) {
+    bool cambiado = false;
     // Acceptance: a record changed again while the request was under way has another stamp and
     // stays dirty for the next pass.
     for (const Anotado& n : res.enviados) {
@@ -94,6 +95,7 @@ void Almacen::aplicarSync(const ResultadoSync& res) {
         auto limpio = std::make_shared<Registro>(*r);
         limpio->sucio = false;
         poner(std::move(limpio));
+        cambiado = true;
     }
     // Into an empty store (a first download) the only records an element can meet are earlier
     // elements of this reply, which are clean: replacing them is what the rule gives, and the
@@ -102,10 +104,13 @@ void Almacen::aplicarSync(const ResultadoSync& res) {
     m_posicion.reserve(m_posicion.size() + res.registros.size());
     for (const RegistroPtr& e : res.registros) {
         const RegistroPtr local = vacio ? nullptr : porId(e->id);
-        if (fusionar(local.get(), *e) == Gana::entrante) poner(e);
+        if (fusionar(local.get(), *e) == Gana::entrante) {
+            poner(e);
+            cambiado = true;
+        }
     }
 
-    if (!res.cursor) return;
+    if (!res.cursor) return cambiado;
     if (*res.cursor < res.cursorEnviado) {
         // The service hands out numbers below those it gave before: its base was put back from a
         // copy. What that copy lacks is on the computers, and what it gave out since sits below
@@ -119,14 +124,16 @@ void Almacen::aplicarSync(const ResultadoSync& res) {
             m_cursor = 0;
             marcarTodoSucio();
             m_pasoEnSeguida = true;
-            return;
+            return true;
         }
         qDebug().noquote() << "sync: el servidor vuelve a dar un cursor menor que el enviado (" << *res.cursor
                            << "tras" << res.cursorEnviado << "): se toma el suyo";
     } else if (res.cursorEnviado > 0) {
         m_retrocesoAtendido = false;
     }
+    cambiado = cambiado || m_cursor != *res.cursor;
     m_cursor = *res.cursor;
+    return cambiado;
 }
 
 void Almacen::pasoTerminado(ResultadoSync&& res) {
@@ -143,11 +150,14 @@ void Almacen::pasoTerminado(ResultadoSync&& res) {
                                << "respecto al servidor; los cambios llevan la hora del servidor";
     }
     if (res.ok) {
-        aplicarSync(res);
+        // A pass that brought nothing and accepted nothing leaves the file as it is: an idle
+        // program would otherwise rewrite the whole agenda every minute. The time of the pass
+        // goes with the next save, or the one at closing.
+        const bool cambiado = aplicarSync(res);
         m_ultimaSync = Reloj::actual().ahoraLocal();
         m_sinConexion = false;
         m_estadoSync = kSincronizada;
-        guardarPronto();
+        if (cambiado) guardarPronto();
     } else {
         m_sinConexion = true;
         m_estadoSync = kSinConexion;

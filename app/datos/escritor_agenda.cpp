@@ -30,7 +30,7 @@ bool serializarAgenda(const InstantaneaAgenda& a, SalidaJson& out) {
     out.crudo("{\"version\":1,\"servidor\":");
     out.texto(a.servidor);
     out.crudo(",\"clave\":");
-    out.texto(protegerClave(a.clave));
+    out.texto(a.claveProtegida ? *a.claveProtegida : protegerClave(a.clave));
     out.crudo(",\"cursor\":");
     out.entero(a.cursor);
     out.crudo(",\"dispositivo\":");

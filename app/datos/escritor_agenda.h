@@ -24,6 +24,9 @@ struct InstantaneaAgenda {
     ListaRegistros registros;
     // The version being replaced holds the key in clear: the backup gets the new version instead.
     bool sinCopiaEnClaro = false;
+    // The key already in its protected form: written as it is. Protection draws a new nonce each
+    // time, so two writings of one snapshot match byte for byte only through this.
+    std::optional<QString> claveProtegida;
 };
 
 // Serialises the agenda document (keys in their fixed order, compact, UTF-8) into `out`, handing

@@ -255,8 +255,7 @@ void Almacen::cargarDe(const QString& fichero) {
     sincronizar();
 }
 
-std::optional<Almacen::FicheroComprobado> Almacen::comprobarFichero(const QString& fichero,
-                                                                     QString* error) {
+std::optional<Almacen::FicheroComprobado> Almacen::comprobarFichero(const QString& fichero, QString* error) {
     const QString ruta = QDir::toNativeSeparators(fichero);
     if (!QFileInfo::exists(ruta)) {
         *error = QStringLiteral("no existe el fichero");
@@ -312,7 +311,23 @@ InstantaneaAgenda Almacen::instantanea() const {
 quint64 Almacen::guardarYa() {
     if (m_temporizadorGuardar) m_temporizadorGuardar->parar();
     if (m_fichero.isEmpty()) return 0; // nothing loaded yet: there is no file to write
+    m_sinGuardar = false;
     return m_escritor->encargar(instantanea());
+}
+
+InstantaneaAgenda Almacen::guardarYaParaCopia() {
+    if (m_temporizadorGuardar) m_temporizadorGuardar->parar();
+    InstantaneaAgenda a = instantanea();
+    QString motivo;
+    if (prepararProteccion(&motivo)) a.claveProtegida = protegerClave(a.clave);
+    if (m_fichero.isEmpty()) return a;
+    m_sinGuardar = false;
+    m_escritor->encargar(a);
+    return a;
+}
+
+void Almacen::guardarSiHaceFalta() {
+    if (m_sinGuardar) guardarYa();
 }
 
 bool Almacen::esperarGuardado() {

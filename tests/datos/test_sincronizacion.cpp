@@ -5,6 +5,8 @@
 #include "datos/almacen.h"
 #include "datos/sincronizacion.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +17,11 @@ const QString kSinConexion =
 
 json::object datos(std::initializer_list<std::pair<json::string_view, json::value_ref>> v) {
     return json::object(v);
+}
+
+QByteArray leerEntero(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -172,6 +179,60 @@ private slots:
         QCOMPARE(a().escriturasHechas(), escrituras + 1);
         m_entorno->reloj().avanzar(4000);
         QCOMPARE(a().pasosPedidos(), pedidos);
+    }
+
+    // An idle program writes nothing: a pass that brings nothing, accepts nothing and keeps the
+    // cursor leaves the file untouched (at 100k records each rewrite is tens of MB); any of the
+    // three rewrites it, 400 ms later as for any change.
+    void unPasoSinNadaNuevoNoReescribeElFichero_data() {
+        QTest::addColumn<QByteArray>("respuesta");
+        QTest::addColumn<bool>("conCambioLocal");
+        QTest::addColumn<bool>("escribe");
+        const QByteArray vacia = "{\"ok\":true,\"registros\":[],\"cursor\":5}";
+        QTest::newRow("nada nuevo") << vacia << false << false;
+        QTest::newRow("trae un registro")
+            << QByteArray("{\"ok\":true,\"registros\":[{\"id\":\"x1\",\"mod\":77,\"tipo\":\"nota\","
+                          "\"datos\":\"{}\",\"borrado\":0}],\"cursor\":5}")
+            << false << true;
+        QTest::newRow("otro cursor") << QByteArray("{\"ok\":true,\"registros\":[],\"cursor\":6}") << false
+                                     << true;
+        QTest::newRow("acepta lo enviado") << vacia << true << true;
+    }
+    void unPasoSinNadaNuevoNoReescribeElFichero() {
+        QFETCH(QByteArray, respuesta);
+        QFETCH(bool, conCambioLocal);
+        QFETCH(bool, escribe);
+        conectar();
+        m_falso->responder(200, "{\"ok\":true,\"registros\":[],\"cursor\":5}");
+        QVERIFY(pasar());
+        m_entorno->reloj().avanzar(1000);
+        a().esperarGuardado();
+        if (conCambioLocal) {
+            a().guardar(QStringLiteral("cita"), datos({{"titulo", "Uno"}}), QStringLiteral("c1"));
+            a().guardarYa();
+            a().esperarGuardado();
+        }
+        const QString fichero = m_entorno->ficheroAgenda();
+        const QDateTime antes = QFileInfo(fichero).lastModified();
+        const QByteArray contenido = leerEntero(fichero);
+        const quint64 escrituras = a().escriturasHechas();
+
+        m_falso->responder(200, respuesta);
+        QVERIFY(pasar());
+        m_entorno->reloj().avanzar(1000);
+        a().esperarGuardado();
+        QCOMPARE(a().escriturasHechas(), escrituras + (escribe ? 1 : 0));
+        if (!escribe) {
+            QCOMPARE(QFileInfo(fichero).lastModified(), antes);
+            QCOMPARE(leerEntero(fichero), contenido);
+            // Leaving the window does not write it either; closing does, with the pass's time.
+            a().guardarSiHaceFalta();
+            a().esperarGuardado();
+            QCOMPARE(a().escriturasHechas(), escrituras);
+            a().guardarYa();
+            QVERIFY(a().esperarGuardado());
+            QVERIFY(leerEntero(fichero) != contenido);
+        }
     }
 
     void fallos_data() {

@@ -91,6 +91,7 @@ PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
         if (yo) yo->hacerCopia();
     });
     copiaBoton->setObjectName(QStringLiteral("hacerCopia"));
+    m_hacerCopia = copiaBoton;
     auto* restaurarBoton = piezas::boton(QStringLiteral("Restaurar una copia…"), piezas::restaurar, [yo] {
         if (yo) yo->restaurar();
     });
@@ -194,12 +195,21 @@ void PanelSincronizacion::fijarAbierto(bool abierto) {
 }
 
 void PanelSincronizacion::hacerCopia() {
-    const QPointer<PanelSincronizacion> yo(this);
-    const QString linea = copia();
-    if (!yo) return;
-    m_mensajeCopia = linea;
-    m_copia->setText(linea);
+    // Written on a thread of its own: at a million records the copy takes seconds, and the
+    // window keeps answering meanwhile. A second press waits for the first copy.
+    m_hacerCopia->setEnabled(false);
+    m_copia->setText(QStringLiteral("Haciendo la copia…"));
     m_copia->show();
+    copiaEnSegundoPlano(
+        this,
+        [this](const QString& linea) {
+            m_hacerCopia->setEnabled(true);
+            m_mensajeCopia = linea;
+            m_copia->setText(linea);
+            m_copia->show();
+            emit copiaTerminada(linea);
+        },
+        [this](int pct) { m_copia->setText(QStringLiteral("Haciendo la copia… %1 %").arg(pct)); });
 }
 
 void PanelSincronizacion::restaurar() {

@@ -22,6 +22,8 @@ public:
 
     bool abierto() const { return m_abierto; }
     void fijarAbierto(bool abierto);
+    // "Hacer copia de seguridad": the copy is written on a thread of its own; the line under the
+    // buttons shows its progress, then its result, and `copiaTerminada` says it is done.
     void hacerCopia();
     // "Restaurar una copia…": the user picks a copy (the chooser opens where copies are saved),
     // sees what it holds, confirms, and the store becomes the copy's.
@@ -39,6 +41,9 @@ public:
     QLineEdit* campoServidor() const { return m_servidor; }
     QLineEdit* campoClave() const { return m_clave; }
 
+signals:
+    void copiaTerminada(const QString& linea);
+
 private:
     bool m_abierto = false;
     std::optional<QString> m_mensajeCopia;
@@ -50,6 +55,7 @@ private:
     QLabel* m_reloj;
     QPushButton* m_sincronizar;
     QLabel* m_copia;
+    QPushButton* m_hacerCopia = nullptr;
     QToolButton* m_pliegue;
     QWidget* m_seccionServidor;
     QLineEdit* m_servidor;

@@ -180,7 +180,7 @@ void Carpeta::cambioDeEstado(Qt::ApplicationState estado) {
     // Paused: whatever happens next (the system may end the process), the agenda is on disk.
     // Closing is the engine's detach (agenda_app_cerrar), which writes too and waits for it.
     m_haEstadoFuera = true;
-    Almacen::yo().guardarYa();
+    Almacen::yo().guardarSiHaceFalta();
 }
 
 void Carpeta::alSoltar(const QStringList& rutas) {

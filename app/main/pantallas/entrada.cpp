@@ -1,6 +1,7 @@
 // Entry of the application library: the program loads data/app.so, takes the agenda through
 // `agenda_app_tomar` before anything else, and the engine then calls the other two functions.
 #include "comun/pantallas/recursos.h"
+#include "configuracion/copia_agenda.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
 #include "main/arranque.h"
@@ -102,6 +103,8 @@ extern "C" AGENDA_EXPORTA void agenda_app_cerrar() {
             // The window goes now: write the agenda at once instead of 400 ms later, and wait, so
             // that the process never ends in the middle of the write.
             Almacen::yo().guardarYa();
+            // A backup copy still being written finishes first: cut short, it would be lost.
+            esperarCopias();
             if (!Almacen::yo().esperarGuardado())
                 qWarning() << "arranque: la agenda no se ha podido guardar al cerrar";
         }

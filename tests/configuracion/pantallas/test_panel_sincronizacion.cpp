@@ -243,10 +243,29 @@ private slots:
         PanelSincronizacion& p = panel();
         QVERIFY(!p.mensajeCopia());
         QVERIFY(!visible(p.findChild<QLabel*>("mensajeCopia")));
-        p.findChild<QPushButton*>("hacerCopia")->click();
+        Almacen::yo().guardar("cliente", {{"nombre", "Recién llegado"}});
+        QSignalSpy hecha(&p, &PanelSincronizacion::copiaTerminada);
+        auto* boton = p.findChild<QPushButton*>("hacerCopia");
+        boton->click();
+        // Written on its own thread: the window answers meanwhile, and a second press waits.
+        QVERIFY(!boton->isEnabled());
+        QVERIFY(p.findChild<QLabel*>("mensajeCopia")->text().startsWith(QStringLiteral("Haciendo la copia")));
+        QVERIFY(hecha.wait(10000));
+        QVERIFY(boton->isEnabled());
         const QString ruta = QDir::toNativeSeparators(m_entorno->raiz() +
                                                       "/perfil/Documents/copia_agenda_2025-03-07_0915.json");
         QCOMPARE(p.mensajeCopia().value_or(QString()), QStringLiteral("Copia guardada en:\n") + ruta);
+        QCOMPARE(hecha.first().at(0).toString(), *p.mensajeCopia());
+        // The bytes the agenda file got from the same moment, the change of just now included.
+        QVERIFY(Almacen::yo().esperarGuardado());
+        QFile copiaHecha(ruta), agenda(m_entorno->ficheroAgenda());
+        QVERIFY(copiaHecha.open(QIODevice::ReadOnly) && agenda.open(QIODevice::ReadOnly));
+        const QByteArray bytes = copiaHecha.readAll();
+        QVERIFY(bytes.contains("Recién llegado"));
+        QCOMPARE(bytes, agenda.readAll());
+#ifndef _WIN32
+        QCOMPARE(copiaHecha.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+#endif
         auto* l = p.findChild<QLabel*>("mensajeCopia");
         QVERIFY(visible(l));
         QCOMPARE(l->text(), *p.mensajeCopia());
