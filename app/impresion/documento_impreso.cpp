@@ -71,6 +71,8 @@ QFont fuente(double puntos, bool negrita = false) {
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(puntos);
     f.setBold(negrita);
+    // No ligatures: the text read out of the PDF (searched, copied) is the text written.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

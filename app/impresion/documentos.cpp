@@ -111,11 +111,11 @@ DocumentoImpreso documentoCliente(const Registro& cliente, const QDateTime& ahor
     if (datos.isEmpty()) d.texto(QStringLiteral("Sin datos."));
     d.tabla({{QString(), 1}, {QString(), 4}});
     for (const LineaDato& l : datos) {
-        if (l.etiqueta == QLatin1String("Notas")) continue;
+        if (l.etiqueta == QLatin1String("Observaciones")) continue;
         d.fila({{l.etiqueta, l.valor.simplified()}});
     }
     for (const LineaDato& l : datos)
-        if (l.etiqueta == QLatin1String("Notas")) d.texto(QStringLiteral("Notas: ") + l.valor);
+        if (l.etiqueta == QLatin1String("Observaciones")) d.texto(QStringLiteral("Observaciones: ") + l.valor);
 
     const QList<RegistroPtr> polizas = polizasOrdenadas(cliente.id);
     d.apartado(titulada(QStringLiteral("Seguros"), polizas.size()));
@@ -125,7 +125,7 @@ DocumentoImpreso documentoCliente(const Registro& cliente, const QDateTime& ahor
         d.tabla({{QStringLiteral("Ramo"), 1.6},
                  {QStringLiteral("Compañía"), 1.6},
                  {QStringLiteral("Número"), 1.4},
-                 {QStringLiteral("Matrícula / objeto"), 1.7},
+                 {QStringLiteral("Objeto"), 1.7},
                  {QStringLiteral("Estado"), 1.1},
                  {QStringLiteral("Renueva"), 1.2},
                  {QStringLiteral("Prima"), 1.2, true}});
