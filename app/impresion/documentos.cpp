@@ -262,10 +262,10 @@ DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime&
     }
     const QDate primero = primeroDeMes(dia);
     DocumentoImpreso d = nuevo(tituloMes(dia), QStringLiteral("Agenda del mes"), estilo::colorAgenda, ahora);
-    d.tabla({{QStringLiteral("Día"), 1.1},
+    d.tabla({{QStringLiteral("Día"), 1.5},
              {QStringLiteral("Citas"), 5},
              {QStringLiteral("Aniversario"), 2},
-             {QStringLiteral("Renovaciones"), 1.4}});
+             {QStringLiteral("Renovaciones"), 1.6, true}});
     for (QDate x = primero; x.month() == primero.month(); x = x.addDays(1)) {
         const CeldaMes c = celda(x, primero, QDate(), hoy);
         QString citas = c.citas.join(QStringLiteral(" · "));
