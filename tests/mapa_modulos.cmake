@@ -9,6 +9,7 @@
 #   marco                        the frame of the tabs: Nav, the tab catalogue
 #   features (core)              secciones, seguros, seccion_agenda, configuracion, one way
 #   impresion                    the printed documents, over the features' rules
+#   impresion/pantallas          preview, print dialog, PDF in Documents (the kit, escritorio)
 #   comun/pantallas              the paper kit
 #   marco/pantallas              PantallaPestana, the screen registry, the actions
 #   <feature>/pantallas          its own core, the kit, the frame and the printed documents; never
@@ -45,13 +46,16 @@ set(permitido_configuracion ${base_nucleo} escritorio seguros)
 # The printed documents: the features' rules in, painted pages out (no screen).
 set(permitido_impresion ${base_nucleo} seguros secciones seccion_agenda)
 set(permitido_comun__pantallas ${base_nucleo})
+# The preview, the print dialog and the PDF saved in Documents, for every feature's screens.
+set(permitido_impresion__pantallas impresion ${permitido_impresion} ${kit} escritorio)
 set(permitido_marco__pantallas ${base_nucleo} ${kit} marco)
 foreach(rasgo secciones seguros seccion_agenda configuracion)
-    set(permitido_${rasgo}__pantallas ${rasgo} ${permitido_${rasgo}} ${kit} ${marco_pantallas} escritorio impresion)
+    set(permitido_${rasgo}__pantallas ${rasgo} ${permitido_${rasgo}} ${kit} ${marco_pantallas} escritorio impresion
+        impresion/pantallas)
 endforeach()
 # main assembles: it may use every module.
 set(todos base datos comun escritorio marco impresion secciones seguros seccion_agenda configuracion
-    comun/pantallas marco/pantallas secciones/pantallas seguros/pantallas
+    comun/pantallas marco/pantallas impresion/pantallas secciones/pantallas seguros/pantallas
     seccion_agenda/pantallas configuracion/pantallas main main/pantallas plataforma motor)
 set(permitido_main ${todos})
 set(permitido_main__pantallas ${todos})

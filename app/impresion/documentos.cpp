@@ -115,7 +115,8 @@ DocumentoImpreso documentoCliente(const Registro& cliente, const QDateTime& ahor
         d.fila({{l.etiqueta, l.valor.simplified()}});
     }
     for (const LineaDato& l : datos)
-        if (l.etiqueta == QLatin1String("Observaciones")) d.texto(QStringLiteral("Observaciones: ") + l.valor);
+        if (l.etiqueta == QLatin1String("Observaciones"))
+            d.texto(QStringLiteral("Observaciones: ") + l.valor);
 
     const QList<RegistroPtr> polizas = polizasOrdenadas(cliente.id);
     d.apartado(titulada(QStringLiteral("Seguros"), polizas.size()));
@@ -211,14 +212,21 @@ void ponerDia(DocumentoImpreso& d, const QDate& dia, const QDate& hoy) {
 
 } // namespace
 
-DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime& ahora) {
+DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime& ahora, int dias) {
     const QDate hoy = ahora.date();
     prepararIndicesDia();
     switch (vista) {
     case Vista::dia: {
+        const int n = std::clamp(dias, 1, 31);
+        const QDate ultimo = dia.addDays(n - 1);
         DocumentoImpreso d =
-            nuevo(tituloDia(dia, QDate()), QStringLiteral("Agenda"), estilo::colorAgenda, ahora);
-        ponerDia(d, dia, hoy);
+            nuevo(n == 1 ? tituloDia(dia, QDate())
+                         : tituloDia(dia, QDate()) + QStringLiteral(" – ") + fDiaPagina(ultimo),
+                  QStringLiteral("Agenda"), estilo::colorAgenda, ahora);
+        for (QDate x = dia; x <= ultimo; x = x.addDays(1)) {
+            if (n > 1) d.apartado(tituloDia(x, hoy));
+            ponerDia(d, x, hoy);
+        }
         return d;
     }
     case Vista::semana: {

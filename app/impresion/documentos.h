@@ -21,9 +21,10 @@ Periodo periodoEntre(const QDate& desde, const QDate& hasta);
 // A client's file: the data lines, every live policy with its next renewal and premium, and the
 // client's appointments.
 DocumentoImpreso documentoCliente(const Registro& cliente, const QDateTime& ahora);
-// The agenda's page of `dia` in a view: the day page with its hours, the week's days with their
-// lines, or the month's days with what their cells show.
-DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime& ahora);
+// The agenda's page of `dia` in a view: the day page with its hours (`dias` days from `dia`, as
+// the facing day pages show two), the week's days with their lines, or the month's days with what
+// their cells show.
+DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime& ahora, int dias = 1);
 // A policy tab's list as filtered.
 DocumentoImpreso documentoPolizas(const FiltroPolizas& filtro, const QDateTime& ahora);
 // The pending tasks, then the done ones the page shows.
