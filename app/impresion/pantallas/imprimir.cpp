@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QPrintDialog>
@@ -85,6 +86,7 @@ void guardarPdf(QWidget* contexto, const DocumentoImpreso& documento, const QStr
     enSegundoPlano<Resultado>(
         [documento, ruta] {
             QString error;
+            QDir().mkpath(QFileInfo(ruta).absolutePath());
             const bool ok = escribirPdf(documento, ruta, &error);
             return Resultado{ok, error};
         },
