@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -94,6 +95,7 @@ struct Maqueta {
     double cuerpoSeguido; // on the other pages
     double cuerpoAbajo;   // bottom of the body
     QList<QList<Pieza>> paginas;
+    QHash<int, QList<std::pair<double, double>>> columnas; // by table block: left edge, width
 };
 
 // A paragraph split at blanks into lines that fit `ancho`; a word longer than that is cut with "…".
@@ -114,6 +116,66 @@ QStringList partir(const QString& texto, const QFontMetricsF& fm, double ancho) 
         lineas.append(actual);
     }
     return lineas;
+}
+
+// The left edge and width of each column of a table across `ancho`. A column gets the room its
+// widest text needs when the table has it (the rest shared by the columns' weights); when it has
+// not, the columns that need less than their weighted share keep what they need and the others
+// share what is left by weight, cutting their longest texts.
+QList<std::pair<double, double>> columnasDe(const BloqueImpreso& b, const QFontMetricsF& fm,
+                                            const QFontMetricsF& fmNegrita, double hueco, double x0,
+                                            double ancho) {
+    qsizetype n = b.columnas.size();
+    for (const FilaImpresa& f : b.filas)
+        n = std::max(n, f.celdas.size());
+    QList<double> peso(n, 1), natural(n, 0);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i < b.columnas.size()) {
+            peso[i] = std::max(b.columnas[i].peso, 0.01);
+            natural[i] = fmNegrita.horizontalAdvance(b.columnas[i].titulo);
+        }
+    }
+    for (const FilaImpresa& f : b.filas)
+        for (qsizetype i = 0; i < f.celdas.size(); ++i)
+            natural[i] = std::max(natural[i], (f.negrita ? fmNegrita : fm).horizontalAdvance(f.celdas[i]));
+    for (double& x : natural)
+        x += 2 * hueco + 1;
+    QList<double> w(n, -1);
+    double resto = ancho;
+    for (bool cambio = true; cambio;) {
+        cambio = false;
+        double pesos = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (w[i] < 0) pesos += peso[i];
+        for (qsizetype i = 0; i < n && pesos > 0; ++i) {
+            if (w[i] < 0 && natural[i] <= resto * peso[i] / pesos) {
+                w[i] = natural[i];
+                resto -= natural[i];
+                cambio = true;
+            }
+        }
+    }
+    double pesos = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (w[i] < 0) pesos += peso[i];
+    if (pesos > 0) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (w[i] < 0) w[i] = resto * peso[i] / pesos;
+    } else if (n > 0) {
+        // Everything fits: what is left goes to the columns by weight.
+        double todos = 0;
+        for (double x : peso)
+            todos += x;
+        for (qsizetype i = 0; i < n; ++i)
+            w[i] += resto * peso[i] / todos;
+    }
+    QList<std::pair<double, double>> r;
+    double x = x0;
+    for (qsizetype i = 0; i < n; ++i) {
+        r.append({x, w[i]});
+        x += w[i];
+    }
+    return r;
 }
 
 Maqueta maquetar(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) {
@@ -162,6 +224,9 @@ Maqueta maquetar(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) {
             }
             break;
         case BloqueImpreso::Tipo::tabla: {
+            m.columnas.insert(b,
+                              columnasDe(bloque, fmCuerpo, QFontMetricsF(fuente(kCuerpo, true), dispositivo),
+                                         kHuecoCelda * k, kBanda * k * 2, m.pagina.width() - kBanda * k * 2));
             const bool conCabeza = !bloque.columnas.isEmpty() &&
                                    std::any_of(bloque.columnas.begin(), bloque.columnas.end(),
                                                [](const ColumnaImpresa& c) { return !c.titulo.isEmpty(); });
@@ -180,24 +245,6 @@ Maqueta maquetar(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) {
     return m;
 }
 
-// The left edge and width of each column of a table across `ancho`.
-QList<std::pair<double, double>> columnasDe(const BloqueImpreso& b, double x0, double ancho) {
-    QList<std::pair<double, double>> r;
-    qsizetype n = b.columnas.size();
-    for (const FilaImpresa& f : b.filas)
-        n = std::max(n, f.celdas.size());
-    double total = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        total += i < b.columnas.size() ? b.columnas[i].peso : 1;
-    double x = x0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double w = ancho * (i < b.columnas.size() ? b.columnas[i].peso : 1) / std::max(total, 1e-9);
-        r.append({x, w});
-        x += w;
-    }
-    return r;
-}
-
 void celda(QPainter& p, const QRectF& r, const QString& texto, bool derecha, double hueco) {
     const QRectF dentro = r.adjusted(hueco, 0, -hueco, 0);
     const QString t = p.fontMetrics().elidedText(texto, Qt::ElideRight, int(dentro.width()));
@@ -212,10 +259,13 @@ void prepararPagina(QPagedPaintDevice* dispositivo, bool apaisado) {
                                            QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
 }
 
-bool pintarDocumento(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) {
+namespace {
+
+// Paints the document; the number of pages, 0 when the device could not be painted on.
+int pintar(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) {
     const Maqueta m = maquetar(d, dispositivo);
     QPainter p;
-    if (!p.begin(dispositivo)) return false;
+    if (!p.begin(dispositivo)) return 0;
     p.setRenderHint(QPainter::Antialiasing);
     const double k = m.k;
     const double ancho = m.pagina.width();
@@ -225,7 +275,7 @@ bool pintarDocumento(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) 
     const double xTabla = kBanda * k * 2;
 
     for (int n = 0; n < total; ++n) {
-        if (n > 0 && !dispositivo->newPage()) return false;
+        if (n > 0 && !dispositivo->newPage()) return 0;
         // Head: the title and the subtitle on the first page, the title small on the others.
         if (n == 0) {
             p.setFont(fuente(kTitulo, true));
@@ -277,7 +327,7 @@ bool pintarDocumento(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) 
             case Pieza::Tipo::cabeza: {
                 p.setFont(fNegrita);
                 p.setPen(kGris);
-                const auto cols = columnasDe(b, xTabla, ancho - xTabla);
+                const auto cols = m.columnas.value(pz.bloque);
                 for (int c = 0; c < cols.size() && c < b.columnas.size(); ++c)
                     celda(p, QRectF(cols[c].first, r.top(), cols[c].second, r.height() - 2 * k),
                           b.columnas[c].titulo, b.columnas[c].derecha, kHuecoCelda * k);
@@ -294,7 +344,7 @@ bool pintarDocumento(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) 
                 }
                 p.setFont(f.negrita ? fNegrita : fCuerpo);
                 p.setPen(f.apagada ? kGris : kTinta);
-                const auto cols = columnasDe(b, xTabla, ancho - xTabla);
+                const auto cols = m.columnas.value(pz.bloque);
                 for (int c = 0; c < cols.size() && c < f.celdas.size(); ++c)
                     celda(p, QRectF(cols[c].first, r.top(), cols[c].second, r.height()), f.celdas[c],
                           c < b.columnas.size() && b.columnas[c].derecha, kHuecoCelda * k);
@@ -311,7 +361,13 @@ bool pintarDocumento(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) 
         p.drawText(pie, Qt::AlignLeft | Qt::AlignVCenter, impreso);
         p.drawText(pie, Qt::AlignRight | Qt::AlignVCenter, textoPagina(n + 1, total));
     }
-    return p.end();
+    return p.end() ? total : 0;
+}
+
+} // namespace
+
+bool pintarDocumento(const DocumentoImpreso& d, QPagedPaintDevice* dispositivo) {
+    return pintar(d, dispositivo) > 0;
 }
 
 QByteArray pdfDe(const DocumentoImpreso& d, int* paginas) {
@@ -324,8 +380,9 @@ QByteArray pdfDe(const DocumentoImpreso& d, int* paginas) {
         pdf.setCreator(QStringLiteral("Agenda Señores Quelmar"));
         pdf.setResolution(600);
         prepararPagina(&pdf, d.apaisado);
-        if (paginas) *paginas = int(maquetar(d, &pdf).paginas.size());
-        if (!pintarDocumento(d, &pdf)) return {};
+        const int n = pintar(d, &pdf);
+        if (paginas) *paginas = n;
+        if (n == 0) return {};
     }
     return bytes;
 }

@@ -160,6 +160,13 @@ DocumentoImpreso documentoCliente(const Registro& cliente, const QDateTime& ahor
 
 namespace {
 
+// A line of the page without what only the screen needs: the mark its column already says
+// ("Renueva: "), the link to follow (" · ver").
+QString sinPrefijo(QString texto, const QString& prefijo) {
+    if (texto.startsWith(prefijo)) texto.remove(0, prefijo.size());
+    return texto;
+}
+
 void ponerDia(DocumentoImpreso& d, const QDate& dia, const QDate& hoy) {
     d.tabla({{QString(), 1}, {QString(), 7}});
     for (FilaDia f : filasDia(dia, hoy)) {
@@ -189,8 +196,10 @@ void ponerDia(DocumentoImpreso& d, const QDate& dia, const QDate& hoy) {
             }
             break;
         case FilaDia::Tipo::renovacion: {
+            // Handled: grey, with "(gestionada)" where the screen strikes it through.
             FilaImpresa x{
-                {QStringLiteral("Renueva"), f.texto + (f.hecho ? QStringLiteral(" ✓") : QString())}};
+                {QStringLiteral("Renueva"), sinPrefijo(f.texto, QStringLiteral("Renueva: ")) +
+                                                (f.hecho ? QStringLiteral(" (gestionada)") : QString())}};
             if (f.renovacion.poliza) x.color = colorGrupo(*f.renovacion.poliza);
             x.apagada = f.tachado;
             d.fila(x);
@@ -203,8 +212,11 @@ void ponerDia(DocumentoImpreso& d, const QDate& dia, const QDate& hoy) {
             d.fila({{QStringLiteral("Tarea"), f.texto}});
             break;
         case FilaDia::Tipo::aviso:
-            d.fila(
-                {{QStringLiteral("Aviso"), f.texto}, QColor(QRgb(estilo::colorRenovaciones)), false, true});
+            d.fila({{QStringLiteral("Aviso"),
+                     f.texto.endsWith(QLatin1String(" · ver")) ? f.texto.chopped(6) : f.texto},
+                    QColor(QRgb(estilo::colorRenovaciones)),
+                    false,
+                    true});
             break;
         }
     }
@@ -247,12 +259,13 @@ DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime&
                 FilaImpresa f;
                 switch (l.tipo) {
                 case LineaBloque::Tipo::renovacion:
-                    f.celdas = {QStringLiteral("Renueva"), l.texto};
+                    f.celdas = {QStringLiteral("Renueva"),
+                                sinPrefijo(l.texto, QStringLiteral("🛡 Renueva "))};
                     if (l.renovacion.poliza) f.color = colorGrupo(*l.renovacion.poliza);
                     f.apagada = l.tachado;
                     break;
                 case LineaBloque::Tipo::aniversario:
-                    f.celdas = {QStringLiteral("Aniversario"), l.texto};
+                    f.celdas = {QStringLiteral("Aniversario"), sinPrefijo(l.texto, QStringLiteral("🎂 "))};
                     break;
                 default:
                     f.celdas = {QStringLiteral("Cita"), l.texto};
