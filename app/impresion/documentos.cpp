@@ -307,7 +307,7 @@ DocumentoImpreso documentoPolizas(const FiltroPolizas& filtro, const QDateTime& 
     const QList<RegistroPtr>& polizas = filtradasYPrimas.polizas;
     const QDate hoy = ahora.date();
     const int dias = Almacen::yo().diasAviso();
-    const bool conRamo = muestraRamo(filtro.grupo);
+    const bool conRamo = false; // the table has a column of its own for the branch
     const quint32 color = filtro.grupo.isEmpty() ? estilo::colorPolizas
                                                  : QColor(grupoPorId(filtro.grupo).color).rgb() & 0xFFFFFF;
     QStringList filtros;
@@ -330,7 +330,7 @@ DocumentoImpreso documentoPolizas(const FiltroPolizas& filtro, const QDateTime& 
         return d;
     }
     d.tabla({{QStringLiteral("Cliente / matrícula"), 2.6},
-             {conRamo ? QStringLiteral("Ramo") : QStringLiteral("Vehículo"), 1.6},
+             {QStringLiteral("Ramo"), 1.6},
              {QStringLiteral("Compañía · número · estado"), 3},
              {QStringLiteral("Renueva"), 1.1},
              {QStringLiteral("Prima"), 1.1, true}});
@@ -339,9 +339,13 @@ DocumentoImpreso documentoPolizas(const FiltroPolizas& filtro, const QDateTime& 
         Registro vacio;
         const TextoFilaPoliza t = textoFilaPoliza(*p, c ? *c : vacio, conRamo, hoy, dias);
         FilaImpresa f;
-        f.celdas = {t.esAuto && !t.cliente.isEmpty() ? t.titulo + QStringLiteral(" · ") + t.cliente
-                                                     : t.titulo,
-                    t.junto, t.datos, t.fecha, textoImporte(p->s("prima"))};
+        // A motor policy by its plate, with the vehicle and the client; the rest by the client.
+        QString titulo = t.titulo;
+        if (t.esAuto) {
+            if (!t.junto.isEmpty() && t.junto != p->s("ramo")) titulo += QLatin1Char(' ') + t.junto;
+            if (!t.cliente.isEmpty()) titulo += QStringLiteral(" · ") + t.cliente;
+        }
+        f.celdas = {titulo, p->s("ramo"), t.datos, t.fecha, textoImporte(p->s("prima"))};
         f.color = colorGrupo(*p);
         f.negrita = t.fechaNegrita;
         d.fila(f);
