@@ -191,6 +191,9 @@ private slots:
             error = e;
             bucle.quit();
         });
+        // Painted and written on another thread: the call gives the window back at once, and the
+        // answer comes through its event loop.
+        QCOMPARE(ruta, QStringLiteral("-"));
         QTimer::singleShot(60000, &bucle, &QEventLoop::quit); // a guard: the callback ends the loop
         bucle.exec();
         const QString esperada =
