@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QPrintDialog>
@@ -49,12 +50,25 @@ void vistaPrevia(QWidget* padre, const DocumentoImpreso& documento) {
     dialogo.setObjectName(QStringLiteral("vistaPrevia"));
     dialogo.setWindowTitle(QStringLiteral("Vista previa · ") + documento.titulo);
     if (QWidget* v = padre ? padre->window() : nullptr) dialogo.resize(v->size() * 0.9);
+    // A list of hundreds of pages takes a moment to lay out the first time.
+    bool esperando = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto dejarDeEsperar = [&esperando] {
+        if (!esperando) return;
+        esperando = false;
+        QGuiApplication::restoreOverrideCursor();
+    };
     QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo,
-                     [&documento](QPrinter* p) { pintarDocumento(documento, p); });
+                     [&documento, &dejarDeEsperar](QPrinter* p) {
+                         pintarDocumento(documento, p);
+                         dejarDeEsperar();
+                     });
     dialogo.exec();
+    dejarDeEsperar();
 }
 
-void imprimirDirecto(QWidget* padre, const DocumentoImpreso& documento) {
+void imprimirDirecto(QWidget* padre, const DocumentoImpreso& documento,
+                     std::function<void(bool)> alTerminar) {
     auto impresora = std::make_shared<QPrinter>(QPrinter::HighResolution);
     prepararPagina(impresora.get(), documento.apaisado);
     impresora->setDocName(documento.titulo);
@@ -65,9 +79,10 @@ void imprimirDirecto(QWidget* padre, const DocumentoImpreso& documento) {
     }
     QPointer<QWidget> yo(padre);
     enSegundoPlano<bool>([impresora, documento] { return pintarDocumento(documento, impresora.get()); },
-                         [yo, impresora](const bool& ok) {
+                         [yo, impresora, alTerminar](const bool& ok) {
                              aviso(dondeAvisar(yo), ok ? QStringLiteral("Enviado a la impresora.")
                                                        : QStringLiteral("No se ha podido imprimir."));
+                             if (alTerminar) alTerminar(ok);
                          });
 }
 

@@ -21,11 +21,13 @@ struct Impresion {
     QString nombre;
 };
 
-// The print preview of the document (from which it is printed), modal over `padre`.
+// The print preview of the document (from which it is printed), modal over `padre`; the wait
+// cursor shows while it paints the pages the first time.
 void vistaPrevia(QWidget* padre, const DocumentoImpreso& documento);
 // The system's print dialog, then the pages painted on a thread; a short message when done or
-// when it fails.
-void imprimirDirecto(QWidget* padre, const DocumentoImpreso& documento);
+// when it fails. `alTerminar` (may be empty) is told whether the pages went out, once they have.
+void imprimirDirecto(QWidget* padre, const DocumentoImpreso& documento,
+                     std::function<void(bool impreso)> alTerminar = {});
 // The PDF written in Documents under `nombre` on a thread; then a short message with "Abrir".
 // `alTerminar` (may be empty) gets the path, or nothing with the reason.
 void guardarPdf(QWidget* contexto, const DocumentoImpreso& documento, const QString& nombre,

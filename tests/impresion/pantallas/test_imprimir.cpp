@@ -17,9 +17,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -178,6 +181,32 @@ private slots:
         QCOMPARE(entradas,
                  (QStringList{"Vista previa e imprimir…", "Imprimir…", "Guardar en PDF (en Documentos)"}));
         QCOMPARE(previa.titulo, QStringLiteral("Vista previa · Renovaciones · Próximos 30 días"));
+    }
+
+    // "Imprimir…": the system's dialog, then the pages painted on a thread (here the printer writes
+    // a PDF file, as "Imprimir a archivo" does).
+    void imprimirDirecto_() {
+        auto ventana = ventanaDePrueba();
+        const QString salida = m_entorno->raiz() + "/impreso.pdf";
+        alAbrirse<QPrintDialog>([salida](QPrintDialog* d) {
+            // The dialog takes the file from its own field when accepted, as the user types it.
+            auto* fichero = d->findChild<QLineEdit*>("filename");
+            QVERIFY(fichero);
+            fichero->setText(salida);
+            d->accept();
+        });
+        std::optional<bool> impreso;
+        QEventLoop bucle;
+        imprimirDirecto(ventana.get(), documentoTareas(m_entorno->reloj().ahoraLocal()), [&](bool ok) {
+            impreso = ok;
+            bucle.quit();
+        });
+        QVERIFY(!impreso); // not yet: the pages go out on another thread
+        QTimer::singleShot(60000, &bucle, &QEventLoop::quit);
+        bucle.exec();
+        QCOMPARE(impreso, std::optional<bool>(true));
+        QVERIFY(textoPdf(salida).contains("Revisar recibos"));
+        QCOMPARE(textoAviso(ventana.get()), QStringLiteral("Enviado a la impresora."));
     }
 
     // The PDF lands in Documents (made when missing) and the message offers to open it.
