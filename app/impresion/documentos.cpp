@@ -274,6 +274,11 @@ DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime&
                 }
                 d.fila(f);
             }
+            // The week's page has no room for tasks; on paper the day's pending ones go under it.
+            for (const RegistroPtr& t : tareasDelDia(x)) {
+                algo = true;
+                d.fila({{QStringLiteral("Tarea"), t->s("titulo")}});
+            }
             if (!algo) d.fila({{QString(), QStringLiteral("Nada anotado.")}, {}, true});
         }
         return d;
@@ -286,6 +291,7 @@ DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime&
     d.tabla({{QStringLiteral("Día"), 1.5},
              {QStringLiteral("Citas"), 5},
              {QStringLiteral("Aniversario"), 2},
+             {QStringLiteral("Tareas"), 1.1, true},
              {QStringLiteral("Renovaciones"), 1.6, true}});
     for (QDate x = primero; x.month() == primero.month(); x = x.addDays(1)) {
         const CeldaMes c = celda(x, primero, QDate(), hoy);
@@ -293,7 +299,8 @@ DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime&
         if (!c.mas.isEmpty()) citas += QStringLiteral(" · ") + c.mas;
         QString aniversario = c.aniversario;
         if (aniversario.startsWith(QStringLiteral("🎂 "))) aniversario = aniversario.mid(3);
-        FilaImpresa f{{fDiaCorto(x), citas, aniversario,
+        const qsizetype tareas = tareasDelDia(x).size();
+        FilaImpresa f{{fDiaCorto(x), citas, aniversario, tareas > 0 ? QString::number(tareas) : QString(),
                        c.renovaciones > 0 ? QString::number(c.renovaciones) : QString()}};
         f.negrita = x == hoy;
         f.apagada = x.dayOfWeek() > 5 && c.citasTotal == 0;

@@ -22,8 +22,8 @@ Periodo periodoEntre(const QDate& desde, const QDate& hasta);
 // client's appointments.
 DocumentoImpreso documentoCliente(const Registro& cliente, const QDateTime& ahora);
 // The agenda's page of `dia` in a view: the day page with its hours (`dias` days from `dia`, as
-// the facing day pages show two), the week's days with their lines, or the month's days with what
-// their cells show.
+// the facing day pages show two), the week's days with their lines and pending tasks, or the
+// month's days with what their cells show and how many tasks are due.
 DocumentoImpreso documentoAgenda(Vista vista, const QDate& dia, const QDateTime& ahora, int dias = 1);
 // A policy tab's list as filtered.
 DocumentoImpreso documentoPolizas(const FiltroPolizas& filtro, const QDateTime& ahora);

@@ -205,11 +205,12 @@ private slots:
                                                "Viernes, 7 de marzo de 2025",
                                                "Sábado, 8 de marzo de 2025",
                                                "Visita al taller",
-                                               "Cena del sábado"}
+                                               "Cena del sábado",
+                                               "Pagar el recibo"}
                                 << QStringList{"Reunión de abril"};
         QTest::newRow("mes") << int(Vista::mes)
-                             << QStringList{"Marzo de 2025", "vie 7 mar", "lun 31 mar", "Visita al taller",
-                                            "Cena del sábado"}
+                             << QStringList{"Marzo de 2025",    "vie 7 mar",       "lun 31 mar",
+                                            "Visita al taller", "Cena del sábado", "Tareas"}
                              << QStringList{"Reunión de abril", "vie 28 feb"};
     }
     void agenda() {
@@ -231,6 +232,11 @@ private slots:
             QVERIFY2(t.contains(e), qPrintable(e + "\n" + t));
         for (const QString& e : ausente)
             QVERIFY2(!t.contains(e), qPrintable(e));
+        // A month's day on one line: its appointments, anniversary, tasks due and renewals.
+        if (Vista(vista) == Vista::mes)
+            QVERIFY2(
+                t.contains(QRegularExpression("vie 7 mar\\s+10:00 Visita al taller\\s+Carmen\\s+1\\s+1\\n")),
+                qPrintable(t));
     }
 
     void polizasFiltradas() {
