@@ -8,9 +8,12 @@
 #   escritorio                   + comun, plataforma, motor
 #   marco                        the frame of the tabs: Nav, the tab catalogue
 #   features (core)              secciones, seguros, seccion_agenda, configuracion, one way
+#   impresion                    the printed documents, over the features' rules
+#   impresion/pantallas          preview, print dialog, PDF in Documents (the kit, escritorio)
 #   comun/pantallas              the paper kit
 #   marco/pantallas              PantallaPestana, the screen registry, the actions
-#   <feature>/pantallas          its own core, the kit and the frame; never another feature's screens
+#   <feature>/pantallas          its own core, the kit, the frame and the printed documents; never
+#                                another feature's screens
 #   main, main/pantallas         anything: they only assemble
 #   shell                        motor, plataforma
 #
@@ -40,14 +43,19 @@ set(permitido_secciones ${base_nucleo})
 set(permitido_seguros ${base_nucleo} escritorio plataforma)
 set(permitido_seccion_agenda ${base_nucleo} seguros secciones)
 set(permitido_configuracion ${base_nucleo} escritorio seguros seccion_agenda)
+# The printed documents: the features' rules in, painted pages out (no screen).
+set(permitido_impresion ${base_nucleo} seguros secciones seccion_agenda)
 set(permitido_comun__pantallas ${base_nucleo})
+# The preview, the print dialog and the PDF saved in Documents, for every feature's screens.
+set(permitido_impresion__pantallas impresion ${permitido_impresion} ${kit} escritorio)
 set(permitido_marco__pantallas ${base_nucleo} ${kit} marco)
 foreach(rasgo secciones seguros seccion_agenda configuracion)
-    set(permitido_${rasgo}__pantallas ${rasgo} ${permitido_${rasgo}} ${kit} ${marco_pantallas} escritorio)
+    set(permitido_${rasgo}__pantallas ${rasgo} ${permitido_${rasgo}} ${kit} ${marco_pantallas} escritorio impresion
+        impresion/pantallas)
 endforeach()
 # main assembles: it may use every module.
-set(todos base datos comun escritorio marco secciones seguros seccion_agenda configuracion
-    comun/pantallas marco/pantallas secciones/pantallas seguros/pantallas
+set(todos base datos comun escritorio marco impresion secciones seguros seccion_agenda configuracion
+    comun/pantallas marco/pantallas impresion/pantallas secciones/pantallas seguros/pantallas
     seccion_agenda/pantallas configuracion/pantallas main main/pantallas plataforma motor)
 set(permitido_main ${todos})
 set(permitido_main__pantallas ${todos})

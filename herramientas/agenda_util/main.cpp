@@ -11,10 +11,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -159,7 +162,15 @@ std::unique_ptr<CerrojoAgenda> tomarParaEscribir(const QString& fichero) {
 }
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Printing lays out text with the system's fonts, which needs the graphical side of Qt; without
+    // a display it draws off screen.
+    const bool conFuentes = argc > 1 && std::strcmp(argv[1], "imprimir") == 0;
+#ifndef _WIN32
+    if (conFuentes && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    std::unique_ptr<QCoreApplication> programa(conFuentes ? new QGuiApplication(argc, argv)
+                                                          : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *programa;
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") ||

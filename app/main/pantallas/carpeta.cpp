@@ -9,6 +9,7 @@
 #include "main/pantallas/pestanas.h"
 #include "marco/catalogo_pestanas.h"
 #include "marco/nav.h"
+#include "marco/pantallas/acciones.h"
 #include "marco/pantallas/pantalla_pestana.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
@@ -194,6 +195,10 @@ void Carpeta::alSoltar(const QStringList& rutas) {
 void Carpeta::crearAtajos() {
     auto* buscar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(buscar, &QShortcut::activated, this, [this] { m_barra->enfocarBusqueda(); });
+    auto* imprimir = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(imprimir, &QShortcut::activated, this, [this] {
+        if (m_pantalla) ejecutarAccion(accion::imprimir, m_pantalla);
+    });
     for (int k = 1; k <= 9; ++k) {
         auto* atajo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + k)), this);
         connect(atajo, &QShortcut::activated, this, [k] {

@@ -21,6 +21,9 @@ namespace accion {
 // The appointment editor, open until it closes: on `registro`, or on a new appointment with
 // `valores` over the proposed ones when there is none.
 inline constexpr QLatin1String editarCita{"editarCita"};
+// Ctrl+P: the screen that holds `contexto` prints what it shows (see PantallaPestana::imprimir),
+// or says that it has nothing to print.
+inline constexpr QLatin1String imprimir{"imprimir"};
 } // namespace accion
 
 // Registers action `id`, replacing any earlier one; gives the one it replaces.

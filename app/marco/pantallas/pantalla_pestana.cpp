@@ -1,7 +1,9 @@
 #include "marco/pantallas/pantalla_pestana.h"
 
+#include "comun/pantallas/aviso.h"
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
+#include "marco/pantallas/acciones.h"
 
 #include <QHash>
 #include <QVBoxLayout>
@@ -23,6 +25,17 @@ public:
         capas->addWidget(new Libro(false, new Pagina(p.etiqueta, QColor::fromRgb(p.color), nullptr)));
     }
 };
+
+// Ctrl+P reaches the screen that holds the widget it is given.
+const RegistroAccion kImprimir(accion::imprimir, [](QWidget* contexto, const RegistroPtr&,
+                                                    const json::object&) {
+    for (QWidget* w = contexto; w; w = w->parentWidget()) {
+        if (auto* p = qobject_cast<PantallaPestana*>(w)) {
+            if (!p->imprimir()) aviso(p, QStringLiteral("Esta pestaña no tiene nada que imprimir."));
+            return;
+        }
+    }
+});
 
 } // namespace
 

@@ -16,6 +16,9 @@ public:
     // The window crossed the two-page width. A screen that can lay itself out again for the new
     // `ancho` does so, keeping its state, and answers true; otherwise the desk makes a new one.
     virtual bool fijarAncho(bool ancho) { return false; }
+    // Ctrl+P: prints what the screen shows (its print preview), answering false when it has
+    // nothing to print.
+    virtual bool imprimir() { return false; }
 };
 
 // Makes the screen of a tab, given the desk's `ancho` flag (room for two facing pages).

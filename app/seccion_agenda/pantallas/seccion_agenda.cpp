@@ -7,6 +7,8 @@
 #include "comun/pantallas/elegir_fecha_hora.h"
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
+#include "impresion/documentos.h"
+#include "impresion/pantallas/imprimir.h"
 #include "marco/pantallas/acciones.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seccion_agenda/pantallas/acciones_agenda.h"
@@ -170,14 +172,20 @@ void SeccionAgenda::construir() {
     };
     Pagina* izquierda = nullptr;
     Pagina* derecha = nullptr;
-    const QList<QWidget*> botones = controles();
+    QList<QWidget*> botones = controles();
+    QPointer<SeccionAgenda> yo(this);
+    QToolButton* imprimir_ = botonImprimir(
+        {[yo] { return yo ? yo->documento() : DocumentoImpreso(); }, QStringLiteral("agenda")}, azul());
+    // With facing pages the right one carries it, so that the left header keeps room for its title.
+    QList<QWidget*> botonesDerecha;
+    (m_ancho ? botonesDerecha : botones) << imprimir_;
     switch (m_vista) {
     case Vista::dia: {
         auto* p = new PaginaDia(m_dia, botones, true);
         m_dias << p;
         izquierda = p;
         if (m_ancho) {
-            auto* q = new PaginaDia(m_dia.addDays(1), {}, false);
+            auto* q = new PaginaDia(m_dia.addDays(1), botonesDerecha, false);
             m_dias << q;
             derecha = q;
         }
@@ -192,7 +200,7 @@ void SeccionAgenda::construir() {
         if (m_ancho) {
             auto* b2 = new BloqueDias(dias.mid(4), irA);
             m_bloques << b2;
-            derecha = new Pagina(tituloMes(dias.last()), azul(), b2, {}, false);
+            derecha = new Pagina(tituloMes(dias.last()), azul(), b2, botonesDerecha, false);
             m_paginasSemana << derecha;
         }
         break;
@@ -201,7 +209,7 @@ void SeccionAgenda::construir() {
         m_mes = new Mes(m_dia, m_dia, [this](const QDate& d) { alTocarCelda(d); });
         m_paginaMes = izquierda = new Pagina(tituloMes(m_dia), azul(), m_mes, botones, true);
         if (m_ancho) {
-            auto* q = new PaginaDia(m_dia, {}, false);
+            auto* q = new PaginaDia(m_dia, botonesDerecha, false);
             m_dias << q;
             derecha = q;
         }
@@ -263,4 +271,15 @@ void SeccionAgenda::alTocarCelda(const QDate& d) {
         fijarDia(d);
     else
         irADia(d);
+}
+
+DocumentoImpreso SeccionAgenda::documento() const {
+    // The day view on facing pages shows two days, and prints them.
+    return documentoAgenda(m_vista, m_dia, Reloj::actual().ahoraLocal(),
+                           m_vista == Vista::dia && m_ancho ? 2 : 1);
+}
+
+bool SeccionAgenda::imprimir() {
+    vistaPrevia(this, documento());
+    return true;
 }

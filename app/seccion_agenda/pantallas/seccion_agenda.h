@@ -1,5 +1,6 @@
 #pragma once
 
+#include "impresion/documento_impreso.h"
 #include "marco/pantallas/pantalla_pestana.h"
 #include "seccion_agenda/vista_agenda.h"
 
@@ -24,6 +25,9 @@ public:
     bool ancho() const { return m_ancho; }
     QDate dia() const { return m_dia; }
     Vista vista() const { return m_vista; }
+    // The shown day, week or month as printed.
+    DocumentoImpreso documento() const;
+    bool imprimir() override;
 
     // The header buttons "Anterior", "Hoy", "Siguiente", "Ir a una fecha" and "Vista", new.
     QList<QWidget*> controles();

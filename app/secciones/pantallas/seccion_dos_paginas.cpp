@@ -21,7 +21,9 @@ void SeccionDosPaginas::construir() {
         glifo::anadir, m_nuevo, [this] { editarNuevo(); }, m_color);
     nuevo->setObjectName(m_objetoNuevo);
     m_listas[0] = new ListaSeccion;
-    m_paginas[0] = new Pagina(tituloPagina(0), m_color, m_listas[0], {nuevo}, true);
+    QList<QWidget*> acciones{nuevo};
+    if (const Impresion i = impresion(); i.hacer) acciones.append(botonImprimir(i, m_color));
+    m_paginas[0] = new Pagina(tituloPagina(0), m_color, m_listas[0], acciones, true);
     m_listas[1] = nullptr;
     m_paginas[1] = nullptr;
     if (m_ancho) {
@@ -31,6 +33,13 @@ void SeccionDosPaginas::construir() {
     m_libro = new Libro(m_ancho, m_paginas[0], m_paginas[1], this);
     layout()->addWidget(m_libro);
     actualizar(false);
+}
+
+bool SeccionDosPaginas::imprimir() {
+    const Impresion i = impresion();
+    if (!i.hacer) return false;
+    vistaPrevia(this, i.hacer());
+    return true;
 }
 
 void SeccionDosPaginas::refrescar() {

@@ -4,6 +4,7 @@
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
 #include "datos/registro.h"
+#include "impresion/pantallas/imprimir.h"
 #include "marco/pantallas/pantalla_pestana.h"
 #include "secciones/pantallas/lista_seccion.h"
 
@@ -23,6 +24,8 @@ public:
     Libro* libro() const { return m_libro; }
     Pagina* pagina(int i) const { return i == 0 ? m_paginas[0] : m_paginas[1]; }
     ListaSeccion* lista(int i) const { return i == 0 ? m_listas[0] : m_listas[1]; }
+    // Ctrl+P: the section's lists in the print preview, when it prints them.
+    bool imprimir() override;
 
 protected:
     // `nuevo` is the button's text ("Nueva tarea"), `objetoNuevo` its object name. The section's
@@ -38,6 +41,9 @@ protected:
     virtual QString tituloPagina(int i) const = 0;
     // Fills the lists; `conservar` keeps where each list was scrolled to.
     virtual void actualizar(bool conservar) = 0;
+    // What the section prints (its lists), and the name of its PDF; nothing for a section that is
+    // not printed. With it, the left page carries a print button too.
+    virtual Impresion impresion() const { return {}; }
 
 private:
     bool m_ancho;

@@ -4,6 +4,7 @@
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "datos/almacen.h"
+#include "impresion/documentos.h"
 #include "secciones/llamadas.h"
 #include "secciones/pantallas/lista_seccion.h"
 
@@ -119,4 +120,8 @@ void SeccionLlamadas::actualizar(bool conservar) {
                           : filaLlamada(listas->historial[i], yo);
         },
         conservar);
+}
+
+Impresion SeccionLlamadas::impresion() const {
+    return {[] { return documentoLlamadas(Reloj::actual().ahoraLocal()); }, QStringLiteral("llamadas")};
 }

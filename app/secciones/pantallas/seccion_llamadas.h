@@ -16,5 +16,6 @@ public:
 private:
     void editarNuevo() override;
     QString tituloPagina(int i) const override;
+    Impresion impresion() const override;
     void actualizar(bool conservar) override;
 };

@@ -4,6 +4,7 @@
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "datos/almacen.h"
+#include "impresion/documentos.h"
 #include "secciones/pantallas/lista_seccion.h"
 #include "secciones/tareas.h"
 
@@ -122,4 +123,8 @@ void SeccionTareas::actualizar(bool conservar) {
                ancho() ? 0 : kHechasEnUnaPagina);
     if (ancho())
         hacerLista(lista(1), listas->hechas, QStringLiteral("Todavía no hay tareas hechas."), QString(), 0);
+}
+
+Impresion SeccionTareas::impresion() const {
+    return {[] { return documentoTareas(Reloj::actual().ahoraLocal()); }, QStringLiteral("tareas")};
 }

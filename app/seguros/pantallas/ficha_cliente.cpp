@@ -1,5 +1,6 @@
 #include "seguros/pantallas/ficha_cliente.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/aviso.h"
@@ -10,6 +11,8 @@
 #include "comun/pantallas/renglon.h"
 #include "comun/pantallas/vacio.h"
 #include "datos/almacen.h"
+#include "impresion/documentos.h"
+#include "impresion/pantallas/imprimir.h"
 #include "marco/nav.h"
 #include "marco/pantallas/acciones.h"
 #include "seguros/clientes.h"
@@ -144,6 +147,14 @@ FichaCliente::FichaCliente(RegistroPtr cliente, bool ancho, QWidget* padre)
         [this] { modificar(); }, verde());
     QToolButton* seguro = botonPagina(
         kNuevoSeguro, QStringLiteral("Nuevo seguro"), [this] { nuevoSeguro(); }, verde());
+    const QString id = m_id;
+    QToolButton* imprimir_ =
+        botonImprimir({[id] {
+                           const RegistroPtr c = Almacen::yo().porId(id);
+                           return documentoCliente(c ? *c : Registro(), Reloj::actual().ahoraLocal());
+                       },
+                       QStringLiteral("cliente")},
+                      verde());
 
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +166,8 @@ FichaCliente::FichaCliente(RegistroPtr cliente, bool ancho, QWidget* padre)
         capaIzquierda->addWidget(m_datos);
         capaIzquierda->addSpacing(6);
         capaIzquierda->addWidget(m_documentos, 1);
-        m_paginaDatos = new Pagina(nombre, verde(), izquierda, {volver_, eliminar_, modificar_}, true);
+        m_paginaDatos =
+            new Pagina(nombre, verde(), izquierda, {volver_, imprimir_, eliminar_, modificar_}, true);
         QToolButton* cita = botonPagina(
             glifo::evento, QStringLiteral("Nueva cita con este cliente"), [this] { nuevaCita(); },
             QColor(estilo::colorAgenda));
@@ -173,7 +185,7 @@ FichaCliente::FichaCliente(RegistroPtr cliente, bool ancho, QWidget* padre)
         m_documentos->setMinimumHeight(360);
         capaColumna->addStretch(1);
         m_paginaDatos = new Pagina(nombre, verde(), new HojaDesplazable(columna),
-                                   {volver_, seguro, modificar_, eliminar_}, true);
+                                   {volver_, imprimir_, seguro, modificar_, eliminar_}, true);
         capa->addWidget(new Libro(false, m_paginaDatos, nullptr, this));
     }
     m_datos->fijar(*m_cliente);
@@ -195,6 +207,10 @@ void FichaCliente::refrescar() {
     m_datos->fijar(*m_cliente);
     m_seguros->refrescar();
     m_documentos->refrescar();
+}
+
+void FichaCliente::imprimir() {
+    vistaPrevia(this, documentoCliente(*m_cliente, Reloj::actual().ahoraLocal()));
 }
 
 void FichaCliente::volver() {

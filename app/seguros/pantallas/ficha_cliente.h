@@ -43,6 +43,8 @@ public:
     QString id() const { return m_id; }
     bool ancho() const { return m_ancho; }
     void refrescar();
+    // The client's file in the print preview.
+    void imprimir();
     // The client as the store holds it now (the last one seen when it has gone).
     RegistroPtr cliente() const { return m_cliente; }
 

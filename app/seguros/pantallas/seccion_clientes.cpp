@@ -76,3 +76,9 @@ bool SeccionClientes::fijarAncho(bool ancho) {
     }
     return true;
 }
+
+bool SeccionClientes::imprimir() {
+    if (!m_ficha) return false;
+    m_ficha->imprimir();
+    return true;
+}

@@ -17,6 +17,8 @@ public:
     bool ancho() const { return m_ancho; }
     void refrescar() override;
     bool fijarAncho(bool ancho) override;
+    // The open client's file; the list of clients is not printed.
+    bool imprimir() override;
 
     // What is shown now (the other one is null).
     ListadoClientes* listado() const;

@@ -12,6 +12,8 @@
 #include "comun/pantallas/recursos.h"
 #include "comun/pantallas/vacio.h"
 #include "datos/almacen.h"
+#include "impresion/documentos.h"
+#include "impresion/pantallas/imprimir.h"
 #include "marco/nav.h"
 #include "seguros/clientes.h"
 #include "seguros/detalle_poliza.h"
@@ -170,7 +172,14 @@ void SeccionPolizas::construir() {
     m_vacio = new Vacio(QString(), cuerpo);
     cuerpo->vacio = m_vacio;
 
-    m_izquierda = new Pagina(QString(), c, cuerpo);
+    QPointer<SeccionPolizas> yo(this);
+    QToolButton* imprimir_ = botonImprimir(
+        {[yo] {
+             return yo ? documentoPolizas(yo->filtro(), Reloj::actual().ahoraLocal()) : DocumentoImpreso();
+         },
+         m_filtro.grupo.isEmpty() ? QStringLiteral("polizas") : m_filtro.grupo},
+        c);
+    m_izquierda = new Pagina(QString(), c, cuerpo, {imprimir_});
     if (m_ancho) {
         m_derecha = new Pagina(QStringLiteral("Póliza"), c, new QWidget, {}, false);
         m_derecha->setObjectName(QStringLiteral("paginaPoliza"));
@@ -374,4 +383,9 @@ void SeccionPolizas::actualizarDerecha() {
     auto* capaNueva = new QVBoxLayout(viejo);
     capaNueva->setContentsMargins(0, 0, 0, 0);
     capaNueva->addWidget(cuerpo);
+}
+
+bool SeccionPolizas::imprimir() {
+    vistaPrevia(this, documentoPolizas(m_filtro, Reloj::actual().ahoraLocal()));
+    return true;
 }

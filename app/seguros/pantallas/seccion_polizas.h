@@ -40,6 +40,8 @@ public:
 
     void refrescar() override;
     bool fijarAncho(bool ancho) override;
+    // The list as filtered, in the print preview.
+    bool imprimir() override;
 
     Libro* libro() const { return m_libro; }
     QLineEdit* busqueda() const { return m_busqueda; }

@@ -6,6 +6,8 @@
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
 #include "datos/almacen.h"
+#include "impresion/documentos.h"
+#include "impresion/pantallas/imprimir.h"
 #include "seguros/importes.h"
 #include "seguros/pantallas/glifos_seguros.h"
 #include "seguros/pantallas/lista_renovaciones.h"
@@ -56,7 +58,11 @@ void SeccionRenovaciones::construir() {
     m_boton->setObjectName(QStringLiteral("periodo"));
     m_pendientes = new ListaRenovaciones;
     m_pendientes->setObjectName(QStringLiteral("pendientes"));
-    m_izquierda = new Pagina(QString(), naranja(), m_pendientes, {m_boton.data()});
+    QPointer<SeccionRenovaciones> yo(this);
+    QToolButton* imprimir_ = botonImprimir(
+        {[yo] { return yo ? yo->documento() : DocumentoImpreso(); }, QStringLiteral("renovaciones")},
+        naranja());
+    m_izquierda = new Pagina(QString(), naranja(), m_pendientes, {m_boton.data(), imprimir_});
     if (m_ancho) {
         m_gestionadas = new ListaRenovaciones;
         m_gestionadas->setObjectName(QStringLiteral("gestionadas"));
@@ -75,6 +81,15 @@ bool SeccionRenovaciones::fijarAncho(bool ancho) {
         m_ancho = ancho;
         construir();
     }
+    return true;
+}
+
+DocumentoImpreso SeccionRenovaciones::documento() const {
+    return documentoRenovaciones(rango(), Reloj::actual().ahoraLocal());
+}
+
+bool SeccionRenovaciones::imprimir() {
+    vistaPrevia(this, documento());
     return true;
 }
 

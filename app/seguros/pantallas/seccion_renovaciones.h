@@ -1,5 +1,6 @@
 #pragma once
 
+#include "impresion/documento_impreso.h"
 #include "marco/pantallas/pantalla_pestana.h"
 #include "seguros/periodos_renovacion.h"
 
@@ -27,6 +28,9 @@ public:
 
     void refrescar() override;
     bool fijarAncho(bool ancho) override;
+    // The renewals of the period as printed: pending, then handled.
+    DocumentoImpreso documento() const;
+    bool imprimir() override;
 
     Libro* libro() const { return m_libro; }
     Pagina* izquierda() const { return m_izquierda; }

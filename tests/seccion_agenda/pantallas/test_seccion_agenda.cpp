@@ -84,9 +84,14 @@ private slots:
         QCOMPARE(s->vista(), Vista::dia);
         QCOMPARE(s->libro()->dosPaginas(), ancho);
         QCOMPARE(titulosPaginas(*s), titulos);
+        // With facing pages the print button is on the right page, leaving room for the title.
+        const QStringList controles{"Anterior", "Hoy", "Siguiente", "Ir a una fecha", "Vista"};
         QCOMPARE(tooltips(s->libro()->izquierda()->acciones()),
-                 (QStringList{"Anterior", "Hoy", "Siguiente", "Ir a una fecha", "Vista", "Nueva cita"}));
-        if (ancho) QCOMPARE(tooltips(s->libro()->derecha()->acciones()), QStringList{"Nueva cita"});
+                 controles + (ancho ? QStringList{"Nueva cita"}
+                                    : QStringList{"Imprimir o guardar en PDF (Ctrl+P)", "Nueva cita"}));
+        if (ancho)
+            QCOMPARE(tooltips(s->libro()->derecha()->acciones()),
+                     (QStringList{"Imprimir o guardar en PDF (Ctrl+P)", "Nueva cita"}));
         QCOMPARE(s->paginaDia(1) != nullptr, ancho);
     }
 
@@ -164,14 +169,16 @@ private slots:
             QCOMPARE(s->bloque(1)->dias(), dias.mid(4));
             // The right page is named after the Sunday's month.
             QCOMPARE(titulosPaginas(*s), (QStringList{"Semana del lun 24 feb", "Marzo de 2025"}));
-            QVERIFY(s->libro()->derecha()->acciones().isEmpty());
+            QCOMPARE(tooltips(s->libro()->derecha()->acciones()),
+                     QStringList{"Imprimir o guardar en PDF (Ctrl+P)"});
         } else {
             QCOMPARE(s->bloque(0)->dias(), dias);
             QVERIFY(!s->bloque(1));
             QCOMPARE(titulosPaginas(*s), QStringList{"Semana del lun 24 feb"});
         }
         QCOMPARE(tooltips(s->libro()->izquierda()->acciones()),
-                 (QStringList{"Anterior", "Hoy", "Siguiente", "Ir a una fecha", "Vista"}));
+                 (QStringList{"Anterior", "Hoy", "Siguiente", "Ir a una fecha", "Vista"}) +
+                     (ancho ? QStringList() : QStringList{"Imprimir o guardar en PDF (Ctrl+P)"}));
     }
 
     void menuVista() {

@@ -118,7 +118,8 @@ private slots:
             izquierda << w->toolTip();
         for (QWidget* w : f->paginaSeguros()->acciones())
             derecha << w->toolTip();
-        QCOMPARE(izquierda, (QStringList{"Volver al listado", "Eliminar el cliente", "Modificar los datos"}));
+        QCOMPARE(izquierda, (QStringList{"Volver al listado", "Imprimir o guardar en PDF (Ctrl+P)",
+                                         "Eliminar el cliente", "Modificar los datos"}));
         QCOMPARE(derecha, (QStringList{"Nueva cita con este cliente", "Nuevo seguro"}));
         QVERIFY(f->documentos()->isVisible());
         QCOMPARE(f->seguros()->sinSeguros(),
@@ -134,7 +135,8 @@ private slots:
         QStringList acciones;
         for (QWidget* w : f->paginaDatos()->acciones())
             acciones << w->toolTip();
-        QCOMPARE(acciones, (QStringList{"Volver", "Nuevo seguro", "Modificar", "Eliminar"}));
+        QCOMPARE(acciones, (QStringList{"Volver", "Imprimir o guardar en PDF (Ctrl+P)", "Nuevo seguro",
+                                        "Modificar", "Eliminar"}));
         QVERIFY(!f->accion(QStringLiteral("Nueva cita con este cliente")));
         QCOMPARE(f->seguros()->height(), 400);
         // Data, policies and documents one under the other.

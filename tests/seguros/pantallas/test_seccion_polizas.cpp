@@ -127,7 +127,8 @@ private slots:
         QCOMPARE(s->grupo(), grupo);
         QCOMPARE(s->libro()->izquierda()->titulo(), titulo);
         QCOMPARE(s->libro()->izquierda()->color(), color);
-        QVERIFY(s->libro()->izquierda()->acciones().isEmpty());
+        QCOMPARE(s->libro()->izquierda()->acciones().size(), 1);
+        QCOMPARE(s->libro()->izquierda()->acciones().first()->objectName(), QStringLiteral("imprimir"));
         QCOMPARE(s->paginaDerecha()->titulo(), QStringLiteral("Póliza"));
         QVERIFY(s->paginaDerecha()->acciones().isEmpty());
         QCOMPARE(s->busqueda()->placeholderText(), pistaBusqueda(grupo));
