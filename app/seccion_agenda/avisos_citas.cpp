@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTime>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,18 +21,25 @@ const QString kNo = QStringLiteral("No");
 enum class Rep { no, semana, mes, anio };
 
 Rep repeticionDe(const Registro& r) {
-    const QString t = r.s("repetir");
-    if (t == QLatin1String("Cada semana")) return Rep::semana;
-    if (t == QLatin1String("Cada mes")) return Rep::mes;
-    if (t == QStringLiteral("Cada año")) return Rep::anio;
+    using namespace std::string_view_literals;
+    QByteArray aparte;
+    const std::string_view t = r.utf8("repetir", aparte);
+    if (t == "Cada semana"sv) return Rep::semana;
+    if (t == "Cada mes"sv) return Rep::mes;
+    if (t == "Cada año"sv) return Rep::anio;
     return Rep::no;
 }
 
-// "HH:mm" exactly, as the form writes it; anything else is no time.
+// "HH:mm" exactly, as the form writes it; anything else is no time. Read from the stored bytes:
+// the plan reads every appointment at start.
 QTime horaDe(const Registro& r) {
-    const QString t = r.s("hora");
-    if (t.size() != 5) return {};
-    return QTime::fromString(t, QStringLiteral("HH:mm"));
+    const json::value* v = r.valor("hora");
+    if (!v || !v->is_string()) return {};
+    const json::string& t = v->get_string();
+    const auto digito = [&t](size_t k) { return t[k] >= '0' && t[k] <= '9'; };
+    if (t.size() != 5 || t[2] != ':' || !digito(0) || !digito(1) || !digito(3) || !digito(4)) return {};
+    const int h = (t[0] - '0') * 10 + (t[1] - '0'), m = (t[3] - '0') * 10 + (t[4] - '0');
+    return h < 24 && m < 60 ? QTime(h, m) : QTime();
 }
 
 // Repeating appointments have no end: a series is followed this many steps at most (days taken
@@ -60,6 +68,11 @@ std::optional<int> minutosDe(const json::value* v) {
 }
 
 } // namespace
+
+const QTimeZone& zonaAvisos() {
+    static const QTimeZone zona = QTimeZone::systemTimeZone();
+    return zona;
+}
 
 const QList<OpcionAviso>& opcionesAviso() {
     static const QList<OpcionAviso> l = {
@@ -138,19 +151,22 @@ std::optional<QDateTime> ocurrenciaTras(const Registro& cita, const QDateTime& u
     const QTime hora = horaDe(cita);
     if (!fecha.isValid() || !hora.isValid() || !umbral.isValid()) return std::nullopt;
     const Rep rep = repeticionDe(cita);
-    const auto inicio = [&](const QDate& d) { return QDateTime(d, hora); };
-    if (rep == Rep::no) {
-        const QDateTime s = inicio(fecha);
-        return s > umbral ? std::optional<QDateTime>(s) : std::nullopt;
-    }
+    const QTimeZone& zona = zonaAvisos();
+    const auto inicio = [&](const QDate& d) { return QDateTime(d, hora, zona); };
+    // Days are compared before times: any time of a later day is after the threshold, any time
+    // of an earlier one before it, so only the threshold's own day needs a time made (the plan
+    // reads every appointment at start).
+    const QDate dia = umbral.toTimeZone(zona).date();
+    const auto despues = [&](const QDate& d) { return d > dia || (d == dia && inicio(d) > umbral); };
+    if (rep == Rep::no) return despues(fecha) ? std::optional<QDateTime>(inicio(fecha)) : std::nullopt;
     QSet<qint64> fuera;
-    for (const QDate& d : excepcionesCita(cita))
-        fuera.insert(d.toJulianDay());
+    if (cita.valor("excepciones"))
+        for (const QDate& d : excepcionesCita(cita))
+            fuera.insert(d.toJulianDay());
+    const QDate desde = std::max(fecha, dia);
     const auto vale = [&](const QDate& d) {
-        return d.isValid() && d >= fecha && !fuera.contains(d.toJulianDay()) && inicio(d) > umbral;
+        return d.isValid() && d >= desde && !fuera.contains(d.toJulianDay()) && despues(d);
     };
-    // The first day that can hold it: the start of an occurrence moves with its day.
-    const QDate desde = std::max(fecha, umbral.date().addDays(-1));
     switch (rep) {
     case Rep::semana: {
         qint64 k = (fecha.daysTo(desde) + 6) / 7;
@@ -187,27 +203,37 @@ void PlanAvisos::quitar(size_t pos) {
     m_entradas.erase(it);
 }
 
-void PlanAvisos::plantar(size_t pos, const Registro& r, const QDateTime& umbral) {
-    if (r.borrado || r.tipo != QLatin1String("cita")) return;
-    const std::optional<int> minutos = minutosAviso(r);
-    if (!minutos) return;
+void PlanAvisos::plantar(size_t pos, const Registro& r, int minutos, const QDateTime& umbral) {
     const std::optional<QDateTime> s = ocurrenciaTras(r, umbral);
     if (!s) return;
-    Entrada e{s->toMSecsSinceEpoch() - qint64(*minutos) * 60000, *s, *minutos};
+    Entrada e{s->toMSecsSinceEpoch() - qint64(minutos) * 60000, *s, minutos};
     m_orden.insert({e.vence, pos});
     m_entradas.insert(pos, std::move(e));
+}
+
+QDateTime PlanAvisos::umbral(int minutos, qint64 ahoraMs) const {
+    return QDateTime::fromMSecsSinceEpoch(std::min(m_cursor + qint64(minutos) * 60000, ahoraMs),
+                                          zonaAvisos());
+}
+
+std::optional<int> PlanAvisos::minutosDe(const Registro& r) {
+    if (r.borrado || r.tipo != QLatin1String("cita") || !r.valor("aviso")) return std::nullopt;
+    return minutosAviso(r);
 }
 
 void PlanAvisos::reconstruir(qint64 ahoraMs) {
     m_entradas.clear();
     m_orden.clear();
+    // Few different reminders: one threshold for each.
+    QHash<int, QDateTime> umbrales;
     const auto& regs = Almacen::yo().registros();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
         const Registro& r = *regs[pos];
-        if (r.tipo != QLatin1String("cita") || r.borrado || !r.valor("aviso")) continue;
-        const std::optional<int> m = minutosAviso(r);
+        const std::optional<int> m = minutosDe(r);
         if (!m) continue;
-        plantar(pos, r, QDateTime::fromMSecsSinceEpoch(std::min(m_cursor + qint64(*m) * 60000, ahoraMs)));
+        auto u = umbrales.find(*m);
+        if (u == umbrales.end()) u = umbrales.insert(*m, umbral(*m, ahoraMs));
+        plantar(pos, r, *m, *u);
     }
 }
 
@@ -224,9 +250,7 @@ void PlanAvisos::actualizar(qint64 ahoraMs) {
         const Registro& r = *regs[c.pos];
         // An appointment that has not begun reminds, even when its time to remind went by
         // before the change (another computer put it in the next ten minutes).
-        if (const std::optional<int> m = minutosAviso(r))
-            plantar(c.pos, r,
-                    QDateTime::fromMSecsSinceEpoch(std::min(m_cursor + qint64(*m) * 60000, ahoraMs)));
+        if (const std::optional<int> m = minutosDe(r)) plantar(c.pos, r, *m, umbral(*m, ahoraMs));
     }
 }
 
@@ -246,7 +270,7 @@ QList<AvisoCita> PlanAvisos::tomarVencidos(qint64 hastaMs) {
         const Registro& r = *regs[pos];
         res.append({r.id, r.s("titulo"), e.inicio, e.vence});
         // The next occurrence of a series.
-        plantar(pos, r, e.inicio);
+        if (minutosDe(r)) plantar(pos, r, e.minutos, e.inicio);
     }
     m_cursor = std::max(m_cursor, hastaMs);
     return res;

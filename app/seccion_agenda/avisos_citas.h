@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimeZone>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,6 +47,10 @@ json::object avisoAlFormulario(json::object datos);
 // `nueva` with no time at first: a time given in the form brings the default reminder when
 // "Avisar" was left as it was.
 json::object avisoDelFormulario(json::object respuesta, const json::object& inicial, bool nueva);
+
+// The zone that reminders are worked out in: the computer's, read once. A time in local time asks
+// the system for its zone at every conversion, most of the cost of reading every appointment.
+const QTimeZone& zonaAvisos();
 
 // --- One reminder -----------------------------------------------------------------------------
 struct AvisoCita {
@@ -88,7 +93,13 @@ private:
         QDateTime inicio;
         int minutos = 0;
     };
-    void plantar(size_t pos, const Registro& r, const QDateTime& umbral);
+    // Plans the first occurrence of `r` (reminding `minutos` before) that starts after `umbral`.
+    void plantar(size_t pos, const Registro& r, int minutos, const QDateTime& umbral);
+    // The minutes of a live appointment that reminds.
+    static std::optional<int> minutosDe(const Registro& r);
+    // After it, an occurrence may still remind: its reminder is past the cursor, or it has not
+    // begun yet.
+    QDateTime umbral(int minutos, qint64 ahoraMs) const;
     void quitar(size_t pos);
     void reconstruir(qint64 ahoraMs);
 

@@ -166,7 +166,8 @@ void Carpeta::paintEvent(QPaintEvent*) {
     if (!m_dibujada) {
         m_dibujada = true;
         m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);
-        empezarAvisosCitas();
+        // Right after this frame, not inside it: the plan reads every appointment.
+        QMetaObject::invokeMethod(this, &Carpeta::empezarAvisosCitas, Qt::QueuedConnection);
     }
 }
 

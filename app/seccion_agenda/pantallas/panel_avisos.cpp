@@ -62,6 +62,9 @@ PanelAvisos::PanelAvisos(QWidget* padre) : QWidget(padre), m_lineas(new QVBoxLay
     auto* titulo = new QLabel(QStringLiteral("Avisos"), this);
     titulo->setObjectName(QStringLiteral("tituloAvisos"));
     titulo->setFont(fuenteSerif(estilo::textoNormal + 1));
+    QPalette pal = titulo->palette();
+    pal.setColor(QPalette::WindowText, QColor(estilo::colorAgenda));
+    titulo->setPalette(pal);
     capa->addWidget(titulo);
     m_lineas->setSpacing(2);
     capa->addLayout(m_lineas);
@@ -120,17 +123,25 @@ void PanelAvisos::rehacer() {
         auto* linea = new QWidget(this);
         linea->setObjectName(QStringLiteral("lineaAviso"));
         linea->setProperty("clave", a.clave());
-        auto* fila = new QHBoxLayout(linea);
+        // The text on a line of its own, the buttons under it: a long subject stays readable.
+        auto* columna = new QVBoxLayout(linea);
+        columna->setContentsMargins(0, 4, 0, 4);
+        columna->setSpacing(0);
+        auto* fila = new QHBoxLayout;
         fila->setContentsMargins(0, 0, 0, 0);
         fila->setSpacing(4);
         const QString texto = textoLinea(a, hoy);
         auto* etiqueta = new QLabel(texto, linea);
         etiqueta->setObjectName(QStringLiteral("textoAviso"));
         etiqueta->setTextFormat(Qt::PlainText);
-        etiqueta->setFont(fuentePx(estilo::textoNormal));
-        etiqueta->setMinimumWidth(80);
-        etiqueta->setToolTip(texto);
-        fila->addWidget(etiqueta, 1);
+        etiqueta->setWordWrap(true);
+        etiqueta->setFont(fuentePx(estilo::textoNormal, QFont::DemiBold));
+        QPalette pal = etiqueta->palette();
+        pal.setColor(QPalette::WindowText, QColor(estilo::tinta));
+        etiqueta->setPalette(pal);
+        columna->addWidget(etiqueta);
+        columna->addLayout(fila);
+        fila->addStretch(1);
         auto* abrir = boton(QStringLiteral("Abrir"), QStringLiteral("abrir"),
                             QStringLiteral("Abrir la cita ") + texto, linea, BotonPapel::Tipo::relleno);
         auto* posponer = boton(QStringLiteral("Posponer 5 min"), QStringLiteral("posponer"),
