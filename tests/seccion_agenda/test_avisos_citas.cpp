@@ -1,4 +1,5 @@
 #include "datos/almacen.h"
+#include "datos/protocolo_sync.h"
 #include "entorno_prueba.h"
 #include "seccion_agenda/avisos_citas.h"
 
@@ -21,6 +22,24 @@ RegistroPtr cita(const QString& fecha, const QString& hora, json::value aviso, j
     if (!hora.isEmpty()) mas["hora"] = aJ(hora);
     if (!aviso.is_null()) mas["aviso"] = std::move(aviso);
     return Almacen::yo().guardar(QStringLiteral("cita"), mas);
+}
+
+// What a synchronisation pass brings from another computer: the record as it is there, merged
+// without being marked as changed here.
+void desdeOtroEquipo(const QString& id, json::object datos) {
+    auto r = std::make_shared<Registro>();
+    r->id = id;
+    r->tipo = QStringLiteral("cita");
+    r->datos = std::move(datos);
+    const RegistroPtr antes = Almacen::yo().porId(id);
+    r->mod = (antes ? antes->mod : 0) + 1000;
+    ResultadoSync res;
+    res.ok = true;
+    res.registros.push_back(r);
+    res.cursor = Almacen::yo().cursor() + 1;
+    Almacen::yo().aplicarSync(res);
+    // The end of the pass announces it.
+    emit Almacen::yo().cambio();
 }
 
 QStringList claves(const QList<AvisoCita>& l) {
@@ -315,8 +334,9 @@ private slots:
         QSignalSpy nuevos(&a, &AvisosCitas::nuevos);
         json::object d = r->datos;
         d["hora"] = "11:00";
-        Almacen::yo().guardar("cita", d, r->id);
+        desdeOtroEquipo(r->id, d);
         asentar();
+        QCOMPARE(Almacen::yo().porId(r->id)->s("hora"), QStringLiteral("11:00"));
         QVERIFY(a.pendientes().isEmpty());
         hasta("2025-03-07 10:45", 1);
         QCOMPARE(nuevos.count(), 0);
@@ -346,12 +366,21 @@ private slots:
         cita("el martes", "10:00", 15);
         cita("2025-03-07", "25:99", 15);
         AvisosCitas& a = empezar();
+        // And through a synchronisation pass, which keeps them as they came.
+        desdeOtroEquipo("ajena-1",
+                        {{"titulo", "X"}, {"fecha", "2025-03-07"}, {"hora", "10:00"}, {"aviso", "pronto"}});
+        desdeOtroEquipo("ajena-2",
+                        {{"titulo", "Y"}, {"fecha", "2025-03-07"}, {"hora", "10:40"}, {"aviso", 30}});
+        asentar();
         hasta("2025-03-07 10:15");
-        QCOMPARE(a.pendientes().size(), 1);
+        QCOMPARE(a.pendientes().size(), 2);
         QCOMPARE(a.pendientes().first().inicio.time(), QTime(10, 30));
+        QCOMPARE(a.pendientes().last().id, QStringLiteral("ajena-2"));
+        QCOMPARE(Almacen::yo().porId("ajena-1")->s("aviso"), QStringLiteral("pronto"));
+        QVERIFY(!Almacen::yo().porId("ajena-1")->sucio);
         // A damaged local list of dismissed ones is no list.
         Almacen::yo().guardarLocal("avisosDescartados", "{no es json");
-        QVERIFY(reiniciar().pendientes().size() == 1);
+        QCOMPARE(reiniciar().pendientes().size(), 2);
     }
 
     // A few appointments change among many: only those are read again.
