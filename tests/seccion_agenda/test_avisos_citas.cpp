@@ -325,6 +325,22 @@ private slots:
         QVERIFY(reiniciar().pendientes().isEmpty());
     }
 
+    // The computer slept for two days: what fell due more than a day ago is too late to tell.
+    void trasDormirDosDias() {
+        cita("2025-03-07", "10:00", 15);
+        cita("2025-03-09 ", "", 15); // no time: never reminds
+        const RegistroPtr reciente = cita("2025-03-09", "12:30", 60);
+        AvisosCitas& a = empezar();
+        QVERIFY(a.pendientes().isEmpty());
+        // Time jumps, without the timers firing on the way, as after a suspension.
+        reloj().fijar(ms("2025-03-09 12:00"));
+        Almacen::yo().guardar("tarea", {{"titulo", "Despertar"}});
+        asentar();
+        QCOMPARE(
+            claves(a.pendientes()),
+            QStringList{claveAviso(reciente->id, QDateTime::fromMSecsSinceEpoch(ms("2025-03-09 12:30")))});
+    }
+
     // Another computer moves an appointment whose reminder shows: the reminder goes, and the new
     // time reminds; one put in the next ten minutes reminds at once.
     void otroEquipoMueveLaCita() {
