@@ -8,6 +8,7 @@
 #include "datos/almacen.h"
 #include "seccion_agenda/pantallas/editar_cita.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,7 +105,11 @@ QString PanelAvisos::textoLinea(const AvisoCita& a, const QDate& hoy) {
         cuando = QStringLiteral("ayer");
     else
         cuando = fDiaCorto(d);
-    const QString titulo = a.titulo.trimmed().isEmpty() ? QStringLiteral("Cita") : a.titulo.simplified();
+    // A subject from another computer may be of any length: a line shows its start.
+    constexpr qsizetype kLargoTitulo = 120;
+    QString titulo = a.titulo.simplified();
+    if (titulo.isEmpty()) titulo = QStringLiteral("Cita");
+    if (titulo.size() > kLargoTitulo) titulo = titulo.left(kLargoTitulo - 1) + QStringLiteral("…");
     return QStringLiteral("%1 %2 · %3").arg(cuando, a.inicio.toString(QStringLiteral("HH:mm")), titulo);
 }
 
@@ -191,6 +196,10 @@ void PanelAvisos::notificar(const QList<AvisoCita>& nuevos) {
         lineas << textoLinea(a, hoy);
     const QString texto = lineas.join(QLatin1Char('\n'));
     if (m_bandeja) m_bandeja->showMessage(titulo, texto, QSystemTrayIcon::Information);
+    // A screen reader says it without the keyboard moving there.
+    setAccessibleDescription(texto);
+    QAccessibleEvent alerta(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alerta);
     emit notificado(titulo, texto);
 }
 

@@ -158,6 +158,38 @@ private slots:
         QCOMPARE(textoDe(lineas(m_panel).first()), QStringLiteral("hoy 10:00 · Cita 0"));
     }
 
+    void textoDeLaLinea_data() {
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("inicio");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("hoy") << "Firma"
+                             << "2025-03-07 10:00"
+                             << "hoy 10:00 · Firma";
+        QTest::newRow("mañana") << " Tasación\n del coche "
+                                << "2025-03-08 09:05"
+                                << "mañana 09:05 · Tasación del coche";
+        QTest::newRow("ayer") << "Visita"
+                              << "2025-03-06 18:30"
+                              << "ayer 18:30 · Visita";
+        QTest::newRow("otro día") << "Visita"
+                                  << "2025-03-14 18:30"
+                                  << "vie 14 mar 18:30 · Visita";
+        QTest::newRow("sin asunto") << "  "
+                                    << "2025-03-07 10:00"
+                                    << "hoy 10:00 · Cita";
+        QTest::newRow("asunto enorme") << QString(100000, QLatin1Char('x')) << "2025-03-07 10:00"
+                                       << "hoy 10:00 · " + QString(119, QLatin1Char('x')) + "…";
+    }
+    void textoDeLaLinea() {
+        QFETCH(QString, titulo);
+        QFETCH(QString, inicio);
+        QFETCH(QString, texto);
+        AvisoCita a;
+        a.titulo = titulo;
+        a.inicio = QDateTime::fromMSecsSinceEpoch(ms(inicio));
+        QCOMPARE(PanelAvisos::textoLinea(a, QDate(2025, 3, 7)), texto);
+    }
+
     // In the desk, the card lies over the top bar, above whichever screen is shown.
     void sobreLaBarraDeLaMesa() {
         nuevaCita("Firma", "2025-03-07", "09:20", {{"aviso", 5}});
