@@ -30,11 +30,13 @@ Rep repeticionDe(const Registro& r) {
     return Rep::no;
 }
 
-// "HH:mm" exactly, as the form writes it; anything else is no time. Read from the stored bytes:
-// the plan reads every appointment at start.
+// When the appointment starts on its day: "HH:mm" exactly, as the form writes it, or the start of
+// the day for one without a time (it reminds like one at 00:00); any other text is no time. Read
+// from the stored bytes: the plan reads every appointment at start.
 QTime horaDe(const Registro& r) {
     const json::value* v = r.valor("hora");
-    if (!v || !v->is_string()) return {};
+    if (!v || (v->is_string() && v->get_string().empty())) return QTime(0, 0);
+    if (!v->is_string()) return {};
     const json::string& t = v->get_string();
     const auto digito = [&t](size_t k) { return t[k] >= '0' && t[k] <= '9'; };
     if (t.size() != 5 || t[2] != ':' || !digito(0) || !digito(1) || !digito(3) || !digito(4)) return {};
@@ -68,6 +70,11 @@ std::optional<int> minutosDe(const json::value* v) {
 }
 
 } // namespace
+
+bool todoElDia(const Registro& cita) {
+    const json::value* v = cita.valor("hora");
+    return !v || (v->is_string() && v->get_string().empty());
+}
 
 const QTimeZone& zonaAvisos() {
     static const QTimeZone zona = QTimeZone::systemTimeZone();
@@ -268,7 +275,7 @@ QList<AvisoCita> PlanAvisos::tomarVencidos(qint64 hastaMs) {
         quitar(pos);
         if (pos >= regs.size()) continue;
         const Registro& r = *regs[pos];
-        res.append({r.id, r.s("titulo"), e.inicio, e.vence});
+        res.append({r.id, r.s("titulo"), e.inicio, e.vence, todoElDia(r)});
         // The next occurrence of a series.
         if (minutosDe(r)) plantar(pos, r, e.minutos, e.inicio);
     }

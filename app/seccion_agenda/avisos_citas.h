@@ -18,9 +18,9 @@
 class Temporizador;
 
 // --- The "aviso" value of an appointment ------------------------------------------------------
-// An appointment reminds `aviso` minutes before it starts (0: at its time). Only appointments
-// with a time remind; a missing value means no reminder. Any other value (another computer's
-// newer choice, text, a negative or huge number) is kept as it is.
+// An appointment reminds `aviso` minutes before it starts (0: at its time); one without a time
+// starts, for this, at the beginning of its day. A missing value means no reminder. Any other
+// value (another computer's newer choice, text, a negative or huge number) is kept as it is.
 
 // The choices of the form's "Avisar" and their minutes; "No" has none.
 struct OpcionAviso {
@@ -35,7 +35,7 @@ constexpr int kMinutosAvisoNuevaCita = 15;
 constexpr int kMaxMinutosAviso = 366 * 24 * 60;
 
 // The minutes before the start that the appointment reminds, when it does: a whole number
-// between 0 and kMaxMinutosAviso, and a time of day in "hora".
+// between 0 and kMaxMinutosAviso, and "hora" a time of day "HH:mm" or empty.
 std::optional<int> minutosAviso(const Registro& cita);
 // How the form shows a stored value: its choice, a readable text for other minutes ("45 minutos
 // antes"), "No" for a missing or unreadable one.
@@ -54,17 +54,20 @@ const QTimeZone& zonaAvisos();
 
 // --- One reminder -----------------------------------------------------------------------------
 struct AvisoCita {
-    QString id;         // the appointment
-    QString titulo;     // its subject
-    QDateTime inicio;   // the occurrence it is about (local time)
-    qint64 venceMs = 0; // when it is due
+    QString id;             // the appointment
+    QString titulo;         // its subject
+    QDateTime inicio;       // the occurrence it is about (local time)
+    qint64 venceMs = 0;     // when it is due
+    bool todoElDia = false; // the appointment has no time
     // Stable name of the occurrence: the id and the start, so that a moved appointment reminds
     // again and a dismissed one is known.
     QString clave() const;
 };
 QString claveAviso(const QString& id, const QDateTime& inicio);
+// Whether the appointment has no time ("hora" missing or empty).
+bool todoElDia(const Registro& cita);
 // The start of the first occurrence of `cita` strictly after `umbral` (days taken out of its
-// series skipped), or nothing (no time, no valid date, no later occurrence).
+// series skipped), or nothing (an unreadable time or date, no later occurrence).
 std::optional<QDateTime> ocurrenciaTras(const Registro& cita, const QDateTime& umbral);
 
 // --- The plan: the next due reminder, kept by an index ----------------------------------------

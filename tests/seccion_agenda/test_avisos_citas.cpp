@@ -129,7 +129,7 @@ private slots:
         QTest::newRow("lista") << "[15]"
                                << "10:00" << -1 << "No";
         QTest::newRow("sin hora") << "15"
-                                  << "" << -1 << "15 minutos antes";
+                                  << "" << 15 << "15 minutos antes";
         QTest::newRow("hora rara") << "15"
                                    << "10h" << -1 << "15 minutos antes";
     }
@@ -325,10 +325,36 @@ private slots:
         QVERIFY(reiniciar().pendientes().isEmpty());
     }
 
+    // Without a time, an appointment reminds from the start of its day.
+    void sinHora_data() {
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<int>("minutos");
+        QTest::addColumn<QString>("vence"); // empty: already at start
+        QTest::newRow("hoy, a la hora: al abrir") << "2025-03-07" << 0 << "";
+        QTest::newRow("mañana, un día antes: al abrir") << "2025-03-08" << 1440 << "";
+        QTest::newRow("el lunes, a la hora") << "2025-03-10" << 0 << "2025-03-10 00:00";
+        QTest::newRow("el lunes, un día antes") << "2025-03-10" << 1440 << "2025-03-09 00:00";
+    }
+    void sinHora() {
+        QFETCH(QString, fecha);
+        QFETCH(int, minutos);
+        QFETCH(QString, vence);
+        const RegistroPtr r = cita(fecha, "", minutos);
+        AvisosCitas& a = empezar();
+        if (!vence.isEmpty()) {
+            QVERIFY(a.pendientes().isEmpty());
+            hasta(vence, 1);
+            QVERIFY(a.pendientes().isEmpty());
+            reloj().avanzar(1);
+        }
+        QCOMPARE(a.pendientes().size(), 1);
+        QVERIFY(a.pendientes().first().todoElDia);
+        QCOMPARE(a.pendientes().first().inicio.date(), QDate::fromString(fecha, Qt::ISODate));
+    }
+
     // The computer slept for two days: what fell due more than a day ago is too late to tell.
     void trasDormirDosDias() {
         cita("2025-03-07", "10:00", 15);
-        cita("2025-03-09 ", "", 15); // no time: never reminds
         const RegistroPtr reciente = cita("2025-03-09", "12:30", 60);
         AvisosCitas& a = empezar();
         QVERIFY(a.pendientes().isEmpty());

@@ -110,6 +110,7 @@ QString PanelAvisos::textoLinea(const AvisoCita& a, const QDate& hoy) {
     QString titulo = a.titulo.simplified();
     if (titulo.isEmpty()) titulo = QStringLiteral("Cita");
     if (titulo.size() > kLargoTitulo) titulo = titulo.left(kLargoTitulo - 1) + QStringLiteral("…");
+    if (a.todoElDia) return QStringLiteral("%1 · %2").arg(cuando, titulo);
     return QStringLiteral("%1 %2 · %3").arg(cuando, a.inicio.toString(QStringLiteral("HH:mm")), titulo);
 }
 

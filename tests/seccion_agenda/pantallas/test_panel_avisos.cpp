@@ -162,29 +162,35 @@ private slots:
         QTest::addColumn<QString>("titulo");
         QTest::addColumn<QString>("inicio");
         QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("todoElDia");
         QTest::newRow("hoy") << "Firma"
                              << "2025-03-07 10:00"
-                             << "hoy 10:00 · Firma";
+                             << "hoy 10:00 · Firma" << false;
         QTest::newRow("mañana") << " Tasación\n del coche "
                                 << "2025-03-08 09:05"
-                                << "mañana 09:05 · Tasación del coche";
+                                << "mañana 09:05 · Tasación del coche" << false;
         QTest::newRow("ayer") << "Visita"
                               << "2025-03-06 18:30"
-                              << "ayer 18:30 · Visita";
+                              << "ayer 18:30 · Visita" << false;
         QTest::newRow("otro día") << "Visita"
                                   << "2025-03-14 18:30"
-                                  << "vie 14 mar 18:30 · Visita";
+                                  << "vie 14 mar 18:30 · Visita" << false;
         QTest::newRow("sin asunto") << "  "
                                     << "2025-03-07 10:00"
-                                    << "hoy 10:00 · Cita";
+                                    << "hoy 10:00 · Cita" << false;
         QTest::newRow("asunto enorme") << QString(100000, QLatin1Char('x')) << "2025-03-07 10:00"
-                                       << "hoy 10:00 · " + QString(119, QLatin1Char('x')) + "…";
+                                       << "hoy 10:00 · " + QString(119, QLatin1Char('x')) + "…" << false;
+        QTest::newRow("sin hora") << "Inspección"
+                                  << "2025-03-08 00:00"
+                                  << "mañana · Inspección" << true;
     }
     void textoDeLaLinea() {
         QFETCH(QString, titulo);
         QFETCH(QString, inicio);
         QFETCH(QString, texto);
+        QFETCH(bool, todoElDia);
         AvisoCita a;
+        a.todoElDia = todoElDia;
         a.titulo = titulo;
         a.inicio = QDateTime::fromMSecsSinceEpoch(ms(inicio));
         QCOMPARE(PanelAvisos::textoLinea(a, QDate(2025, 3, 7)), texto);
