@@ -3,6 +3,7 @@
 #include "base/formatos.h"
 #include "datos/almacen.h"
 #include "datos/seguidor_almacen.h"
+#include "seccion_agenda/avisos_citas.h"
 #include "secciones/aniversarios.h"
 #include "secciones/tareas.h"
 #include "seguros/indice_renovaciones.h"
@@ -431,6 +432,7 @@ const QList<Campo>& camposCita() {
         {QStringLiteral("fecha"), QStringLiteral("Fecha"), TipoCampo::fecha, {}, true},
         {QStringLiteral("hora"), QStringLiteral("Hora de inicio"), TipoCampo::hora, {}, false},
         {QStringLiteral("horaFin"), QStringLiteral("Hora de fin"), TipoCampo::hora, {}, false},
+        {QStringLiteral("aviso"), QStringLiteral("Avisar"), TipoCampo::opciones, textosAviso(), false},
         {QStringLiteral("lugar"), QStringLiteral("Lugar"), TipoCampo::texto, {}, false},
         {QStringLiteral("repetir"), QStringLiteral("Repetir"), TipoCampo::opciones, repeticionesCita(),
          false},

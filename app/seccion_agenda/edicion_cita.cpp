@@ -4,6 +4,7 @@
 #include "base/reloj.h"
 #include "datos/almacen.h"
 #include "datos/deshacer.h"
+#include "seccion_agenda/avisos_citas.h"
 #include "seccion_agenda/contenido_dia.h"
 
 json::object datosNuevaCita(const QDate& dia, const QString& hora, const json::object& extra) {
@@ -11,6 +12,8 @@ json::object datosNuevaCita(const QDate& dia, const QString& hora, const json::o
     d["fecha"] = aJ(fIso(dia.isValid() ? dia : Reloj::actual().hoy()));
     d["hora"] = aJ(hora);
     d["repetir"] = aJ(repeticionesCita().first());
+    // An appointment with a time reminds by default.
+    if (!hora.isEmpty()) d["aviso"] = kMinutosAvisoNuevaCita;
     for (const auto& [clave, valor] : extra)
         d[clave] = valor;
     return d;

@@ -10,7 +10,8 @@
 class Deshacer;
 
 // The starting values of a new appointment: the day (today when none), the time (none when
-// empty), "No se repite", then every entry of `extra` over them.
+// empty), "No se repite", a reminder 15 minutes before when there is a time, then every entry of
+// `extra` over them.
 json::object datosNuevaCita(const QDate& dia, const QString& hora, const json::object& extra);
 
 // What the editor's answer did to the store.

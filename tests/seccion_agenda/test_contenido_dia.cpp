@@ -384,12 +384,16 @@ private slots:
         QStringList claves;
         for (const Campo& x : c)
             claves << x.clave;
-        QCOMPARE(claves, (QStringList{"titulo", "fecha", "hora", "horaFin", "lugar", "repetir", "notas"}));
+        QCOMPARE(claves,
+                 (QStringList{"titulo", "fecha", "hora", "horaFin", "aviso", "lugar", "repetir", "notas"}));
         QCOMPARE(c[0].etiqueta, QStringLiteral("Asunto"));
         QVERIFY(c[0].obligatorio && c[1].obligatorio && !c[2].obligatorio);
         QCOMPARE(c[2].tipo, TipoCampo::hora);
-        QCOMPARE(c[5].opciones, (QStringList{"No se repite", "Cada semana", "Cada mes", "Cada año"}));
-        QCOMPARE(c[6].tipo, TipoCampo::multilinea);
+        QCOMPARE(c[4].etiqueta, QStringLiteral("Avisar"));
+        QCOMPARE(c[4].opciones, (QStringList{"No", "A la hora", "5 minutos antes", "15 minutos antes",
+                                             "30 minutos antes", "1 hora antes", "1 día antes"}));
+        QCOMPARE(c[6].opciones, (QStringList{"No se repite", "Cada semana", "Cada mes", "Cada año"}));
+        QCOMPARE(c[7].tipo, TipoCampo::multilinea);
     }
 };
 

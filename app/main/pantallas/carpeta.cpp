@@ -11,6 +11,7 @@
 #include "marco/nav.h"
 #include "marco/pantallas/acciones.h"
 #include "marco/pantallas/pantalla_pestana.h"
+#include "seccion_agenda/pantallas/panel_avisos.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
 #include <QGuiApplication>
@@ -63,7 +64,7 @@ private:
 
 Carpeta::Carpeta(QWidget* padre)
     : QWidget(padre), m_barra(new Barra(this)), m_pestanas(new Pestanas(this)),
-      m_temporizadorAviso(Reloj::actual().crearTemporizador(false)) {
+      m_avisos(new PanelAvisos(this)), m_temporizadorAviso(Reloj::actual().crearTemporizador(false)) {
     setObjectName(QStringLiteral("carpeta"));
     // The desk holds the focus at start and takes it on a click, so that typing never lands in
     // the search field unasked.
@@ -146,6 +147,8 @@ void Carpeta::colocar() {
     y += m_pestanas->alto();
     if (m_pantalla)
         m_pantalla->setGeometry(lado, y, std::max(0, width() - 2 * lado), std::max(0, height() - y - abajo));
+    // Over everything else, the screen made just now included.
+    if (m_avisos->isVisible()) m_avisos->colocar(width());
 }
 
 void Carpeta::alColocar() {
@@ -164,7 +167,14 @@ void Carpeta::paintEvent(QPaintEvent*) {
     if (!m_dibujada) {
         m_dibujada = true;
         m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);
+        // Right after this frame, not inside it: the plan reads every appointment.
+        QMetaObject::invokeMethod(this, &Carpeta::empezarAvisosCitas, Qt::QueuedConnection);
     }
+}
+
+void Carpeta::empezarAvisosCitas() {
+    // The agenda is loaded by the first frame; what was missed while closed shows now.
+    m_avisos->empezar();
 }
 
 void Carpeta::avisoAlAbrir() {

@@ -8,6 +8,7 @@
 #include <memory>
 
 class Barra;
+class PanelAvisos;
 class Pestanas;
 class Temporizador;
 
@@ -30,6 +31,8 @@ public:
 
     Barra* barra() const { return m_barra; }
     Pestanas* pestanas() const { return m_pestanas; }
+    // The reminders of appointments, over the top bar.
+    PanelAvisos* panelAvisos() const { return m_avisos; }
     PantallaPestana* pantalla() const { return m_pantalla; }
     // The tab whose screen is shown and the `ancho` it was made with.
     QString idPantalla() const { return m_idPantalla; }
@@ -54,9 +57,11 @@ private:
     void alColocar();
     void crearAtajos();
     void avisoAlAbrir();
+    void empezarAvisosCitas();
 
     Barra* m_barra;
     Pestanas* m_pestanas;
+    PanelAvisos* m_avisos;
     QPointer<PantallaPestana> m_pantalla;
     QString m_idPantalla;
     bool m_anchoPantalla = false;

@@ -9,6 +9,7 @@
 #include "comun/pantallas/formulario.h"
 #include "datos/almacen.h"
 #include "datos/deshacer.h"
+#include "seccion_agenda/avisos_citas.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seccion_agenda/edicion_cita.h"
 
@@ -63,7 +64,10 @@ void editarCita(QWidget* contexto, const OpcionesCita& o) {
     QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     OpcionesFormulario f;
     f.campos = camposCita();
-    f.datos = o.r ? o.r->datos : datosNuevaCita(o.dia.value_or(QDate()), o.hora.value_or(QString()), o.extra);
+    const json::object inicial =
+        o.r ? o.r->datos : datosNuevaCita(o.dia.value_or(QDate()), o.hora.value_or(QString()), o.extra);
+    // "Avisar" shows its choice; the record keeps minutes.
+    f.datos = avisoAlFormulario(inicial);
     f.permitirBorrar = bool(o.r);
     // A day of a series: the question before deleting is which part goes ("Cancelar" goes back
     // to the form).
@@ -78,10 +82,12 @@ void editarCita(QWidget* contexto, const OpcionesCita& o) {
         };
     }
     const QString titulo = o.r ? QStringLiteral("Cita") : QStringLiteral("Nueva cita");
-    const std::optional<json::object> respuesta =
+    std::optional<json::object> respuesta =
         confirmarBorrar ? formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f),
                                      std::move(confirmarBorrar))
                         : formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f));
+    if (respuesta && !pideBorrar(respuesta))
+        respuesta = avisoDelFormulario(std::move(*respuesta), inicial, !o.r);
     Deshacer deshacer;
     const ResultadoCita hecho = aplicarRespuestaCita(o.r, respuesta, &deshacer, soloDia);
     if (hecho == ResultadoCita::borrada)

@@ -6,6 +6,7 @@
 #include "seccion_agenda/pantallas/editar_cita.h"
 #include "seccion_agenda/pantallas/pagina_dia.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -42,6 +43,22 @@ void alAbrirseFormulario(Visto* v, std::function<void(Formulario*)> fin) {
         v->borrar = f->findChild<QPushButton*>(QStringLiteral("borrar")) != nullptr;
         fin(f);
     });
+}
+
+// Chooses `texto` in the form's drop-down `clave`, as the user would.
+void elegir(Formulario* f, const QString& clave, const QString& texto) {
+    auto* fila = qobject_cast<FilaOpciones*>(f->fila(clave));
+    QVERIFY(fila);
+    QComboBox* lista = fila->lista();
+    const int i = lista->findText(texto);
+    QVERIFY2(i >= 0, qPrintable(texto));
+    lista->setCurrentIndex(i);
+    emit lista->activated(i);
+}
+
+QString mostrado(Formulario* f, const QString& clave) {
+    auto* fila = qobject_cast<FilaOpciones*>(f->fila(clave));
+    return fila ? fila->lista()->currentText() : QStringLiteral("(sin fila)");
 }
 
 int filaDeHora(const CuerpoDia* l, const QString& marca) {
@@ -82,15 +99,19 @@ private slots:
         });
         clicEn(l, l->rectFila(i).topLeft() + QPoint(200, 15));
         QCOMPARE(v.titulo, QStringLiteral("Nueva cita"));
-        QCOMPARE(v.campos, (QStringList{"Asunto", "Fecha", "Hora de inicio", "Hora de fin", "Lugar",
+        QCOMPARE(v.campos, (QStringList{"Asunto", "Fecha", "Hora de inicio", "Hora de fin", "Avisar", "Lugar",
                                         "Repetir", "Notas"}));
         QVERIFY(!v.borrar);
         QCOMPARE(texto(v.valores, "fecha"), QStringLiteral("2025-03-10"));
         QCOMPARE(texto(v.valores, "hora"), QStringLiteral("11:00"));
         QCOMPARE(texto(v.valores, "repetir"), QStringLiteral("No se repite"));
+        // With a time, a new appointment reminds a quarter of an hour before.
+        QCOMPARE(texto(v.valores, "aviso"), QStringLiteral("15 minutos antes"));
         const QList<RegistroPtr> citas = Almacen::yo().lista("cita");
         QCOMPARE(citas.size(), 1);
         QCOMPARE(citas[0]->s("titulo"), QStringLiteral("Visita a Ana"));
+        QVERIFY(citas[0]->valor("aviso")->is_number());
+        QCOMPARE(citas[0]->i("aviso"), 15);
         QCOMPARE(citas[0]->s("fecha"), QStringLiteral("2025-03-10"));
         QCOMPARE(citas[0]->s("hora"), QStringLiteral("11:00"));
         // Back on the page after the store's announcement.
@@ -206,6 +227,96 @@ private slots:
         QCOMPARE(citas[0]->s("titulo"), QStringLiteral("López, Ana"));
         QCOMPARE(citas[0]->s("fecha"), QStringLiteral("2025-03-07"));
         QCOMPARE(citas[0]->s("repetir"), QStringLiteral("No se repite"));
+    }
+
+    // "Avisar" shows a choice and stores minutes; "No" stores nothing.
+    void avisarCadaEleccion_data() {
+        QTest::addColumn<QString>("eleccion");
+        QTest::addColumn<int>("minutos"); // -1: no value
+        QTest::newRow("No") << "No" << -1;
+        QTest::newRow("A la hora") << "A la hora" << 0;
+        QTest::newRow("5") << "5 minutos antes" << 5;
+        QTest::newRow("15") << "15 minutos antes" << 15;
+        QTest::newRow("30") << "30 minutos antes" << 30;
+        QTest::newRow("1 hora") << "1 hora antes" << 60;
+        QTest::newRow("1 día") << "1 día antes" << 1440;
+    }
+    void avisarCadaEleccion() {
+        QFETCH(QString, eleccion);
+        QFETCH(int, minutos);
+        const RegistroPtr c = nuevaCita("Firma", "2025-03-10", "09:00", {{"aviso", 5}});
+        QString antes;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            antes = mostrado(f, "aviso");
+            elegir(f, "aviso", eleccion);
+            f->aceptar();
+        });
+        editarCita(m_ventana.get(), {.r = c});
+        QCOMPARE(antes, QStringLiteral("5 minutos antes"));
+        const RegistroPtr r = Almacen::yo().porId(c->id);
+        if (minutos < 0) {
+            QVERIFY(!r->valor("aviso"));
+        } else {
+            QVERIFY(r->valor("aviso") && r->valor("aviso")->is_number());
+            QCOMPARE(r->i("aviso"), minutos);
+        }
+    }
+
+    // What another computer stored stays as it was when "Avisar" is not touched.
+    void avisoDeOtroEquipoSeConserva_data() {
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<QString>("mostrado");
+        QTest::newRow("45 minutos") << "45"
+                                    << "45 minutos antes";
+        QTest::newRow("2 horas") << "120"
+                                 << "2 horas antes";
+        QTest::newRow("texto") << "\"mucho\""
+                               << "No";
+        QTest::newRow("negativo") << "-30"
+                                  << "No";
+        QTest::newRow("mapa") << "{\"m\":5}"
+                              << "No";
+    }
+    void avisoDeOtroEquipoSeConserva() {
+        QFETCH(QString, guardado);
+        QFETCH(QString, mostrado);
+        const json::value v = json::parse(guardado.toStdString());
+        const RegistroPtr c = nuevaCita("Firma", "2025-03-10", "09:00", {{"aviso", v}});
+        QString visto;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            visto = ::mostrado(f, "aviso");
+            escribir(f, "titulo", "Firma nueva");
+            f->aceptar();
+        });
+        editarCita(m_ventana.get(), {.r = c});
+        QCOMPARE(visto, mostrado);
+        const RegistroPtr r = Almacen::yo().porId(c->id);
+        QCOMPARE(r->s("titulo"), QStringLiteral("Firma nueva"));
+        QVERIFY(r->valor("aviso"));
+        QCOMPARE(json::serialize(*r->valor("aviso")), json::serialize(v));
+    }
+
+    void sinHoraNoAvisaHastaTenerla_data() {
+        QTest::addColumn<QString>("hora");
+        QTest::addColumn<int>("minutos");
+        QTest::newRow("sin hora") << "" << -1;
+        QTest::newRow("con la hora puesta") << "11:00" << 15;
+    }
+    void sinHoraNoAvisaHastaTenerla() {
+        QFETCH(QString, hora);
+        QFETCH(int, minutos);
+        QString antes;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            antes = mostrado(f, "aviso");
+            escribir(f, "titulo", "Visita");
+            if (!hora.isEmpty()) f->fijar("hora", aJ(hora));
+            f->aceptar();
+        });
+        editarCita(m_ventana.get(), {.dia = QDate(2025, 3, 12)});
+        QCOMPARE(antes, QStringLiteral("No"));
+        const QList<RegistroPtr> citas = Almacen::yo().lista("cita");
+        QCOMPARE(citas.size(), 1);
+        QCOMPARE(citas[0]->valor("aviso") ? int(citas[0]->i("aviso")) : -1, minutos);
     }
 
     void valoresDeUnaCitaExistenteIgnoranLoPropuesto() {
