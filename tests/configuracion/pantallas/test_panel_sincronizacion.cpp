@@ -263,7 +263,7 @@ private slots:
         const QByteArray bytes = copiaHecha.readAll();
         QVERIFY(bytes.contains("Recién llegado"));
         QCOMPARE(bytes, agenda.readAll());
-#ifndef _WIN32
+#ifndef Q_OS_WIN
         QCOMPARE(copiaHecha.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 #endif
         auto* l = p.findChild<QLabel*>("mensajeCopia");
