@@ -84,6 +84,11 @@ QList<QRect> BloqueDias::destinos(int i, int ancho) const {
     return {};
 }
 
+QString BloqueDias::textoFila(int i) const {
+    const LineaBloque& l = linea(i);
+    return l.tachado ? l.texto + QStringLiteral(", gestionada") : l.texto;
+}
+
 QString BloqueDias::ayuda(int i, const QPoint& enFila) const {
     const LineaBloque& l = linea(i);
     if (l.tipo == LineaBloque::Tipo::cabecera && botonNueva(viewport()->width()).contains(enFila))

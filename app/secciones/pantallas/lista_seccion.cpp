@@ -154,6 +154,17 @@ void ListaSeccion::tocar(int i, const QPoint& enFila) {
     }
 }
 
+QString ListaSeccion::textoFila(int i) const {
+    const LineaSeccion& f = fila(i);
+    QString t = f.textoPlano();
+    t.replace(QLatin1Char('\n'), QStringLiteral(", "));
+    t.replace(QStringLiteral(" | "), QStringLiteral(", "));
+    if (t.startsWith(QStringLiteral(", "))) t.remove(0, 2);
+    if (f.margen == LineaSeccion::Margen::casilla)
+        t += f.marcada ? QStringLiteral(", hecha") : QStringLiteral(", por hacer");
+    return t;
+}
+
 QString ListaSeccion::ayuda(int i, const QPoint& enFila) const {
     return zonaEn(i, enFila) == Zona::boton ? fila(i).ayudaBoton : QString();
 }

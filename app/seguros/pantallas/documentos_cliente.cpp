@@ -109,6 +109,22 @@ void ListaDocumentos::tocar(int i, const QPoint& enFila) {
     if (accion) accion(d);
 }
 
+QString ListaDocumentos::textoFila(int i) const {
+    const Documento& d = m_documentos[i];
+    return d.nombre + QStringLiteral(", ") + fFecha(d.modificado.date()) + QStringLiteral(", ") +
+           textoTamano(d.bytes);
+}
+
+void ListaDocumentos::abrirMenuFila(int i) {
+    auto accion = alMenu;
+    if (accion) accion(m_documentos[i]);
+}
+
+void ListaDocumentos::eliminarFila(int i) {
+    auto accion = alQuitar;
+    if (accion) accion(m_documentos[i]);
+}
+
 QString ListaDocumentos::ayuda(int i, const QPoint& enFila) const {
     if (rectMenu(viewport()->width()).contains(enFila)) return QStringLiteral("Más");
     return m_documentos[i].nombre;
@@ -238,6 +254,7 @@ DocumentosCliente::DocumentosCliente(RegistroPtr cliente, QWidget* padre)
     m_lista = new ListaDocumentos;
     m_lista->alAbrir = [this](const Documento& d) { abrir(d); };
     m_lista->alMenu = [this](const Documento& d) { menu(d); };
+    m_lista->alQuitar = [this](const Documento& d) { quitar(d); };
     capa->addWidget(m_lista, 1);
 
     connect(&Escritorio::yo(), &Escritorio::soltados, this, &DocumentosCliente::guardar);

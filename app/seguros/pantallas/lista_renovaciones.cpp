@@ -7,6 +7,7 @@
 #include "seguros/pantallas/glifos_seguros.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -289,6 +290,19 @@ QList<QRect> ListaRenovaciones::destinos(int i, int ancho) const {
     default:
         return {};
     }
+}
+
+QString ListaRenovaciones::textoFila(int i) const {
+    const LineaRenovaciones& l = linea(i);
+    if (l.tipo != LineaRenovaciones::Tipo::renovacion) {
+        const QStringList partes{l.texto, l.valor};
+        return partes.filter(QRegularExpression(QStringLiteral("\\S"))).join(QStringLiteral(", "));
+    }
+    const TextoFilaRenovacion& t = texto(i);
+    QStringList partes{t.cliente};
+    partes << t.detalle.split(QStringLiteral(" · "), Qt::SkipEmptyParts) << t.fecha << t.cuando;
+    if (t.gestionada) partes << QStringLiteral("gestionada");
+    return partes.join(QStringLiteral(", "));
 }
 
 QString ListaRenovaciones::ayuda(int i, const QPoint& enFila) const {

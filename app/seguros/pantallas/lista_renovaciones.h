@@ -76,6 +76,8 @@ public:
     // The button of a title line, for a line `ancho` wide.
     QRect rectBoton(int i, int ancho) const;
 
+    QString textoFila(int i) const override;
+
 protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
     bool tocable(int i, const QPoint& enFila) const override;
