@@ -90,7 +90,7 @@ public:
     void hacer(int i, int k, const QString& accion) override {
         // Later, from the event loop: the action may open a menu or a dialog, or remove the list.
         QPointer<ListaPintada> l(lista());
-        const int j = k < 0 ? 0 : destino(i, k);
+        const int j = k < 0 ? lista()->destinoPrincipal(i) : destino(i, k);
         const bool menu = accion == QAccessibleActionInterface::showMenuAction();
         QMetaObject::invokeMethod(
             l,

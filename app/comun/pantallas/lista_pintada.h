@@ -27,6 +27,9 @@ public:
     // The name of target k of line i, when it is a button of its own (its tooltip by default);
     // empty for the line itself.
     virtual QString nombreDestino(int i, int k) const;
+    // The target that stands for the whole line (what pressing the line runs): the first one
+    // by default.
+    virtual int destinoPrincipal(int i) const { return 0; }
     // Whether line i has a menu, and opening it (at the line, as its button would).
     virtual bool conMenu(int i) const { return false; }
     virtual void abrirMenuFila(int i) {}

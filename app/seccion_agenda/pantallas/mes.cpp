@@ -60,7 +60,6 @@ Mes::Mes(const QDate& mes, const QDate& elegido, std::function<void(const QDate&
     : QWidget(padre), m_mes(primeroDeMes(mes)), m_elegido(elegido), m_alTocar(std::move(alTocar)),
       m_esperaDoble(Reloj::actual().crearTemporizador(false)) {
     setObjectName(QStringLiteral("mes"));
-    setAccessibleName(QStringLiteral("Mes"));
     setFocusPolicy(Qt::StrongFocus);
     static const bool instalada = [] {
         QAccessible::installFactory([](const QString&, QObject* o) -> QAccessibleInterface* {
@@ -70,6 +69,7 @@ Mes::Mes(const QDate& mes, const QDate& elegido, std::function<void(const QDate&
         return true;
     }();
     Q_UNUSED(instalada);
+    setAccessibleName(QStringLiteral("Mes"));
     setMouseTracking(true);
     connect(m_esperaDoble.get(), &Temporizador::disparado, this, &Mes::clicSimple);
     actualizar();

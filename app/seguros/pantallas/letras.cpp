@@ -113,7 +113,6 @@ public:
 Letras::Letras(std::function<void(const QString&)> alTocar, QWidget* padre)
     : QScrollArea(padre), m_alTocar(std::move(alTocar)) {
     setObjectName(QStringLiteral("letras"));
-    setAccessibleName(QStringLiteral("Índice de letras"));
     setFocusPolicy(Qt::StrongFocus);
     static const bool instalada = [] {
         QAccessible::installFactory([](const QString&, QObject* o) -> QAccessibleInterface* {
@@ -123,6 +122,7 @@ Letras::Letras(std::function<void(const QString&)> alTocar, QWidget* padre)
         return true;
     }();
     Q_UNUSED(instalada);
+    setAccessibleName(QStringLiteral("Índice de letras"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A bar would take the whole width: when the cells do not fit, the wheel scrolls them.
