@@ -37,7 +37,7 @@ QString TextoCita::leido() const {
     if (!hora.isEmpty()) partes << hora;
     partes << titulo;
     if (repite) partes << QStringLiteral("se repite");
-    if (!detalle.isEmpty()) partes << detalle;
+    if (!detalle.isEmpty()) partes << detalle.split(QStringLiteral(" · "), Qt::SkipEmptyParts);
     return partes.join(QStringLiteral(", "));
 }
 

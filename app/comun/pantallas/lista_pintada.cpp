@@ -3,6 +3,7 @@
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/accesible_pintado.h"
+#include "comun/pantallas/pagina.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -106,6 +107,14 @@ public:
     }
     int elementoEn(const QPoint& p) const override { return lista()->filaEn(p - lista()->viewport()->pos()); }
     int actual() const override { return lista()->filaActual(); }
+    QString text(QAccessible::Text t) const override {
+        QString r = AccesiblePintado::text(t);
+        // Unnamed, a list goes by the title of the page it is on ("Viernes 19 de diciembre").
+        if (t == QAccessible::Name && r.isEmpty())
+            for (const QWidget* w = lista()->parentWidget(); w; w = w->parentWidget())
+                if (const auto* p = qobject_cast<const Pagina*>(w)) return p->titulo();
+        return r;
+    }
 };
 
 namespace {

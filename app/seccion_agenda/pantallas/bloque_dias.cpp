@@ -86,7 +86,9 @@ QList<QRect> BloqueDias::destinos(int i, int ancho) const {
 
 QString BloqueDias::textoFila(int i) const {
     const LineaBloque& l = linea(i);
-    return l.tachado ? l.texto + QStringLiteral(", gestionada") : l.texto;
+    // The dots between the parts are drawn; a reader pauses at a comma instead.
+    const QString t = QString(l.texto).replace(QStringLiteral(" · "), QStringLiteral(", "));
+    return l.tachado ? t + QStringLiteral(", gestionada") : t;
 }
 
 QString BloqueDias::ayuda(int i, const QPoint& enFila) const {

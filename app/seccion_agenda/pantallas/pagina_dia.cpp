@@ -129,7 +129,8 @@ QString CuerpoDia::textoFila(int i) const {
     const FilaDia& f = fila(i);
     QStringList partes;
     if (!f.textoMarca.isEmpty()) partes << f.textoMarca;
-    if (!f.texto.isEmpty()) partes << f.texto;
+    // The dots between the parts are drawn; a reader pauses at a comma instead.
+    if (!f.texto.isEmpty()) partes << QString(f.texto).replace(QStringLiteral(" · "), QStringLiteral(", "));
     for (const TextoCita& c : f.citas)
         partes << c.leido();
     if (f.hecho) partes << QStringLiteral("gestionada");

@@ -72,6 +72,7 @@ protected:
 // --- ListaDocumentos --------------------------------------------------------------------------
 
 ListaDocumentos::ListaDocumentos(QWidget* padre) : ListaPintada(padre) {
+    setAccessibleName(QStringLiteral("Documentos"));
     setObjectName(QStringLiteral("listaDocumentos"));
 }
 

@@ -7,7 +7,6 @@
 #include "seguros/pantallas/glifos_seguros.h"
 
 #include <QPainter>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -295,8 +294,10 @@ QList<QRect> ListaRenovaciones::destinos(int i, int ancho) const {
 QString ListaRenovaciones::textoFila(int i) const {
     const LineaRenovaciones& l = linea(i);
     if (l.tipo != LineaRenovaciones::Tipo::renovacion) {
-        const QStringList partes{l.texto, l.valor};
-        return partes.filter(QRegularExpression(QStringLiteral("\\S"))).join(QStringLiteral(", "));
+        QStringList partes;
+        for (const QString& t : {l.texto, l.valor})
+            if (!t.trimmed().isEmpty()) partes << t.trimmed();
+        return partes.join(QStringLiteral(", "));
     }
     const TextoFilaRenovacion& t = texto(i);
     QStringList partes{t.cliente};

@@ -434,7 +434,9 @@ QString SegurosCliente::textoFila(int i) const {
         const TextoTarjeta& t = *m_tarjetas[f.indice]->texto();
         QStringList partes;
         for (int k = 0; k < t.parrafos().size(); ++k)
-            if (const QString p = t.texto(k).simplified(); !p.isEmpty()) partes << p;
+            // The dots between the parts are drawn; a reader pauses at a comma instead.
+            if (const QString p = t.texto(k).simplified(); !p.isEmpty())
+                partes << QString(p).replace(QStringLiteral(" · "), QStringLiteral(", "));
         return partes.join(QStringLiteral(", "));
     }
     case Tipo::vacio:

@@ -255,11 +255,14 @@ private slots:
         ListaRenovaciones* l = r->lista();
         QAccessibleInterface* i = de(l);
         QCOMPARE(i->childCount(), l->numeroFilas());
-        // Every line that shows something says it.
+        // Every line that shows something says it (without the indent of a group under its total).
         for (int k = 0; k < l->numeroFilas(); ++k) {
             const LineaRenovaciones& x = l->linea(k);
             if (x.tipo == LineaRenovaciones::Tipo::cifra && !x.valor.isEmpty())
-                QCOMPARE(i->child(k)->text(QAccessible::Name), x.texto + QStringLiteral(", ") + x.valor);
+                QCOMPARE(i->child(k)->text(QAccessible::Name),
+                         x.texto.trimmed() + QStringLiteral(", ") + x.valor);
+            QVERIFY(itemCon(i, QStringLiteral("Clientes, 3")));
+            QVERIFY(itemCon(i, QStringLiteral("Seguros en vigor, 2")));
         }
     }
 
