@@ -127,10 +127,11 @@ def main():
         pyatspi.Registry.registerEventListener(anotar, "object:state-changed:focused")
         lista.queryComponent().grabFocus()
         esperar(lambda: lista.getState().contains(pyatspi.STATE_FOCUSED), plazo)
-        # Three times Down, as the keyboard sends it (XK_Down).
+        # Three times Down, as the keyboard sends it (XK_Down), each once the last was told.
         for _ in range(3):
+            antes = len(avisos)
             pyatspi.Registry.generateKeyboardEvent(0xFF54, None, pyatspi.KEY_SYM)
-        esperar(lambda: sum(r == "list item" for r, _ in avisos) >= 2, plazo)
+            esperar(lambda: len(avisos) > antes, plazo)
         resultado["focos"] = avisos
         resultado["elegidos"] = [
             c.name for c in hijos(lista) if c.getState().contains(pyatspi.STATE_SELECTED)

@@ -159,12 +159,15 @@ private slots:
         // The keyboard in the list: the reader is told of the list, then of each client reached
         // (Down goes to the first row, then its menu button, then the second row).
         const QJsonArray focos = r.value("focos").toArray();
-        QStringList filas;
-        for (const QJsonValue& x : focos)
-            if (x.toArray().at(0).toString() == QLatin1String("list item"))
-                filas << x.toArray().at(1).toString();
+        QStringList filas, botones;
+        for (const QJsonValue& x : focos) {
+            const QString rol = x.toArray().at(0).toString(), nombre = x.toArray().at(1).toString();
+            if (rol == QLatin1String("list item")) filas << nombre;
+            if (rol == QLatin1String("push button")) botones << nombre;
+        }
         QVERIFY2(filas.size() >= 2, qPrintable(QJsonDocument(focos).toJson()));
         QCOMPARE(filas.mid(0, 2), esperados.mid(0, 2));
+        QCOMPARE(botones, QStringList{"Modificar o eliminar"});
         QCOMPARE(textos(r.value("elegidos")), QStringList{esperados[1]});
     }
 };

@@ -161,13 +161,22 @@ void ListaPintada::activar(int i, int k) {
 void ListaPintada::fijarActual(int i, int k) {
     if (i < 0 || i >= numeroFilas()) return;
     const QRect antes = rectFila(m_actual);
-    const bool otra = i != m_actual;
+    const bool otra = i != m_actual, otroDestino = otra || k != m_destino;
     m_actual = i;
     m_destino = k;
     mostrarFila(i);
     viewport()->update(antes);
     viewport()->update(rectFila(i));
     if (otra) AccesiblePintado::avisarActual(this, i);
+    // On a button of the line, readers are told of the button.
+    if (otroDestino && hasFocus() && QAccessible::isActive())
+        if (auto* a = static_cast<ListaPintadaAccesible*>(AccesiblePintado::de(this))) {
+            const int b = int(a->conNombre(i).indexOf(k));
+            if (QAccessibleInterface* boton = b >= 0 ? a->interfaz(i, b) : nullptr) {
+                QAccessibleEvent foco(boton, QAccessible::Focus);
+                QAccessible::updateAccessibility(&foco);
+            }
+        }
 }
 
 int ListaPintada::conDestino(int i, int paso) const {
