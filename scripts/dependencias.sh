@@ -10,6 +10,7 @@ PAQUETES=(
     libbenchmark-dev curl
     libical-dev libquazip1-qt6-dev libxlsxwriter-dev libpq-dev
     poppler-utils python3-icalendar python3-openpyxl python3-pyatspi at-spi2-core dbus
+    xvfb openbox
     postgresql sqlite3
     dpkg-dev fakeroot file adduser systemd desktop-file-utils
     fonts-material-design-icons-iconfont fonts-dejavu-core

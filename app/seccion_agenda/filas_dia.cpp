@@ -32,6 +32,15 @@ QString TextoCita::completo() const {
     return t;
 }
 
+QString TextoCita::leido() const {
+    QStringList partes;
+    if (!hora.isEmpty()) partes << hora;
+    partes << titulo;
+    if (repite) partes << QStringLiteral("se repite");
+    if (!detalle.isEmpty()) partes << detalle.split(QStringLiteral(" · "), Qt::SkipEmptyParts);
+    return partes.join(QStringLiteral(", "));
+}
+
 TextoCita textoCita(const RegistroPtr& cita) {
     TextoCita t;
     t.cita = cita;

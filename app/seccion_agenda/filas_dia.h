@@ -19,6 +19,8 @@ struct TextoCita {
 
     // The whole text as one string: "09:00–10:30  Asunto  ↻\nLugar · nota".
     QString completo() const;
+    // The same as read aloud: "09:00–10:30, Asunto, se repite, Lugar · nota".
+    QString leido() const;
 };
 TextoCita textoCita(const RegistroPtr& cita);
 

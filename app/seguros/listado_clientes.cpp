@@ -152,6 +152,18 @@ FilaCliente filaCliente(const Registro& cliente, const QString& busqueda) {
     return f;
 }
 
+QString FilaCliente::leido() const {
+    QStringList partes{nombre};
+    if (!dni.isEmpty()) partes << dni;
+    if (!contacto.isEmpty()) partes << contacto.split(QStringLiteral("  ·  "));
+    partes << QString::number(activas) +
+                  (activas == 1 ? QStringLiteral(" seguro") : QStringLiteral(" seguros"));
+    QString r = partes.join(QStringLiteral(", "));
+    // The arrow is drawn, not read.
+    if (!via.isEmpty()) r += QStringLiteral("; por ") + via.section(QStringLiteral("⟶ "), 1);
+    return r;
+}
+
 QString preguntaBorrarCliente(const Registro& cliente, int polizas) {
     QString t = QStringLiteral("¿Eliminar a ") + nombreCliente(cliente) + QLatin1Char('?');
     if (polizas >= 1) t += QStringLiteral("\nTiene %1 seguros, que también se eliminarán.").arg(polizas);

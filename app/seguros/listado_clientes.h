@@ -32,6 +32,10 @@ struct FilaCliente {
     QStringList matriculas; // plates of the active motor policies (non-blank ones)
     bool auto_ = false;     // has active motor policies
     int activas = 0;        // live policies not cancelled
+
+    // The line as one text, read by screen readers: "Álvarez Díaz, Ana, 38195740K, 671334525,
+    // León, 2 seguros" (and the policy the search found it through).
+    QString leido() const;
 };
 FilaCliente filaCliente(const Registro& cliente, const QString& busqueda);
 

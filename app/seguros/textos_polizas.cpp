@@ -81,6 +81,15 @@ bool muestraRamo(const QString& grupo) {
     return false;
 }
 
+QString TextoFilaPoliza::leido() const {
+    QStringList partes{junto.isEmpty() ? titulo : titulo + QLatin1Char(' ') + junto};
+    if (esAuto && !cliente.isEmpty()) partes << cliente;
+    partes << datos.split(QStringLiteral(" · "), Qt::SkipEmptyParts);
+    if (!detalle.isEmpty()) partes << detalle.split(QStringLiteral(" · "), Qt::SkipEmptyParts);
+    if (!fecha.isEmpty()) partes << QStringLiteral("renueva el ") + fecha;
+    return partes.join(QStringLiteral(", "));
+}
+
 TextoFilaPoliza textoFilaPoliza(const Registro& p, const Registro& c, bool conRamo, const QDate& hoy,
                                 int diasAviso) {
     TextoFilaPoliza t;

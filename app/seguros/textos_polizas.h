@@ -55,6 +55,8 @@ struct TextoFilaPoliza {
 
     // Lines of text: the title, the client (motor policies), the data, the details when any.
     int lineas() const { return (esAuto ? 3 : 2) + (detalle.isEmpty() ? 0 : 1); }
+    // The line as one text, read by screen readers.
+    QString leido() const;
 };
 TextoFilaPoliza textoFilaPoliza(const Registro& poliza, const Registro& cliente, bool conRamo,
                                 const QDate& hoy, int diasAviso);

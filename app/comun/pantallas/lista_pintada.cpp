@@ -1,12 +1,17 @@
 #include "comun/pantallas/lista_pintada.h"
 
+#include "base/reloj.h"
 #include "comun/estilo.h"
+#include "comun/pantallas/accesible_pintado.h"
+#include "comun/pantallas/pagina.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
@@ -14,7 +19,110 @@
 
 namespace {
 constexpr int kPaso = estilo::renglon;
+// Letters typed within this time of each other make one word to go to.
+constexpr qint64 kPausaTecleo = 1000;
+
+// For comparing what is typed with the start of a line: lower case without accents ("Ñ" stays).
+QString plegar(const QString& s) {
+    QString r;
+    r.reserve(s.size());
+    for (const QChar c : s) {
+        if (c == QChar(0x00D1) || c == QChar(0x00F1)) {
+            r += QChar(0x00F1);
+            continue;
+        }
+        const QString d = QString(c).normalized(QString::NormalizationForm_D);
+        for (const QChar x : d)
+            if (x.category() != QChar::Mark_NonSpacing) r += x.toLower();
+    }
+    return r;
 }
+
+QAccessibleInterface* fabricaLista(const QString&, QObject* o);
+} // namespace
+
+// The painted list as a list of items: one per line, named with `textoFila`, and the targets of a
+// line that have a name of their own (its tooltip) as its buttons.
+class ListaPintadaAccesible : public AccesiblePintado {
+public:
+    explicit ListaPintadaAccesible(ListaPintada* l)
+        : AccesiblePintado(l, QAccessible::List, QAccessible::ListItem) {}
+    ListaPintada* lista() const { return static_cast<ListaPintada*>(widget()); }
+
+    // Targets of line i that are buttons, by their place among the line's targets.
+    QList<int> conNombre(int i) const {
+        QList<int> r;
+        const int n = int(lista()->destinosFila(i).size());
+        for (int k = 0; k < n; ++k)
+            if (!lista()->nombreDestino(i, k).isEmpty()) r.append(k);
+        return r;
+    }
+    int destino(int i, int k) const {
+        const QList<int> c = conNombre(i);
+        return k >= 0 && k < c.size() ? c[k] : -1;
+    }
+
+    int elementos() const override { return lista()->numeroFilas(); }
+    int botones(int i) const override { return int(conNombre(i).size()); }
+    QString nombre(int i, int k) const override {
+        return k < 0 ? lista()->textoFila(i) : lista()->nombreDestino(i, destino(i, k));
+    }
+    QRect rectElemento(int i, int k) const override {
+        const QPoint v = lista()->viewport()->pos();
+        if (k < 0) return lista()->rectFila(i).translated(v);
+        const QList<QRect> d = lista()->destinosFila(i);
+        const int j = destino(i, k);
+        return j >= 0 ? d[j].translated(lista()->rectFila(i).topLeft() + v) : QRect();
+    }
+    QAccessible::State estado(int i, int k) const override {
+        QAccessible::State s = AccesiblePintado::estado(i, k);
+        if (k < 0 && lista()->destinosFila(i).isEmpty()) s.focusable = s.selectable = false;
+        if (k >= 0)
+            s.focused = i == lista()->filaActual() && destino(i, k) == lista()->destinoActual() &&
+                        lista()->hasFocus();
+        return s;
+    }
+    QStringList acciones(int i, int k) const override {
+        QStringList r;
+        if (k >= 0 || !lista()->destinosFila(i).isEmpty()) r << QAccessibleActionInterface::pressAction();
+        if (k < 0 && lista()->conMenu(i)) r << QAccessibleActionInterface::showMenuAction();
+        return r;
+    }
+    void hacer(int i, int k, const QString& accion) override {
+        // Later, from the event loop: the action may open a menu or a dialog, or remove the list.
+        QPointer<ListaPintada> l(lista());
+        const int j = k < 0 ? lista()->destinoPrincipal(i) : destino(i, k);
+        const bool menu = accion == QAccessibleActionInterface::showMenuAction();
+        QMetaObject::invokeMethod(
+            l,
+            [l, i, j, menu] {
+                if (!l || i >= l->numeroFilas()) return;
+                l->fijarActual(i, j);
+                if (menu)
+                    l->abrirMenuFila(i);
+                else
+                    l->activar(i, j);
+            },
+            Qt::QueuedConnection);
+    }
+    int elementoEn(const QPoint& p) const override { return lista()->filaEn(p - lista()->viewport()->pos()); }
+    int actual() const override { return lista()->filaActual(); }
+    QString text(QAccessible::Text t) const override {
+        QString r = AccesiblePintado::text(t);
+        // Unnamed, a list goes by the title of the page it is on ("Viernes 19 de diciembre").
+        if (t == QAccessible::Name && r.isEmpty())
+            for (const QWidget* w = lista()->parentWidget(); w; w = w->parentWidget())
+                if (const auto* p = qobject_cast<const Pagina*>(w)) return p->titulo();
+        return r;
+    }
+};
+
+namespace {
+QAccessibleInterface* fabricaLista(const QString&, QObject* o) {
+    if (auto* l = qobject_cast<ListaPintada*>(o)) return new ListaPintadaAccesible(l);
+    return nullptr;
+}
+} // namespace
 
 ListaPintada::ListaPintada(QWidget* padre) : QAbstractScrollArea(padre) {
     setFrameShape(QFrame::NoFrame);
@@ -25,6 +133,56 @@ ListaPintada::ListaPintada(QWidget* padre) : QAbstractScrollArea(padre) {
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(1);
     setFocusPolicy(Qt::StrongFocus);
+    static const bool instalada = [] {
+        QAccessible::installFactory(fabricaLista);
+        return true;
+    }();
+    Q_UNUSED(instalada);
+}
+
+ListaPintada::~ListaPintada() = default;
+
+QString ListaPintada::nombreDestino(int i, int k) const {
+    const QList<QRect> d = destinosFila(i);
+    return k >= 0 && k < d.size() ? ayuda(i, d[k].center()) : QString();
+}
+
+QList<QRect> ListaPintada::destinosFila(int i) const {
+    if (i < 0 || i >= numeroFilas()) return {};
+    return destinos(i, viewport()->width());
+}
+
+void ListaPintada::activar(int i, int k) {
+    const QList<QRect> d = destinosFila(i);
+    if (k < 0 || k >= d.size()) return;
+    tocar(i, d[k].center());
+}
+
+void ListaPintada::fijarActual(int i, int k) {
+    if (i < 0 || i >= numeroFilas()) return;
+    const QRect antes = rectFila(m_actual);
+    const bool otra = i != m_actual, otroDestino = otra || k != m_destino;
+    m_actual = i;
+    m_destino = k;
+    mostrarFila(i);
+    viewport()->update(antes);
+    viewport()->update(rectFila(i));
+    if (otra) AccesiblePintado::avisarActual(this, i);
+    // On a button of the line, readers are told of the button.
+    if (otroDestino && hasFocus() && QAccessible::isActive())
+        if (auto* a = static_cast<ListaPintadaAccesible*>(AccesiblePintado::de(this))) {
+            const int b = int(a->conNombre(i).indexOf(k));
+            if (QAccessibleInterface* boton = b >= 0 ? a->interfaz(i, b) : nullptr) {
+                QAccessibleEvent foco(boton, QAccessible::Focus);
+                QAccessible::updateAccessibility(&foco);
+            }
+        }
+}
+
+int ListaPintada::conDestino(int i, int paso) const {
+    for (; i >= 0 && i < numeroFilas(); i += paso)
+        if (!destinosFila(i).isEmpty()) return i;
+    return -1;
 }
 
 void ListaPintada::fijarAltos(const std::vector<int>& altos, bool conservar, bool alRenglon) {
@@ -40,6 +198,7 @@ void ListaPintada::fijarAltos(const std::vector<int>& altos, bool conservar, boo
     ajustarBarra();
     verticalScrollBar()->setValue(conservar ? antes : 0);
     viewport()->update();
+    AccesiblePintado::renovar(this);
 }
 
 void ListaPintada::ajustarBarra() {
@@ -165,19 +324,85 @@ bool ListaPintada::pasoTeclado(int paso) {
         const int n = int(destinos(i, ancho).size());
         if (k == kUltimo) k = n - 1;
         if (k < 0 || k >= n) continue;
-        const QRect antes = rectFila(m_actual);
-        m_actual = i;
-        m_destino = k;
-        mostrarFila(i);
-        viewport()->update(antes);
-        viewport()->update(rectFila(i));
+        fijarActual(i, k);
         return true;
     }
     return false;
 }
 
+bool ListaPintada::irPagina(int sentido) {
+    const int alto = std::max(kPaso, viewport()->height());
+    QScrollBar* b = verticalScrollBar();
+    if (m_actual < 0) return pasoTeclado(sentido);
+    // The line a view further down (or up), and the view moves with it.
+    const int y = std::clamp(m_inicios[size_t(m_actual)] + sentido * alto, 0, std::max(0, altoTotal() - 1));
+    const auto it = std::upper_bound(m_inicios.begin(), m_inicios.end(), y);
+    int i = std::clamp(int(it - m_inicios.begin()) - 1, 0, numeroFilas() - 1);
+    int j = conDestino(i, sentido);
+    if (j < 0) j = conDestino(i, -sentido);
+    if (j < 0) return false;
+    b->setValue(b->value() + sentido * b->pageStep());
+    fijarActual(j, 0);
+    return true;
+}
+
+bool ListaPintada::buscarTecleado(const QString& texto) {
+    const qint64 ahora = Reloj::actual().ahoraMs();
+    if (m_ultimaTecla < 0 || ahora - m_ultimaTecla > kPausaTecleo) m_tecleado.clear();
+    m_ultimaTecla = ahora;
+    m_tecleado += plegar(texto);
+    const int n = numeroFilas();
+    if (n == 0) return false;
+    // The same letter again goes on to the next line with it; a longer word may stay on this one.
+    const bool repetida = m_tecleado.size() > 1 && m_tecleado.count(m_tecleado.front()) == m_tecleado.size();
+    const QString buscado = repetida ? m_tecleado.left(1) : m_tecleado;
+    const int desde = m_actual < 0 ? 0 : m_actual + (m_tecleado.size() == 1 || repetida ? 1 : 0);
+    for (int d = 0; d < n; ++d) {
+        const int i = (desde + d) % n;
+        if (destinosFila(i).isEmpty()) continue;
+        if (plegar(textoFila(i)).startsWith(buscado)) {
+            fijarActual(i, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
 void ListaPintada::keyPressEvent(QKeyEvent* e) {
+    const bool menu =
+        e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier);
+    if (menu) {
+        if (m_actual >= 0 && conMenu(m_actual)) abrirMenuFila(m_actual);
+        return e->accept();
+    }
+    if (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return QAbstractScrollArea::keyPressEvent(e);
+    // Typed letters go to a line; within a word, a space or a comma is part of it.
+    const QString t = e->text();
+    const bool enPalabra = !m_tecleado.isEmpty() && Reloj::actual().ahoraMs() - m_ultimaTecla <= kPausaTecleo;
+    if (!t.isEmpty() && t.at(0).isPrint() && (t.at(0).isLetterOrNumber() || enPalabra)) {
+        buscarTecleado(t);
+        return e->accept();
+    }
     switch (e->key()) {
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        if (irPagina(e->key() == Qt::Key_PageDown ? +1 : -1)) return e->accept();
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool inicio = e->key() == Qt::Key_Home;
+        const int i = inicio ? conDestino(0, +1) : conDestino(numeroFilas() - 1, -1);
+        if (i < 0) break;
+        fijarActual(i, 0);
+        return e->accept();
+    }
+    case Qt::Key_Delete:
+        if (m_actual >= 0 && conEliminar(m_actual)) {
+            eliminarFila(m_actual);
+            return e->accept();
+        }
+        break;
     case Qt::Key_Down:
     case Qt::Key_Up:
         if (pasoTeclado(e->key() == Qt::Key_Down ? +1 : -1)) return e->accept();
@@ -196,10 +421,23 @@ void ListaPintada::keyPressEvent(QKeyEvent* e) {
     QAbstractScrollArea::keyPressEvent(e);
 }
 
+void ListaPintada::contextMenuEvent(QContextMenuEvent* e) {
+    // The pointer's line (the event comes through the viewport, in its coordinates), or the
+    // keyboard's when the menu was asked for from the keyboard.
+    int i = m_actual;
+    if (e->reason() != QContextMenuEvent::Keyboard) i = filaEn(e->pos());
+    if (i < 0 || !conMenu(i)) return QAbstractScrollArea::contextMenuEvent(e);
+    if (i != m_actual) fijarActual(i, 0);
+    abrirMenuFila(i);
+    e->accept();
+}
+
 void ListaPintada::focusInEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusInEvent(e);
     if (m_actual < 0 && (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason))
         pasoTeclado(+1);
+    else
+        AccesiblePintado::avisarActual(this, m_actual);
     viewport()->update();
 }
 

@@ -1,5 +1,7 @@
 #include "main/pantallas/pestanas.h"
 
+#include "main/pantallas/pestanas_accesible.h"
+
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/recursos.h"
@@ -32,6 +34,8 @@ const QString kClientes = QStringLiteral("clientes");
 Pestanas::Pestanas(QWidget* padre)
     : QWidget(padre), m_animacion(new QVariantAnimation(this)), m_flechaIzquierda(new QToolButton(this)),
       m_flechaDerecha(new QToolButton(this)) {
+    instalarAccesibilidadPestanas();
+    setAccessibleName(QStringLiteral("Pestañas"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -153,6 +157,7 @@ void Pestanas::fijar(const QList<Pestana>& visibles, const QString& mostrada, bo
         m_animacion->start();
     }
     update();
+    avisarPestanas(this);
 }
 
 void Pestanas::distribuir() {

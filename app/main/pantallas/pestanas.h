@@ -51,6 +51,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    friend class PestanasAccesible;
     struct Elemento {
         Pestana pestana;
         int x = 0; // left edge in the whole row, before scrolling

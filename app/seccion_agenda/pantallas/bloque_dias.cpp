@@ -84,6 +84,13 @@ QList<QRect> BloqueDias::destinos(int i, int ancho) const {
     return {};
 }
 
+QString BloqueDias::textoFila(int i) const {
+    const LineaBloque& l = linea(i);
+    // The dots between the parts are drawn; a reader pauses at a comma instead.
+    const QString t = QString(l.texto).replace(QStringLiteral(" · "), QStringLiteral(", "));
+    return l.tachado ? t + QStringLiteral(", gestionada") : t;
+}
+
 QString BloqueDias::ayuda(int i, const QPoint& enFila) const {
     const LineaBloque& l = linea(i);
     if (l.tipo == LineaBloque::Tipo::cabecera && botonNueva(viewport()->width()).contains(enFila))

@@ -26,6 +26,8 @@ public:
     QRect rectBotonNueva(int i) const;
     AccionAgenda accionEn(const QPoint& p) const;
 
+    QString textoFila(int i) const override;
+
 protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
     bool tocable(int i, const QPoint& enFila) const override;

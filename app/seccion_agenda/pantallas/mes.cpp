@@ -2,15 +2,20 @@
 
 #include "base/reloj.h"
 #include "comun/estilo.h"
+#include "comun/pantallas/accesible_pintado.h"
 #include "comun/pantallas/pintura_agenda.h"
 #include "comun/pantallas/recursos.h"
 #include "seccion_agenda/pantallas/acciones_agenda.h"
 #include "seccion_agenda/vista_agenda.h"
 
+#include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 constexpr int kMargen = 8;
@@ -23,16 +28,142 @@ QRect interiorCelda(const QRect& r) {
 }
 } // namespace
 
+namespace {
+class MesAccesible : public AccesiblePintado {
+public:
+    explicit MesAccesible(Mes* m) : AccesiblePintado(m, QAccessible::List, QAccessible::ListItem) {}
+    Mes* mes() const { return static_cast<Mes*>(widget()); }
+    int elementos() const override { return int(mes()->celdas().size()); }
+    QString nombre(int i, int) const override { return mes()->textoCelda(i); }
+    QRect rectElemento(int i, int) const override { return mes()->rectCelda(i); }
+    QAccessible::State estado(int i, int k) const override {
+        QAccessible::State s = AccesiblePintado::estado(i, k);
+        s.selected = mes()->celdas()[i].elegido;
+        s.focused = i == mes()->foco() && mes()->hasFocus();
+        return s;
+    }
+    int actual() const override { return mes()->foco(); }
+    int elementoEn(const QPoint& p) const override { return mes()->celdaEn(p); }
+    void hacer(int i, int, const QString&) override {
+        QPointer<Mes> m(mes());
+        QMetaObject::invokeMethod(
+            m,
+            [m, i] {
+                if (m) m->tocarCelda(i);
+            },
+            Qt::QueuedConnection);
+    }
+};
+} // namespace
+
 Mes::Mes(const QDate& mes, const QDate& elegido, std::function<void(const QDate&)> alTocar, QWidget* padre)
     : QWidget(padre), m_mes(primeroDeMes(mes)), m_elegido(elegido), m_alTocar(std::move(alTocar)),
       m_esperaDoble(Reloj::actual().crearTemporizador(false)) {
     setObjectName(QStringLiteral("mes"));
+    setFocusPolicy(Qt::StrongFocus);
+    static const bool instalada = [] {
+        QAccessible::installFactory([](const QString&, QObject* o) -> QAccessibleInterface* {
+            if (auto* m = qobject_cast<Mes*>(o)) return new MesAccesible(m);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(instalada);
+    setAccessibleName(QStringLiteral("Mes"));
     setMouseTracking(true);
     connect(m_esperaDoble.get(), &Temporizador::disparado, this, &Mes::clicSimple);
     actualizar();
 }
 
 Mes::~Mes() = default;
+
+QString Mes::textoCelda(int i) const {
+    if (i < 0 || i >= m_celdas.size()) return {};
+    const CeldaMes& c = m_celdas[i];
+    QStringList partes{QLocale().toString(c.dia, QStringLiteral("dddd d 'de' MMMM"))};
+    if (c.hoy) partes << QStringLiteral("hoy");
+    // Everything the cell stands for, not only what fits in it.
+    for (const LineaCelda& l : lineasVisibles(c, 1000))
+        partes << l.texto;
+    return partes.join(QStringLiteral(", "));
+}
+
+void Mes::fijarFoco(int i) {
+    if (i < 0 || i >= m_celdas.size()) return;
+    const QRect antes = rectCelda(m_foco);
+    const bool otra = i != m_foco;
+    m_foco = i;
+    update(antes.adjusted(-3, -3, 3, 3));
+    update(rectCelda(i).adjusted(-3, -3, 3, 3));
+    if (otra) AccesiblePintado::avisarActual(this, i);
+}
+
+void Mes::tocarCelda(int i) {
+    m_pendiente = i;
+    clicSimple();
+}
+
+void Mes::keyPressEvent(QKeyEvent* e) {
+    const int n = int(m_celdas.size());
+    const int desde = m_foco;
+    int a = -1;
+    switch (e->key()) {
+    case Qt::Key_Left:
+        a = desde - 1;
+        break;
+    case Qt::Key_Right:
+        a = desde + 1;
+        break;
+    case Qt::Key_Up:
+        a = desde - 7;
+        break;
+    case Qt::Key_Down:
+        a = desde + 7;
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool inicio = e->key() == Qt::Key_Home;
+        for (int k = 0; k < n; ++k) {
+            const int j = inicio ? k : n - 1 - k;
+            if (m_celdas[j].delMes) {
+                a = j;
+                break;
+            }
+        }
+        break;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_foco >= 0) {
+            tocarCelda(m_foco);
+            return e->accept();
+        }
+        break;
+    default:
+        return QWidget::keyPressEvent(e);
+    }
+    if (a >= 0 && a < n) fijarFoco(a);
+    e->accept();
+}
+
+void Mes::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    if (m_foco < 0) {
+        int elegida = 0;
+        for (int k = 0; k < m_celdas.size(); ++k)
+            if (m_celdas[k].elegido) elegida = k;
+        fijarFoco(elegida);
+    } else {
+        AccesiblePintado::avisarActual(this, m_foco);
+    }
+    update();
+}
+
+void Mes::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    update();
+}
 
 void Mes::fijar(const QDate& mes, const QDate& elegido) {
     m_mes = primeroDeMes(mes);
@@ -41,6 +172,13 @@ void Mes::fijar(const QDate& mes, const QDate& elegido) {
     m_esperaDoble->parar();
     m_pendiente = m_pulsada = -1;
     actualizar();
+    AccesiblePintado::renovar(this);
+    // The keyboard's ring goes to the chosen day of the new grid.
+    if (m_foco >= 0) {
+        m_foco = -1;
+        for (int k = 0; k < m_celdas.size(); ++k)
+            if (m_celdas[k].elegido) m_foco = k;
+    }
 }
 
 void Mes::refrescar() {
@@ -173,6 +311,13 @@ void Mes::paintEvent(QPaintEvent* e) {
     for (int i = 0; i < m_celdas.size(); ++i) {
         const QRect r = rectCelda(i);
         if (r.intersects(e->rect())) pintarCelda(p, m_celdas[i], r, lineasQueCaben(i));
+    }
+    if (hasFocus() && m_foco >= 0) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(estilo::tinta), 2, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rectCelda(m_foco)).adjusted(-1, -1, 1, 1), estilo::radioCelda,
+                          estilo::radioCelda);
     }
 }
 

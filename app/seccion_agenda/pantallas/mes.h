@@ -20,7 +20,9 @@ struct LineaCelda {
 
 // The month grid: the weekday initials and six weeks of cells from the Monday on or before the
 // 1st. A click on a cell runs the given action (once it is sure that no second click follows);
-// a double click opens a new appointment on that day.
+// a double click opens a new appointment on that day. The keyboard moves a ring over the cells
+// (the arrows by day and by week, Home and End to the month's ends) and Enter runs the action of
+// its cell; screen readers see the cells as a list of days named with what they show.
 class Mes : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,12 @@ public:
     static QList<LineaCelda> lineasVisibles(const CeldaMes& c, int caben);
     // How many lines fit under the number in cell i as laid out now.
     int lineasQueCaben(int i) const;
+    // Cell i as read aloud: the long date, "hoy", and what it lists.
+    QString textoCelda(int i) const;
+    // The cell the keyboard is on; -1 before the keyboard came in.
+    int foco() const { return m_foco; }
+    void fijarFoco(int i);
+    void tocarCelda(int i);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -49,6 +57,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void actualizar();
@@ -62,6 +73,7 @@ private:
     QList<CeldaMes> m_celdas;
     int m_pulsada = -1;
     int m_pendiente = -1;
+    int m_foco = -1;
     std::unique_ptr<Temporizador> m_esperaDoble;
     mutable QHash<QString, QPixmap> m_fondos;
 };

@@ -125,6 +125,25 @@ bool CuerpoDia::tocable(int i, const QPoint& enFila) const {
     return fila(i).accion.activa() || cajaEn(i, enFila) >= 0;
 }
 
+QString CuerpoDia::textoFila(int i) const {
+    const FilaDia& f = fila(i);
+    QStringList partes;
+    if (!f.textoMarca.isEmpty()) partes << f.textoMarca;
+    // The dots between the parts are drawn; a reader pauses at a comma instead.
+    if (!f.texto.isEmpty()) partes << QString(f.texto).replace(QStringLiteral(" · "), QStringLiteral(", "));
+    for (const TextoCita& c : f.citas)
+        partes << c.leido();
+    if (f.hecho) partes << QStringLiteral("gestionada");
+    return partes.join(QStringLiteral("; "));
+}
+
+QString CuerpoDia::nombreDestino(int i, int k) const {
+    const FilaDia& f = fila(i);
+    if (f.tipo != FilaDia::Tipo::hora) return {};
+    if (k == 0) return QStringLiteral("Nueva cita a las ") + f.textoMarca;
+    return k - 1 < f.citas.size() ? f.citas[k - 1].leido() : QString();
+}
+
 QList<QRect> CuerpoDia::destinos(int i, int ancho) const {
     const FilaDia& f = fila(i);
     QList<QRect> res;

@@ -28,6 +28,9 @@ public:
 
     std::function<void(const AccionAgenda&)> alTocar;
 
+    QString textoFila(int i) const override;
+    QString nombreDestino(int i, int k) const override;
+
 protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
     bool tocable(int i, const QPoint& enFila) const override;

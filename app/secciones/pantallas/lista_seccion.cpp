@@ -154,6 +154,31 @@ void ListaSeccion::tocar(int i, const QPoint& enFila) {
     }
 }
 
+QString ListaSeccion::textoFila(int i) const {
+    const LineaSeccion& f = fila(i);
+    // What textoPlano joins, without the empty parts.
+    QStringList partes;
+    for (const QString& p : f.textoPlano().split(QStringLiteral(" | ")))
+        for (const QString& l : p.split(QLatin1Char('\n')))
+            if (!l.trimmed().isEmpty()) partes << l.trimmed();
+    if (f.margen == LineaSeccion::Margen::casilla)
+        partes << (f.marcada ? QStringLiteral("hecha") : QStringLiteral("por hacer"));
+    return partes.join(QStringLiteral(", "));
+}
+
+QString ListaSeccion::nombreDestino(int i, int k) const {
+    const LineaSeccion& f = fila(i);
+    if (k == 0 && f.margen == LineaSeccion::Margen::casilla && f.alMarcar)
+        return f.marcada ? QStringLiteral("Marcar como pendiente") : QStringLiteral("Marcar como hecha");
+    return ListaPintada::nombreDestino(i, k);
+}
+
+int ListaSeccion::destinoPrincipal(int i) const {
+    // The line itself when it opens something, rather than its check box.
+    const LineaSeccion& f = fila(i);
+    return f.margen == LineaSeccion::Margen::casilla && f.alMarcar && f.alTocar ? 1 : 0;
+}
+
 QString ListaSeccion::ayuda(int i, const QPoint& enFila) const {
     return zonaEn(i, enFila) == Zona::boton ? fila(i).ayudaBoton : QString();
 }

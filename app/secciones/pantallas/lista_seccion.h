@@ -64,6 +64,10 @@ public:
     QRect rectBoton(int i) const;
     QPoint puntoContenido(int i) const;
 
+    QString textoFila(int i) const override;
+    QString nombreDestino(int i, int k) const override;
+    int destinoPrincipal(int i) const override;
+
 protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
     bool tocable(int i, const QPoint& enFila) const override;

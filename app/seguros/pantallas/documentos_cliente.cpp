@@ -72,6 +72,7 @@ protected:
 // --- ListaDocumentos --------------------------------------------------------------------------
 
 ListaDocumentos::ListaDocumentos(QWidget* padre) : ListaPintada(padre) {
+    setAccessibleName(QStringLiteral("Documentos"));
     setObjectName(QStringLiteral("listaDocumentos"));
 }
 
@@ -107,6 +108,22 @@ void ListaDocumentos::tocar(int i, const QPoint& enFila) {
     const Documento d = m_documentos[i];
     const auto accion = rectMenu(viewport()->width()).contains(enFila) ? alMenu : alAbrir;
     if (accion) accion(d);
+}
+
+QString ListaDocumentos::textoFila(int i) const {
+    const Documento& d = m_documentos[i];
+    return d.nombre + QStringLiteral(", ") + fFecha(d.modificado.date()) + QStringLiteral(", ") +
+           textoTamano(d.bytes);
+}
+
+void ListaDocumentos::abrirMenuFila(int i) {
+    auto accion = alMenu;
+    if (accion) accion(m_documentos[i]);
+}
+
+void ListaDocumentos::eliminarFila(int i) {
+    auto accion = alQuitar;
+    if (accion) accion(m_documentos[i]);
 }
 
 QString ListaDocumentos::ayuda(int i, const QPoint& enFila) const {
@@ -238,6 +255,7 @@ DocumentosCliente::DocumentosCliente(RegistroPtr cliente, QWidget* padre)
     m_lista = new ListaDocumentos;
     m_lista->alAbrir = [this](const Documento& d) { abrir(d); };
     m_lista->alMenu = [this](const Documento& d) { menu(d); };
+    m_lista->alQuitar = [this](const Documento& d) { quitar(d); };
     capa->addWidget(m_lista, 1);
 
     connect(&Escritorio::yo(), &Escritorio::soltados, this, &DocumentosCliente::guardar);

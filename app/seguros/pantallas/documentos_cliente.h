@@ -23,6 +23,16 @@ public:
     static QRect rectMenu(int ancho);
     std::function<void(const Documento&)> alAbrir;
     std::function<void(const Documento&)> alMenu; // the menu button of a line
+    std::function<void(const Documento&)> alQuitar;
+
+    QString textoFila(int i) const override;
+    QString nombreDestino(int i, int k) const override {
+        return k == 1 ? ayuda(i, rectMenu(viewport()->width()).center()) : QString();
+    }
+    bool conMenu(int) const override { return bool(alMenu); }
+    void abrirMenuFila(int i) override;
+    bool conEliminar(int) const override { return bool(alQuitar); }
+    void eliminarFila(int i) override;
 
 protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;

@@ -34,6 +34,8 @@ public:
 
     std::function<void(const RegistroPtr&)> alTocar;
 
+    QString textoFila(int i) const override { return texto(i).leido(); }
+
 protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
     bool tocable(int i, const QPoint& enFila) const override;

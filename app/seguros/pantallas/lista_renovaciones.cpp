@@ -291,6 +291,21 @@ QList<QRect> ListaRenovaciones::destinos(int i, int ancho) const {
     }
 }
 
+QString ListaRenovaciones::textoFila(int i) const {
+    const LineaRenovaciones& l = linea(i);
+    if (l.tipo != LineaRenovaciones::Tipo::renovacion) {
+        QStringList partes;
+        for (const QString& t : {l.texto, l.valor})
+            if (!t.trimmed().isEmpty()) partes << t.trimmed();
+        return partes.join(QStringLiteral(", "));
+    }
+    const TextoFilaRenovacion& t = texto(i);
+    QStringList partes{t.cliente};
+    partes << t.detalle.split(QStringLiteral(" · "), Qt::SkipEmptyParts) << t.fecha << t.cuando;
+    if (t.gestionada) partes << QStringLiteral("gestionada");
+    return partes.join(QStringLiteral(", "));
+}
+
 QString ListaRenovaciones::ayuda(int i, const QPoint& enFila) const {
     const LineaRenovaciones& l = linea(i);
     if (l.tipo == LineaRenovaciones::Tipo::renovacion && l.conCheck && rectCasilla().contains(enFila))

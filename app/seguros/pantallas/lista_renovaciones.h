@@ -76,6 +76,10 @@ public:
     // The button of a title line, for a line `ancho` wide.
     QRect rectBoton(int i, int ancho) const;
 
+    QString textoFila(int i) const override;
+    // A renewal line stands for its client's file, not for its check box.
+    int destinoPrincipal(int i) const override { return int(destinosFila(i).size()) - 1; }
+
 protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
     bool tocable(int i, const QPoint& enFila) const override;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,6 +78,7 @@ private:
 
 ListaClientes::ListaClientes(QWidget* padre) : ListaPintada(padre) {
     setObjectName(QStringLiteral("listaClientes"));
+    setAccessibleName(QStringLiteral("Clientes"));
 }
 
 void ListaClientes::fijar(QList<RegistroPtr> clientes, const QString& busqueda, bool conservar) {
@@ -172,6 +174,12 @@ void ListaClientes::tocar(int i, const QPoint& enFila) {
     Nav::yo().abrirCliente(m_clientes[i]->id);
 }
 
+void ListaClientes::eliminarFila(int i) {
+    if (!alElegir) return;
+    auto accion = alElegir; // the question's answer may remove this list
+    accion(m_clientes[i], QStringLiteral("eliminar"));
+}
+
 void ListaClientes::abrirMenu(int i) {
     const RegistroPtr cliente = m_clientes[i];
     QMenu menu(this);
@@ -240,6 +248,12 @@ ListadoClientes::ListadoClientes(bool ancho, const QString& letra, QWidget* padr
     m_letras = new Letras([this](const QString& l) { tocarLetra(l); });
     m_letras->fijarSeleccion(m_letra);
     filas->addWidget(m_letras);
+    // Alt+letter filters by that letter (again: all of them) from anywhere in the list.
+    for (const QString& l : letrasIndice()) {
+        auto* atajo = new QShortcut(QKeySequence(QStringLiteral("Alt+") + l), this);
+        atajo->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(atajo, &QShortcut::activated, this, [this, l] { tocarLetra(l); });
+    }
 
     m_nuevo = botonPagina(
         glifo::anadirPersona, QStringLiteral("Nuevo cliente"), [this] { nuevoCliente(); }, verde());

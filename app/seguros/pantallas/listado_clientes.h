@@ -35,6 +35,12 @@ public:
     // Runs an entry of a line's menu: "abrir", "modificar" or "eliminar".
     std::function<void(const RegistroPtr&, const QString&)> alElegir;
 
+    QString textoFila(int i) const override { return fila(i).leido(); }
+    bool conMenu(int) const override { return true; }
+    void abrirMenuFila(int i) override { abrirMenu(i); }
+    bool conEliminar(int) const override { return true; }
+    void eliminarFila(int i) override;
+
 protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
     bool tocable(int i, const QPoint& enFila) const override { return true; }

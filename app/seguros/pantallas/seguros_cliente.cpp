@@ -427,6 +427,40 @@ void SegurosCliente::pintarFila(QPainter& p, int i, const QRect& r, const QPoint
     }
 }
 
+QString SegurosCliente::textoFila(int i) const {
+    const Fila& f = m_filas[size_t(i)];
+    switch (f.tipo) {
+    case Tipo::tarjeta: {
+        const TextoTarjeta& t = *m_tarjetas[f.indice]->texto();
+        QStringList partes;
+        for (int k = 0; k < t.parrafos().size(); ++k)
+            // The dots between the parts are drawn; a reader pauses at a comma instead.
+            if (const QString p = t.texto(k).simplified(); !p.isEmpty())
+                partes << QString(p).replace(QStringLiteral(" · "), QStringLiteral(", "));
+        return partes.join(QStringLiteral(", "));
+    }
+    case Tipo::vacio:
+        return textoVacio();
+    case Tipo::total:
+        return m_total;
+    case Tipo::titulo:
+        return QStringLiteral("Citas");
+    case Tipo::cita:
+        return m_textosCitas[f.indice];
+    }
+    return {};
+}
+
+QString SegurosCliente::nombreDestino(int i, int k) const {
+    const Fila& f = m_filas[size_t(i)];
+    if (f.tipo != Tipo::tarjeta || k < 1 || k > 3) return {};
+    return m_tarjetas[f.indice]->acciones()[k - 1];
+}
+
+void SegurosCliente::eliminarFila(int i) {
+    eliminar(m_tarjetas[m_filas[size_t(i)].indice]);
+}
+
 QList<QRect> SegurosCliente::destinos(int i, int ancho) const {
     const Fila& f = m_filas[size_t(i)];
     if (f.tipo == Tipo::cita) return {QRect(0, 0, ancho, estilo::renglon)};

@@ -105,6 +105,11 @@ public:
     void editar(const std::shared_ptr<const Tarjeta>& t);
     void eliminar(const std::shared_ptr<const Tarjeta>& t);
 
+    QString textoFila(int i) const override;
+    QString nombreDestino(int i, int k) const override;
+    bool conEliminar(int i) const override { return m_filas[size_t(i)].tipo == Tipo::tarjeta; }
+    void eliminarFila(int i) override;
+
 protected:
     void pintarFila(QPainter& p, int i, const QRect& r, const QPoint& encima) const override;
     bool tocable(int i, const QPoint& enFila) const override;
