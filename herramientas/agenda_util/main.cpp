@@ -37,7 +37,9 @@ QString uso(const QString& nombre, const Entrada& e) {
         u += p.opcional ? QStringLiteral(" [%1]").arg(QString::fromUtf8(p.nombre))
                         : QLatin1Char(' ') + QString::fromUtf8(p.nombre);
     for (const Comando::Opcion& o : e.opciones)
-        u += QStringLiteral(" [--%1 %2]").arg(QString::fromUtf8(o.nombre), QString::fromUtf8(o.valor));
+        u += *o.valor
+                 ? QStringLiteral(" [--%1 %2]").arg(QString::fromUtf8(o.nombre), QString::fromUtf8(o.valor))
+                 : QStringLiteral(" [--%1]").arg(QString::fromUtf8(o.nombre));
     return u;
 }
 
@@ -54,7 +56,8 @@ QString ayuda(const QString& nombre, const Entrada& e) {
     for (const Comando::Posicional& p : e.posicionales)
         filas.append({QString::fromUtf8(p.nombre), QString::fromUtf8(p.ayuda)});
     for (const Comando::Opcion& o : e.opciones)
-        filas.append({QStringLiteral("--%1 %2").arg(QString::fromUtf8(o.nombre), QString::fromUtf8(o.valor)),
+        filas.append({(QStringLiteral("--%1 %2").arg(QString::fromUtf8(o.nombre), QString::fromUtf8(o.valor)))
+                          .trimmed(),
                       QString::fromUtf8(o.ayuda)});
     filas.append({QStringLiteral("-h, --help"), QStringLiteral("muestra esta ayuda")});
     qsizetype ancho = 0;
