@@ -446,7 +446,7 @@ bool esZip(const QByteArray& contenido) {
     return contenido.startsWith(QByteArray("PK\x03\x04", 4));
 }
 
-std::optional<Libro> xlsxDe(QByteArray contenido, QString* error, const AvanceLectura& avance) {
+std::optional<LibroHojas> xlsxDe(QByteArray contenido, QString* error, const AvanceLectura& avance) {
     Zip zip(std::move(contenido));
     const QList<HojaLibro> hojas = zip.abierto() ? hojasXlsx(zip) : QList<HojaLibro>();
     if (hojas.isEmpty()) {
@@ -471,7 +471,7 @@ std::optional<Libro> xlsxDe(QByteArray contenido, QString* error, const AvanceLe
         partes.append(std::move(*xml));
         elegidas.append(hojas[i]);
     }
-    Libro libro;
+    LibroHojas libro;
     qint64 hecho = 0;
     for (qsizetype k = 0; k < partes.size(); ++k) {
         Hoja h;
@@ -485,7 +485,7 @@ std::optional<Libro> xlsxDe(QByteArray contenido, QString* error, const AvanceLe
     return libro;
 }
 
-std::optional<Libro> odsDe(QByteArray contenido, QString* error, const AvanceLectura& avance) {
+std::optional<LibroHojas> odsDe(QByteArray contenido, QString* error, const AvanceLectura& avance) {
     Zip zip(std::move(contenido));
     const std::optional<QByteArray> xml =
         zip.abierto() ? zip.leer(QStringLiteral("content.xml")) : std::nullopt;
@@ -498,7 +498,7 @@ std::optional<Libro> odsDe(QByteArray contenido, QString* error, const AvanceLec
     QStringList nombres;
     for (const Hoja& h : todas)
         nombres << h.nombre;
-    Libro libro;
+    LibroHojas libro;
     for (int i : hojasElegidas(nombres))
         libro.hojas.append(todas[i]);
     if (libro.hojas.isEmpty()) {
@@ -626,17 +626,17 @@ Hoja leerCsv(const QByteArray& contenido, const AvanceLectura& avance) {
     return h;
 }
 
-std::optional<Libro> leerXlsx(const QString& ruta, QString* error, const AvanceLectura& avance) {
+std::optional<LibroHojas> leerXlsx(const QString& ruta, QString* error, const AvanceLectura& avance) {
     std::optional<QByteArray> b = leerFichero(ruta, error);
     return b ? xlsxDe(std::move(*b), error, avance) : std::nullopt;
 }
 
-std::optional<Libro> leerOds(const QString& ruta, QString* error, const AvanceLectura& avance) {
+std::optional<LibroHojas> leerOds(const QString& ruta, QString* error, const AvanceLectura& avance) {
     std::optional<QByteArray> b = leerFichero(ruta, error);
     return b ? odsDe(std::move(*b), error, avance) : std::nullopt;
 }
 
-std::optional<Libro> leerLibro(const QString& ruta, QString* error, const AvanceLectura& avance) {
+std::optional<LibroHojas> leerLibro(const QString& ruta, QString* error, const AvanceLectura& avance) {
     std::optional<QByteArray> contenido = leerFichero(ruta, error);
     if (!contenido) return std::nullopt;
     if (esZip(*contenido)) {
@@ -655,7 +655,7 @@ std::optional<Libro> leerLibro(const QString& ruta, QString* error, const Avance
                 "no es una hoja de cálculo que se pueda leer (se leen .xlsx, .ods, .csv y .txt)");
         return std::nullopt;
     }
-    Libro libro;
+    LibroHojas libro;
     libro.hojas.append(leerCsv(*contenido, avance));
     libro.hojas.first().nombre = QFileInfo(ruta).completeBaseName();
     return libro;

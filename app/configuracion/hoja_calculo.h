@@ -22,7 +22,7 @@ struct Hoja {
     QList<int> numeros;
 };
 
-struct Libro {
+struct LibroHojas {
     QList<Hoja> hojas;
 };
 
@@ -32,11 +32,11 @@ using AvanceLectura = std::function<void(qint64 hecho, qint64 total)>;
 // The sheets to import of a file: of a workbook, the ones named like clients or policies
 // ("Clientes", "Seguros", "Pólizas"), else the first; of a text file, its one table. Nothing,
 // with a short reason in `error`, when the file cannot be read as any of them.
-std::optional<Libro> leerLibro(const QString& ruta, QString* error, const AvanceLectura& avance = {});
+std::optional<LibroHojas> leerLibro(const QString& ruta, QString* error, const AvanceLectura& avance = {});
 
 // The readers by kind, for the ones that know it (the ones above pick by the file's contents).
-std::optional<Libro> leerXlsx(const QString& ruta, QString* error, const AvanceLectura& avance = {});
-std::optional<Libro> leerOds(const QString& ruta, QString* error, const AvanceLectura& avance = {});
+std::optional<LibroHojas> leerXlsx(const QString& ruta, QString* error, const AvanceLectura& avance = {});
+std::optional<LibroHojas> leerOds(const QString& ruta, QString* error, const AvanceLectura& avance = {});
 // Text: UTF-8 with or without byte order mark, else Windows-1252; the separator the first line
 // uses most among ";", "," and tab; quoted fields with doubled quotes and line breaks inside.
 // A value written with a leading apostrophe that protects "=", "+", "-", "@", a tab or a carriage

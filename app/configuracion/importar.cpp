@@ -405,7 +405,7 @@ AgendaExistente AgendaExistente::deAlmacen() {
     return e;
 }
 
-PlanImportacion planificar(const Libro& libro, const AgendaExistente& agenda,
+PlanImportacion planificar(const LibroHojas& libro, const AgendaExistente& agenda,
                            const QList<QList<Columna>>& columnas,
                            const std::function<void(int, int)>& avance) {
     PlanImportacion plan;
@@ -629,8 +629,8 @@ void aplicar(const PlanImportacion& plan, Deshacer* deshacer) {
         Almacen::yo().guardarLote(plan.cambios);
 }
 
-std::optional<Libro> leerParaImportar(const QString& ruta, QString* error, const AvanceLectura& avance) {
-    std::optional<Libro> libro = leerLibro(ruta, error, avance);
+std::optional<LibroHojas> leerParaImportar(const QString& ruta, QString* error, const AvanceLectura& avance) {
+    std::optional<LibroHojas> libro = leerLibro(ruta, error, avance);
     if (!libro) return libro;
     for (const Hoja& h : libro->hojas)
         for (const QString& t : h.cabecera)

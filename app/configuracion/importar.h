@@ -90,7 +90,7 @@ struct PlanImportacion {
 
 // Works out the import of the sheets of `libro`; `columnas`, when given for a sheet (same index),
 // replaces what the titles say. Calls `avance(filas hechas, filas)` now and then.
-PlanImportacion planificar(const Libro& libro, const AgendaExistente& agenda,
+PlanImportacion planificar(const LibroHojas& libro, const AgendaExistente& agenda,
                            const QList<QList<Columna>>& columnas = {},
                            const std::function<void(int, int)>& avance = {});
 
@@ -100,4 +100,5 @@ PlanImportacion planificar(const Libro& libro, const AgendaExistente& agenda,
 void aplicar(const PlanImportacion& plan, Deshacer* deshacer = nullptr);
 
 // A file that could not be read at all: nothing to import, why in `error`.
-std::optional<Libro> leerParaImportar(const QString& ruta, QString* error, const AvanceLectura& avance = {});
+std::optional<LibroHojas> leerParaImportar(const QString& ruta, QString* error,
+                                           const AvanceLectura& avance = {});

@@ -22,7 +22,7 @@ int importar(const QStringList& args, const QCommandLineParser& opciones) {
         if (!cerrojo) return 1;
     }
     QString motivo;
-    const std::optional<Libro> libro = leerParaImportar(ruta, &motivo);
+    const std::optional<LibroHojas> libro = leerParaImportar(ruta, &motivo);
     if (!libro) {
         error(QStringLiteral("No se puede importar %1: %2").arg(QDir::toNativeSeparators(ruta), motivo));
         return 1;

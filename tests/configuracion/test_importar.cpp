@@ -27,14 +27,14 @@ void escribir(const QString& ruta, const QByteArray& b) {
     f.write(b);
 }
 
-Libro libroCsv(const QByteArray& texto) {
-    Libro l;
+LibroHojas libroCsv(const QByteArray& texto) {
+    LibroHojas l;
     l.hojas.append(leerCsv(texto));
     l.hojas.first().nombre = QStringLiteral("hoja");
     return l;
 }
 
-PlanImportacion importar(const Libro& l, Deshacer* d = nullptr) {
+PlanImportacion importar(const LibroHojas& l, Deshacer* d = nullptr) {
     PlanImportacion p = planificar(l, AgendaExistente::deAlmacen());
     aplicar(p, d);
     return p;
@@ -361,7 +361,7 @@ private slots:
         QFETCH(bool, enLinea);
         EntornoPrueba e;
         QString error;
-        const std::optional<Libro> l = leerParaImportar(libroXlsx(e.raiz(), enLinea), &error);
+        const std::optional<LibroHojas> l = leerParaImportar(libroXlsx(e.raiz(), enLinea), &error);
         QVERIFY2(l, qPrintable(error));
         QCOMPARE(l->hojas.size(), 2);
         QCOMPARE(l->hojas[0].nombre, QStringLiteral("Clientes"));
@@ -396,7 +396,7 @@ private slots:
         QFETCH(QString, fichero);
         EntornoPrueba e;
         QString error;
-        const std::optional<Libro> l =
+        const std::optional<LibroHojas> l =
             leerParaImportar(QStringLiteral(DIR_FUENTES "/tests/datos/") + fichero, &error);
         QVERIFY2(l, qPrintable(error));
         const PlanImportacion p = importar(*l);

@@ -6,6 +6,7 @@
 #include "comun/pantallas/flujo.h"
 #include "comun/pantallas/recursos.h"
 #include "configuracion/opciones_generales.h"
+#include "configuracion/pantallas/dialogo_importar.h"
 #include "configuracion/pantallas/panel_sincronizacion.h"
 #include "configuracion/pantallas/piezas_configuracion.h"
 #include "datos/almacen.h"
@@ -13,17 +14,18 @@
 #include "seguros/carpetas.h"
 #include "seguros/exportar.h"
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -251,8 +253,14 @@ QWidget* BloqueGeneral::resto() {
             if (yo) yo->exportar();
         });
     exportarBoton->setObjectName(QStringLiteral("exportar"));
+    auto* importarBoton = piezas::boton(QStringLiteral("Importar clientes y seguros…"), piezas::tabla, [yo] {
+        if (yo) yo->importar();
+    });
+    importarBoton->setObjectName(QStringLiteral("importar"));
+    importarBoton->setAccessibleName(QStringLiteral("Importar clientes y seguros de una hoja de cálculo"));
     auto* filaExportar = new QHBoxLayout;
     filaExportar->addWidget(exportarBoton);
+    filaExportar->addWidget(importarBoton);
     filaExportar->addStretch(1);
     capa->addLayout(filaExportar);
     return sangrado(capa);
@@ -302,4 +310,17 @@ void BloqueGeneral::exportar() {
     else
         aviso(this,
               QStringLiteral("Guardados clientes_… y seguros_….csv en Documentos (se abren con Excel)."));
+}
+
+void BloqueGeneral::importar() {
+    const QPointer<BloqueGeneral> yo(this);
+    const QString ruta = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Importar clientes y seguros"), carpetaDocumentos(),
+        QStringLiteral("Hojas de cálculo (*.xlsx *.ods *.csv *.txt);;Todos los ficheros (*)"));
+    if (!yo || ruta.isEmpty()) return;
+    importarFichero(ruta);
+}
+
+void BloqueGeneral::importarFichero(const QString& ruta) {
+    DialogoImportar::importar(this, ruta);
 }

@@ -20,6 +20,9 @@ public:
     void abrirCarpeta();
     void crearCarpetas();
     void exportar();
+    // Asks for a spreadsheet and imports it (`importarFichero`).
+    void importar();
+    void importarFichero(const QString& ruta);
 
 private:
     void construir();
