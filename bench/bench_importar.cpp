@@ -13,6 +13,7 @@
 
 #include "medianas.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -91,15 +92,23 @@ void leerComoTexto() {
 void importar(const QString& ruta) {
     Almacen::reiniciar();
     QString error;
+    QElapsedTimer tl;
+    tl.start();
     const std::optional<LibroHojas> l = leerParaImportar(ruta, &error);
+    if (qEnvironmentVariableIsSet("BENCH_PARTES")) std::fprintf(stderr, "leer %lld ms\n", tl.elapsed());
     if (!l) {
         std::fprintf(stderr, "no se lee %s: %s\n", qPrintable(ruta), qPrintable(error));
         return;
     }
+    QElapsedTimer t;
+    t.start();
     const PlanImportacion p = planificar(*l, AgendaExistente::deAlmacen());
+    const qint64 plan = t.restart();
+    if (qEnvironmentVariableIsSet("BENCH_PARTES")) std::fprintf(stderr, "plan %lld ms\n", plan);
     if (p.clientesNuevos != kClientes || p.polizasNuevas != kPolizas)
         std::fprintf(stderr, "importación inesperada: %s\n", p.json().constData());
     aplicar(p);
+    if (qEnvironmentVariableIsSet("BENCH_PARTES")) std::fprintf(stderr, "aplicar %lld ms\n", t.elapsed());
 }
 
 void BM_ImportarCsv(benchmark::State& state) {

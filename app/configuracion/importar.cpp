@@ -177,8 +177,10 @@ bool esFormaSocial(const QString& texto) {
 // --- Matching ----------------------------------------------------------------------------------
 
 QString nombreMostrado(const json::object& datos) {
+    // Only what the display name is made of is copied.
     Registro r;
-    r.datos = datos;
+    for (const char* k : {"nombre", "apellidos", "tipoCliente"})
+        if (const json::value* v = datos.if_contains(k)) r.datos.emplace(k, *v);
     return compacto(nombreCliente(r));
 }
 
@@ -187,6 +189,9 @@ struct Trabajo {
     PlanImportacion& plan;
     QSet<QString> ids;
     int siguienteId = 0;
+    // One random part for the whole import (the system's generator is slow to ask 40,000
+    // times); the counter in the time part keeps the identifiers apart.
+    const QString azar = Almacen::aleatorio(4);
 
     // Every client and policy that the import may touch: what it holds now.
     struct Ficha {
@@ -195,6 +200,7 @@ struct Trabajo {
         json::object original;
         json::object datos;
         bool nuevo = false;
+        QString indexado; // the values the client was last indexed by
     };
     std::vector<Ficha> fichas;
     QHash<QString, size_t> porId;
@@ -224,7 +230,7 @@ struct Trabajo {
     }
 
     size_t anadir(const QString& id, const QString& tipo, const json::object& datos, bool nuevo) {
-        fichas.push_back({id, tipo, datos, datos, nuevo});
+        fichas.push_back({id, tipo, nuevo ? json::object() : datos, datos, nuevo, QString()});
         porId.insert(id, fichas.size() - 1);
         return fichas.size() - 1;
     }
@@ -232,6 +238,11 @@ struct Trabajo {
     QString s(size_t i, const char* clave) const { return textoValor(fichas[i].datos, clave); }
 
     void indexarCliente(size_t i) {
+        QString firma;
+        for (const char* k : {"dni", "nombre", "apellidos", "tipoCliente", "telefono", "movil", "email"})
+            firma += s(i, k) + QChar(0);
+        if (firma == fichas[i].indexado) return;
+        fichas[i].indexado = firma;
         const QString dni = dniGuardado(s(i, "dni"));
         if (!dni.isEmpty()) clientePorDni.insert(dni, i);
         const QString nombre = nombreMostrado(fichas[i].datos);
@@ -268,7 +279,7 @@ struct Trabajo {
         QString id;
         do {
             id = agenda.dispositivo + QLatin1Char('-') + QString::number(agenda.ahoraMs + siguienteId++, 36) +
-                 QLatin1Char('-') + Almacen::aleatorio(4);
+                 QLatin1Char('-') + azar;
         } while (ids.contains(id));
         ids.insert(id);
         return id;
@@ -535,7 +546,6 @@ PlanImportacion planificar(const LibroHojas& libro, const AgendaExistente& agend
                 if (presentes.contains(QStringLiteral("cliente:tipoCliente")) || razon)
                     datos.erase("tipoCliente");
                 c = w.anadir(w.idNuevo(), QStringLiteral("cliente"), datos, true);
-                w.fichas[*c].original = {};
             }
             w.fundir(*c, cliente, hayPoliza ? QStringList() : lineas);
             w.indexarCliente(*c);
@@ -567,21 +577,20 @@ PlanImportacion planificar(const LibroHojas& libro, const AgendaExistente& agend
                     if (!presentes.contains(QStringLiteral("poliza:") + QString::fromLatin1(k)))
                         datos[k] = nuevaPoliza.at(k);
                 p = w.anadir(w.idNuevo(), QStringLiteral("poliza"), datos, true);
-                w.fichas[*p].original = {};
             }
             w.fichas[*p].datos["clienteId"] = aJ(clienteId);
             w.fundir(*p, poliza, lineas);
             w.indexarPoliza(*p);
         }
     }
-    for (const Trabajo::Ficha& f : w.fichas) {
+    for (Trabajo::Ficha& f : w.fichas) {
         if (!f.nuevo && f.datos == f.original) continue;
         const bool esCliente = f.tipo == QLatin1String("cliente");
         if (f.nuevo)
             ++(esCliente ? plan.clientesNuevos : plan.polizasNuevas);
         else
             ++(esCliente ? plan.clientesActualizados : plan.polizasActualizadas);
-        plan.cambios.push_back({f.tipo, f.datos, f.id, false});
+        plan.cambios.push_back({f.tipo, std::move(f.datos), f.id, false});
     }
     if (avance) avance(total, total);
     return plan;

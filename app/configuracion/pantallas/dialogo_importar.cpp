@@ -131,7 +131,7 @@ DialogoImportar::~DialogoImportar() = default;
 
 void DialogoImportar::alLeer() {
     m_barra->hide();
-    m_libro = std::move(m_lectura->libro);
+    if (m_lectura->libro) m_libro = std::make_shared<const LibroHojas>(std::move(*m_lectura->libro));
     m_error = m_lectura->error;
     m_plan = std::move(m_lectura->plan);
     if (!m_libro) {
@@ -174,6 +174,7 @@ void DialogoImportar::alLeer() {
     m_columnas->parentWidget()->parentWidget()->show();
     mostrarPlan();
     emit leido();
+    emit calculado();
 }
 
 void DialogoImportar::replanificar() {
@@ -182,8 +183,22 @@ void DialogoImportar::replanificar() {
     for (qsizetype h = 0; h < m_combos.size() && h < columnas.size(); ++h)
         for (qsizetype k = 0; k < m_combos[h].size() && k < columnas[h].size(); ++k)
             columnas[h][k].destino = m_combos[h][k]->currentData().toString();
-    m_plan = planificar(*m_libro, AgendaExistente::deAlmacen(), columnas);
-    mostrarPlan();
+    // Worked out again on a thread of its own: a large file takes a moment.
+    const int pedido = ++m_pedido;
+    m_importar->setEnabled(false);
+    m_estado->setText(QStringLiteral("Calculando…"));
+    auto l = std::make_shared<LecturaImportacion>();
+    auto* hilo = QThread::create([l, libro = m_libro, agenda = AgendaExistente::deAlmacen(), columnas] {
+        l->plan = planificar(*libro, agenda, columnas);
+    });
+    connect(hilo, &QThread::finished, hilo, &QObject::deleteLater);
+    connect(hilo, &QThread::finished, this, [this, l, pedido] {
+        if (pedido != m_pedido) return;
+        m_plan = std::move(l->plan);
+        mostrarPlan();
+        emit calculado();
+    });
+    hilo->start();
 }
 
 void DialogoImportar::mostrarPlan() {
@@ -207,7 +222,12 @@ void DialogoImportar::aceptarImportacion() {
     if (!m_libro || m_plan.vacio()) return;
     // The agenda changed while the card stood open (another computer's changes came in): the
     // import is worked out again against what it holds now.
-    if (m_plan.generacion != Almacen::yo().generacion()) replanificar();
+    if (m_plan.generacion != Almacen::yo().generacion())
+        m_plan = planificar(*m_libro, AgendaExistente::deAlmacen(), m_plan.columnas);
+    if (m_plan.vacio()) {
+        mostrarPlan();
+        return;
+    }
     m_deshacer = std::make_unique<Deshacer>();
     aplicar(m_plan, m_deshacer.get());
     accept();

@@ -37,6 +37,8 @@ public:
 signals:
     // The file has been read (or could not be): the plan or the error is there.
     void leido();
+    // A plan is shown: after the reading, and again after each change of a column's destination.
+    void calculado();
 
 private:
     void alLeer();
@@ -46,7 +48,8 @@ private:
 
     QString m_ruta;
     std::shared_ptr<LecturaImportacion> m_lectura;
-    std::optional<LibroHojas> m_libro;
+    std::shared_ptr<const LibroHojas> m_libro;
+    int m_pedido = 0; // the last plan asked for: an older one that comes later is dropped
     PlanImportacion m_plan;
     QString m_error;
     std::unique_ptr<Deshacer> m_deshacer;

@@ -57,7 +57,9 @@ private slots:
         QVERIFY(oficio);
         QCOMPARE(oficio->accessibleName(), QStringLiteral("Columna «Oficio»"));
         QCOMPARE(oficio->currentData().toString(), kDestinoNotas);
+        QSignalSpy calculado(&d, &DialogoImportar::calculado);
         oficio->setCurrentIndex(oficio->findData(QStringLiteral("cliente:profesion")));
+        QVERIFY(calculado.wait(20000));
         auto* importar = d.findChild<QPushButton*>("importar");
         QVERIFY(importar->isEnabled());
         importar->click();
