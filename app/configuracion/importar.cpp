@@ -616,6 +616,19 @@ QString PlanImportacion::resumen() const {
     return mayus(t);
 }
 
+QString PlanImportacion::hecho() const {
+    QStringList partes;
+    if (clientesNuevos + polizasNuevas)
+        partes << (clientesNuevos + polizasNuevas == 1 ? QStringLiteral("Importado ")
+                                                       : QStringLiteral("Importados ")) +
+                      clientesYSeguros(clientesNuevos, polizasNuevas);
+    if (clientesActualizados + polizasActualizadas)
+        partes << (clientesActualizados + polizasActualizadas == 1 ? QStringLiteral("actualizado ")
+                                                                   : QStringLiteral("actualizados ")) +
+                      clientesYSeguros(clientesActualizados, polizasActualizadas);
+    return partes.isEmpty() ? QStringLiteral("Importación hecha") : mayus(partes.join(QStringLiteral("; ")));
+}
+
 QByteArray PlanImportacion::json() const {
     return QStringLiteral(
                R"({"clientesNuevos":%1,"clientesActualizados":%2,"polizasNuevas":%3,"polizasActualizadas":%4,"filasOmitidas":%5})")

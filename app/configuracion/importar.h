@@ -83,6 +83,8 @@ struct PlanImportacion {
     // "Se crearán 1.932 clientes y 4.210 seguros; se actualizarán 12 clientes; 7 filas no se
     // pueden leer"
     QString resumen() const;
+    // After the import: "Importados 2 clientes y 1 seguro; actualizados 12 clientes"
+    QString hecho() const;
     // {"clientesNuevos":N,"clientesActualizados":N,"polizasNuevas":N,"polizasActualizadas":N,
     //  "filasOmitidas":N}
     QByteArray json() const;

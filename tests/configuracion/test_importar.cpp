@@ -489,6 +489,24 @@ private slots:
         QCOMPARE(a().generacion(), g);
     }
 
+    // A cell that says what is stored, written another way, is no change.
+    void mismoValorEscritoDeOtroModo() {
+        EntornoPrueba e;
+        const RegistroPtr c =
+            a().guardar("cliente", {{"nombre", "Ana"}, {"dni", "12 345 678z"}, {"telefono", "600 111 222"}});
+        a().guardar("poliza", {{"clienteId", aJ(c->id)},
+                               {"compania", "Mapfre"},
+                               {"numero", "P-1"},
+                               {"ramo", "Automóvil"},
+                               {"prima", 350.5},
+                               {"matricula", "1234abc"},
+                               {"notas", "uno\ndos"}});
+        const QByteArray csv = "DNI;Teléfono;Compañía;Póliza;Ramo;Prima;Matrícula;Observaciones\n"
+                               "12345678Z;+34 600111222;MAPFRE;P-1;automóvil;350,50 €;1234ABC;uno dos\n";
+        const PlanImportacion p = planificar(libroCsv(csv), AgendaExistente::deAlmacen());
+        QVERIFY2(p.vacio(), p.json().constData());
+    }
+
     void companiasYRamosNuevos() {
         EntornoPrueba e;
         const int companias = int(a().companias().size());
@@ -528,6 +546,13 @@ private slots:
         p.omitidas.resize(7);
         QCOMPARE(p.resumen(), QStringLiteral("Se crearán 1.932 clientes y 4.210 seguros; se actualizarán 12 "
                                              "clientes; 7 filas no se pueden leer"));
+        QCOMPARE(p.hecho(),
+                 QStringLiteral("Importados 1.932 clientes y 4.210 seguros; actualizados 12 clientes"));
+        PlanImportacion uno;
+        uno.polizasNuevas = 1;
+        uno.clientesActualizados = 1;
+        QCOMPARE(uno.resumen(), QStringLiteral("Se creará 1 seguro; se actualizará 1 cliente"));
+        QCOMPARE(uno.hecho(), QStringLiteral("Importado 1 seguro; actualizado 1 cliente"));
     }
 
     // One change of the store, and one step back: the new records go, the updated come back.

@@ -247,7 +247,7 @@ QWidget* BloqueGeneral::resto() {
     }
 
     const QPointer<BloqueGeneral> yo(this);
-    capa->addWidget(piezas::titulo(QStringLiteral("EXPORTAR")));
+    capa->addWidget(piezas::titulo(QStringLiteral("EXPORTAR E IMPORTAR")));
     auto* exportarBoton =
         piezas::boton(QStringLiteral("Exportar clientes y seguros a Excel"), piezas::tabla, [yo] {
             if (yo) yo->exportar();
@@ -260,9 +260,13 @@ QWidget* BloqueGeneral::resto() {
     importarBoton->setAccessibleName(QStringLiteral("Importar clientes y seguros de una hoja de cálculo"));
     auto* filaExportar = new QHBoxLayout;
     filaExportar->addWidget(exportarBoton);
-    filaExportar->addWidget(importarBoton);
     filaExportar->addStretch(1);
     capa->addLayout(filaExportar);
+    // A line of its own: beside the export it would not fit the page.
+    auto* filaImportar = new QHBoxLayout;
+    filaImportar->addWidget(importarBoton);
+    filaImportar->addStretch(1);
+    capa->addLayout(filaImportar);
     return sangrado(capa);
 }
 

@@ -213,6 +213,13 @@ void DialogoImportar::mostrarPlan() {
     }
     if (m_plan.omitidas.size() > kFilasOmitidasVistas)
         lineas << QStringLiteral("… y %1 más").arg(m_plan.omitidas.size() - kFilasOmitidasVistas);
+    // What the settings will gain, so that a misspelt company does not come in unseen.
+    if (!m_plan.companiasNuevas.isEmpty())
+        lineas.prepend(QStringLiteral("Compañías nuevas en la configuración: ") +
+                       m_plan.companiasNuevas.join(QStringLiteral(", ")));
+    if (!m_plan.ramosNuevos.isEmpty())
+        lineas.prepend(QStringLiteral("Ramos nuevos en la configuración: ") +
+                       m_plan.ramosNuevos.join(QStringLiteral(", ")));
     m_omitidas->setText(lineas.join(QLatin1Char('\n')));
     m_omitidas->setVisible(!lineas.isEmpty());
     m_importar->setEnabled(!m_plan.vacio());
@@ -244,14 +251,7 @@ void DialogoImportar::importar(QWidget* contexto, const QString& ruta) {
     QPointer<QWidget> ventana(contexto ? contexto->window() : nullptr);
     DialogoImportar d(contexto, ruta);
     if (d.exec() != QDialog::Accepted) return;
-    const PlanImportacion& p = d.plan();
-    QStringList hecho;
-    if (p.clientesNuevos + p.polizasNuevas)
-        hecho << QStringLiteral("%1 clientes y %2 seguros nuevos").arg(p.clientesNuevos).arg(p.polizasNuevas);
-    if (p.clientesActualizados + p.polizasActualizadas)
-        hecho << QStringLiteral("%1 actualizados").arg(p.clientesActualizados + p.polizasActualizadas);
-    const QString texto = hecho.isEmpty() ? QStringLiteral("Importación hecha")
-                                          : QStringLiteral("Importados: ") + hecho.join(QStringLiteral(", "));
+    const QString texto = d.plan().hecho();
     avisoDeshacer(ventana, texto, d.tomarDeshacer());
 }
 

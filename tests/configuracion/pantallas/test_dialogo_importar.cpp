@@ -97,6 +97,15 @@ private slots:
         QCOMPARE(Almacen::yo().generacion(), g);
     }
 
+    // A company the settings do not list is named before it is added.
+    void companiaNuevaSeVe() {
+        EntornoPrueba e;
+        DialogoImportar d(nullptr,
+                          escribir(e.raiz() + "/c.csv", "DNI;Compañía;Ramo\n1A;Mutua Nueva;Hogar\n"));
+        QVERIFY(esperarLectura(d));
+        QCOMPARE(texto(d, "omitidas"), QStringLiteral("Compañías nuevas en la configuración: Mutua Nueva"));
+    }
+
     void noEsHojaDeCalculo() {
         EntornoPrueba e;
         DialogoImportar d(nullptr,
