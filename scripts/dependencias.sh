@@ -8,10 +8,10 @@ PAQUETES=(
     libboost-json1.81-dev libsodium-dev
     libcpp-httplib-dev libsqlite3-dev libssl-dev openssl
     libbenchmark-dev curl
-    libical-dev libquazip1-qt6-dev libxlsxwriter-dev libpq-dev
+    libical-dev libxlsxwriter-dev libpq-dev
     poppler-utils python3-icalendar python3-openpyxl python3-pyatspi at-spi2-core dbus
     xvfb openbox
-    postgresql sqlite3
+    postgresql sqlite3 libminizip-dev
     dpkg-dev fakeroot file adduser systemd desktop-file-utils
     fonts-material-design-icons-iconfont fonts-dejavu-core
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis

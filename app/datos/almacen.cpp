@@ -171,6 +171,12 @@ void Almacen::vaciarRegistros() {
 }
 
 RegistroPtr Almacen::guardar(const QString& tipo, const json::object& datos, const QString& id) {
+    RegistroPtr res = ponerGuardado(tipo, datos, id);
+    cambiado();
+    return res;
+}
+
+RegistroPtr Almacen::ponerGuardado(const QString& tipo, const json::object& datos, const QString& id) {
     const qint64 t = ahora();
     // No identifier means a new record: a record stored under "" would be taken for the next new
     // one and overwritten by it. An identifier no store may hold cannot name an existing record.
@@ -201,19 +207,31 @@ RegistroPtr Almacen::guardar(const QString& tipo, const json::object& datos, con
     r->sucio = true;
     RegistroPtr res = r;
     poner(res);
-    cambiado();
     return res;
 }
 
 void Almacen::borrar(const QString& id) {
+    if (ponerBorrado(id)) cambiado();
+}
+
+RegistroPtr Almacen::ponerBorrado(const QString& id) {
     const RegistroPtr previo = porId(id);
-    if (!previo) return;
+    if (!previo) return nullptr;
     auto r = std::make_shared<Registro>(*previo);
     r->borrado = true;
     r->mod = std::max(ahora(), r->mod + 1);
     r->sucio = true;
     poner(r);
-    cambiado();
+    return r;
+}
+
+std::vector<RegistroPtr> Almacen::guardarLote(const std::vector<Cambio>& cambios) {
+    std::vector<RegistroPtr> res;
+    res.reserve(cambios.size());
+    for (const Cambio& c : cambios)
+        res.push_back(c.borrar ? ponerBorrado(c.id) : ponerGuardado(c.tipo, c.datos, c.id));
+    if (!cambios.empty()) cambiado();
+    return res;
 }
 
 void Almacen::cambiado() {

@@ -38,6 +38,17 @@ public:
     QList<RegistroPtr> polizasDe(const QString& clienteId) const;
     RegistroPtr guardar(const QString& tipo, const json::object& datos, const QString& id = QString());
     void borrar(const QString& id);
+    // One record of a change of many: saved like `guardar` (a new one when `id` names none), or
+    // deleted like `borrar` when `borrar` is set.
+    struct Cambio {
+        QString tipo;
+        json::object datos;
+        QString id;
+        bool borrar = false;
+    };
+    // Makes every change and announces them once, as one change: an import of thousands of
+    // records. Gives each record as stored (null for a deletion of a missing record).
+    std::vector<RegistroPtr> guardarLote(const std::vector<Cambio>& cambios);
     QString nuevoId() const;
     static QString aleatorio(int n);
 
@@ -151,6 +162,8 @@ signals:
 private:
     Almacen();
     void cambiado();
+    RegistroPtr ponerGuardado(const QString& tipo, const json::object& datos, const QString& id);
+    RegistroPtr ponerBorrado(const QString& id);
     // The clock corrected by the service's: what records are stamped with.
     qint64 ahora() const { return Reloj::actual().ahoraMs() + m_desfaseReloj; }
     void pasoTerminado(ResultadoSync&& resultado);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "datos/almacen.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,10 @@ public:
     void borrar(const QString& id);
     // Replaces an existing record's values, remembering the old ones.
     void guardar(const QString& id, const json::object& datos);
+    // Makes many changes in one save of the store (`Almacen::guardarLote`), remembering the old
+    // values of the records that existed; `deshacer` puts these back, and deletes the records the
+    // changes created, again in one save.
+    void guardarLote(const std::vector<Almacen::Cambio>& cambios);
     // True when there is nothing to put back.
     bool vacio() const { return m_antes.isEmpty(); }
     // How many records it would put back.
@@ -31,6 +36,8 @@ private:
         QString tipo;
         json::object datos;
         qint64 modTras = 0; // the stamp this action gave the record
+        bool nuevo = false; // made by this action: undoing deletes it
+        bool enLote = false;
     };
     QList<Antes> m_antes;
 };

@@ -6,6 +6,7 @@
 #include "comun/pantallas/flujo.h"
 #include "comun/pantallas/recursos.h"
 #include "configuracion/opciones_generales.h"
+#include "configuracion/pantallas/dialogo_importar.h"
 #include "configuracion/pantallas/panel_sincronizacion.h"
 #include "configuracion/pantallas/piezas_configuracion.h"
 #include "datos/almacen.h"
@@ -20,6 +21,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -249,7 +251,7 @@ QWidget* BloqueGeneral::resto() {
     }
 
     const QPointer<BloqueGeneral> yo(this);
-    capa->addWidget(piezas::titulo(QStringLiteral("EXPORTAR")));
+    capa->addWidget(piezas::titulo(QStringLiteral("EXPORTAR E IMPORTAR")));
     m_botonExportar =
         piezas::boton(QStringLiteral("Exportar clientes y seguros a Excel"), piezas::tabla, [yo] {
             if (yo) yo->exportar();
@@ -264,8 +266,13 @@ QWidget* BloqueGeneral::resto() {
         QStringLiteral("Citas, tareas con fecha, aniversarios y renovaciones de los próximos %1 meses, "
                        "para importarlos en el móvil o en otro calendario.")
             .arg(kMesesCalendario));
+    auto* importarBoton = piezas::boton(QStringLiteral("Importar clientes y seguros…"), piezas::tabla, [yo] {
+        if (yo) yo->importar();
+    });
+    importarBoton->setObjectName(QStringLiteral("importar"));
+    importarBoton->setAccessibleName(QStringLiteral("Importar clientes y seguros de una hoja de cálculo"));
     // One button a row: side by side they would widen the page beyond its column.
-    for (QPushButton* b : {m_botonExportar.data(), m_botonCalendario.data()}) {
+    for (QPushButton* b : {m_botonExportar.data(), m_botonCalendario.data(), importarBoton}) {
         auto* fila = new QHBoxLayout;
         fila->addWidget(b);
         fila->addStretch(1);
@@ -388,4 +395,17 @@ void BloqueGeneral::terminarCalendario(QString error, const QString& ruta) {
                                    "para añadir la agenda.")
                         .arg(QFileInfo(ruta).fileName()));
     emit exportacionTerminada(error);
+}
+
+void BloqueGeneral::importar() {
+    const QPointer<BloqueGeneral> yo(this);
+    const QString ruta = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Importar clientes y seguros"), carpetaDocumentos(),
+        QStringLiteral("Hojas de cálculo (*.xlsx *.ods *.csv *.txt);;Todos los ficheros (*)"));
+    if (!yo || ruta.isEmpty()) return;
+    importarFichero(ruta);
+}
+
+void BloqueGeneral::importarFichero(const QString& ruta) {
+    DialogoImportar::importar(this, ruta);
 }

@@ -24,6 +24,9 @@ public:
     // Each writes its files off the window's thread and ends with `exportacionTerminada`.
     void exportar();
     void exportarCalendario();
+    // Asks for a spreadsheet and imports it (`importarFichero`).
+    void importar();
+    void importarFichero(const QString& ruta);
 
 signals:
     // An export ended: `error` empty when its files were written and shown.
