@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -491,6 +492,71 @@ private slots:
             if (pase == 0) QTRY_VERIFY_WITH_TIMEOUT(reabiertas >= 120, 30000);
         }
         acabado = true;
+        gota.stop();
+        QVERIFY(srv.vivo());
+    }
+
+    // Uploads that carry the right key and then crawl have all the time their size allows, but
+    // hold no thread of the service: a pass made meanwhile is answered at once, and they are
+    // still open afterwards.
+    void unPaseNoEsperaATreintaYDosSubidasLentasConClave() {
+        EntornoPrueba entorno;
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        constexpr int kLentas = 32;
+        // Well past the key: the service has the start of each body in hand.
+        const QByteArray inicio = cabecera(1 << 20) + "{\"clave\":\"" + kClave +
+                                  "\",\"cursor\":0,\"dispositivo\":\"lento\",\"x\":\"" +
+                                  QByteArray(8000, 'x');
+        std::vector<std::unique_ptr<QTcpSocket>> lentas;
+        int conectadas = 0;
+        int cerradas = 0;
+        for (int k = 0; k < kLentas; ++k) {
+            auto s = std::make_unique<QTcpSocket>();
+            QObject::connect(s.get(), &QTcpSocket::connected, this, [&, p = s.get()] {
+                ++conectadas;
+                p->write(inicio);
+            });
+            QObject::connect(s.get(), &QTcpSocket::disconnected, this, [&] { ++cerradas; });
+            s->connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+            lentas.push_back(std::move(s));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(conectadas, kLentas, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(lentas.begin(), lentas.end(), [](const auto& s) { return s->bytesToWrite() == 0; }),
+            20000);
+        // And they go on, a byte each at a time, as a line that all but stopped.
+        QTimer gota;
+        QObject::connect(&gota, &QTimer::timeout, this, [&] {
+            for (auto& s : lentas)
+                if (s->state() == QAbstractSocket::ConnectedState) s->write("x");
+        });
+        gota.start(200);
+
+        const QString fichero = entorno.raiz() + QStringLiteral("/pc/agenda.json");
+        QVERIFY(ServidorPrueba::escribirAgendaConCambios(fichero, srv.url(), QString::fromLatin1(kClave)));
+        QElapsedTimer reloj;
+        reloj.start();
+        QProcess p;
+        QSignalSpy fin(&p, &QProcess::finished);
+        p.start(QStringLiteral(DIR_BIN "/agenda_util"), {QStringLiteral("sincronizar"), fichero});
+        QVERIFY(fin.wait(60000));
+        const qint64 ms = reloj.elapsed();
+        const QByteArray salida = p.readAllStandardOutput();
+        QVERIFY2(p.exitCode() == 0, salida.constData());
+        QVERIFY(salida.contains("\"estado\":\"Sincronizada\""));
+        QVERIFY(salida.contains("\"pendientes\":0"));
+        qInfo("el pase tardó %lld ms con %d subidas lentas abiertas", ms, kLentas);
+        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+
+        // A pass on the wire alone, measured from its connect to its reply.
+        reloj.restart();
+        const Respuesta r = intercambio(srv.puerto(), peticion(kClave, "{}"));
+        const qint64 msSolo = reloj.elapsed();
+        QCOMPARE(r.estado, 200);
+        QVERIFY2(msSolo < 1000, qPrintable(QString::number(msSolo)));
+
+        QCOMPARE(cerradas, 0);
         gota.stop();
         QVERIFY(srv.vivo());
     }
