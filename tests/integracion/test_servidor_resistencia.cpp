@@ -70,12 +70,18 @@ public:
         return -1;
     }
     bool vivo() const { return m_p.state() == QProcess::Running; }
+    // What the service wrote to standard output after the line that says where it listens.
+    QByteArray salida() {
+        m_salida += m_p.readAllStandardOutput();
+        return m_salida;
+    }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_p;
     QString m_url;
     quint16 m_puerto = 0;
+    QByteArray m_salida;
 };
 
 struct Respuesta {
@@ -559,6 +565,40 @@ private slots:
         QCOMPARE(cerradas, 0);
         gota.stop();
         QVERIFY(srv.vivo());
+    }
+
+    // One line per request on standard output, for the journal: who, how much, how it ended and
+    // how long it took; never the key nor what the records hold, and always one line, whatever
+    // a computer calls itself.
+    void cadaPeticionDejaUnaLinea() {
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        const QByteArray secreto = "contenido-secreto-del-registro";
+        QCOMPARE(intercambio(srv.puerto(), peticion(kClave, secreto)).estado, 200);
+        QCOMPARE(intercambio(srv.puerto(), peticion("otra-clave", secreto)).estado, 403);
+        const QByteArray raro =
+            "{\"clave\":\"" + kClave + "\",\"cursor\":0,\"dispositivo\":\"pc\\nfalso 200\",\"cambios\":[]}";
+        QCOMPARE(intercambio(srv.puerto(), raro).estado, 200);
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+        QVERIFY(s.waitForConnected(5000));
+        s.write("GET /agenda_quelmar/api.php HTTP/1.1\r\nHost: x\r\n\r\n");
+        QCOMPARE(leerRespuesta(s).estado, 405);
+
+        QTRY_COMPARE_WITH_TIMEOUT(srv.salida().count('\n'), 4, 10000);
+        const QList<QByteArray> lineas = srv.salida().trimmed().split('\n');
+        static const QRegularExpression re(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z 127\\.0\\.0\\.1 (\\S+) entran=(\\d+) "
+            "salen=(\\d+) estado=(\\d+) ms=(\\d+)$"));
+        QStringList vistas;
+        for (const QByteArray& l : lineas) {
+            QVERIFY2(!l.contains(kClave) && !l.contains("otra-clave") && !l.contains(secreto), l.constData());
+            const auto m = re.match(QString::fromUtf8(l));
+            QVERIFY2(m.hasMatch(), l.constData());
+            vistas << m.captured(1) + " " + m.captured(2) + " " + m.captured(3) + " " + m.captured(4);
+        }
+        // The third pass gets back the record of the first.
+        QCOMPARE(vistas, (QStringList{"d 1 0 200", "- 0 0 403", "pc?falso?200 0 1 200", "- 0 0 405"}));
     }
 
     void tlsSoloConCifradosConSecretoAdelantado_data() {
