@@ -168,8 +168,24 @@ struct ServidorHttp::Impl {
 
 namespace {
 
-awaitable<Contestacion> terminarPase(std::shared_ptr<ServicioAgenda::Pase> pase, bool entero) {
-    co_return pase->terminar(entero);
+// A whole request's answer, compressed when the client takes gzip and it is worth it.
+struct Terminada {
+    Contestacion c;
+    bool gzip = false;
+};
+
+// Runs on the pool: the base, and the compression of a large reply, never hold a thread that
+// moves bytes.
+awaitable<Terminada> terminarPase(std::shared_ptr<ServicioAgenda::Pase> pase, bool entero, bool gzip) {
+    Terminada t{pase->terminar(entero)};
+    pase.reset();
+    std::string comprimido;
+    if (gzip && t.c.estado == 200 && t.c.cuerpo.size() >= kComprimirDesde &&
+        comprimirGzip(t.c.cuerpo, &comprimido)) {
+        t.c.cuerpo = std::move(comprimido);
+        t.gzip = true;
+    }
+    co_return t;
 }
 
 template <class Flujo> constexpr bool kEsTls = !std::is_same_v<Flujo, beast::tcp_stream>;
@@ -413,20 +429,16 @@ template <class Flujo> awaitable<void> Sesion<Flujo>::correr() {
         // The base may make the request wait for others: on a thread of its own. (The coroutine
         // is made in a statement of its own: GCC 12 destroys some temporaries of a co_await
         // expression twice.)
-        awaitable<Contestacion> tarea = terminarPase(pase, entero);
-        Contestacion c = co_await asio::co_spawn(m_srv.pases, std::move(tarea), asio::use_awaitable);
-        pase.reset();
+        awaitable<Terminada> tarea =
+            terminarPase(std::move(pase), entero, aceptaGzip(req[http::field::accept_encoding]));
+        Terminada t = co_await asio::co_spawn(m_srv.pases, std::move(tarea), asio::use_awaitable);
+        Contestacion& c = t.c;
         linea.dispositivo = c.dispositivo;
         linea.recibidos = c.recibidos;
         linea.enviados = c.enviados;
 
         Respuesta r = respuestaJson(http::status(c.estado), req.version(), {});
-        std::string comprimido;
-        if (c.estado == 200 && c.cuerpo.size() >= kComprimirDesde &&
-            aceptaGzip(req[http::field::accept_encoding]) && comprimirGzip(c.cuerpo, &comprimido)) {
-            r.set(http::field::content_encoding, "gzip");
-            c.cuerpo = std::move(comprimido);
-        }
+        if (t.gzip) r.set(http::field::content_encoding, "gzip");
         r.set(http::field::vary, "Accept-Encoding");
         r.body() = std::move(c.cuerpo);
         const bool seguir = req.keep_alive() && entero && !c.cerrar;
