@@ -10,7 +10,7 @@ PAQUETES=(
     libbenchmark-dev curl
     libical-dev libquazip1-qt6-dev libxlsxwriter-dev libpq-dev
     poppler-utils python3-icalendar python3-openpyxl python3-pyatspi at-spi2-core dbus
-    postgresql sqlite3
+    postgresql sqlite3 testssl.sh slowhttptest
     fonts-material-design-icons-iconfont fonts-dejavu-core
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis
 )

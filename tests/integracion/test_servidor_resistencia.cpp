@@ -567,6 +567,48 @@ private slots:
         QVERIFY(srv.vivo());
     }
 
+    // Connections from one address that have not sent the key are kept to 512: a newcomer puts
+    // out the oldest of them, never one that has shown the key, so a flood from the office's
+    // own router address leaves the computers' uploads alone and lets a new pass in.
+    void unAluvionSinClaveNoEchaALasConexionesConClave() {
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        constexpr int kConClave = 16;
+        constexpr int kSinClave = 700;
+        constexpr int kTope = 512;
+        const QByteArray conClave = cabecera(1 << 20) + "{\"clave\":\"" + kClave + "\",\"cursor\":0,\"x\":\"";
+        std::vector<std::unique_ptr<QTcpSocket>> subidas, aluvion;
+        int conectadas = 0, subidasCerradas = 0, aluvionCerradas = 0;
+        const auto abrir = [&](std::vector<std::unique_ptr<QTcpSocket>>& lista, int* cerradas,
+                               QByteArray envia) {
+            auto s = std::make_unique<QTcpSocket>();
+            QObject::connect(s.get(), &QTcpSocket::connected, this, [&conectadas, p = s.get(), envia] {
+                ++conectadas;
+                if (!envia.isEmpty()) p->write(envia);
+            });
+            QObject::connect(s.get(), &QTcpSocket::disconnected, this, [cerradas] { ++*cerradas; });
+            s->connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+            lista.push_back(std::move(s));
+        };
+        for (int k = 0; k < kConClave; ++k)
+            abrir(subidas, &subidasCerradas, conClave);
+        QTRY_COMPARE_WITH_TIMEOUT(conectadas, kConClave, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(subidas.begin(), subidas.end(), [](const auto& s) { return s->bytesToWrite() == 0; }),
+            20000);
+        // A pass answered proves the service has read what came before it on the same address.
+        QCOMPARE(intercambio(srv.puerto(), peticion(kClave, "{}")).estado, 200);
+        for (int k = 0; k < kSinClave; ++k)
+            abrir(aluvion, &aluvionCerradas, {});
+        QTRY_COMPARE_WITH_TIMEOUT(conectadas, kConClave + kSinClave, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(aluvionCerradas, kSinClave - kTope, 20000);
+        // The newcomer is served, and takes the place of one more without the key.
+        QCOMPARE(intercambio(srv.puerto(), peticion(kClave, "{}")).estado, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(aluvionCerradas, kSinClave - kTope + 1, 20000);
+        QCOMPARE(subidasCerradas, 0);
+        QVERIFY(srv.vivo());
+    }
+
     // One line per request on standard output, for the journal: who, how much, how it ended and
     // how long it took; never the key nor what the records hold, and always one line, whatever
     // a computer calls itself.
