@@ -1,5 +1,5 @@
-// A bounded load run against agenda_servidor on loopback: 50 simulated computers make 100 passes
-// each, all at once, with a few changes per pass (new records, edits of anybody's records,
+// A bounded load run against agenda_servidor on loopback: 50 (then 200) simulated computers make
+// 100 passes each, all at once, with a few changes per pass (new records, edits of anybody's records,
 // deletions). Reported: the latency of a pass (p50, p99, max) and two checks that must be zero:
 // failed passes, and versions lost (what the service and every computer hold at the end against
 // the newest version of every record ever sent).
@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kEquipos = 50;
 constexpr int kPases = 100;
 const char* const kClave = "clave-de-carga";
 
@@ -116,6 +115,12 @@ void trabajar(const QString& url, Equipo& e) {
 }
 
 void BM_CargaServidor(benchmark::State& st) {
+    const int nEquipos = int(st.range(0));
+    // Another build of the service may be measured in its place, to compare two of them on the
+    // same machine in the same hour.
+    const QString binario = qEnvironmentVariableIsSet("AGENDA_BANCO_SERVIDOR")
+                                ? qEnvironmentVariable("AGENDA_BANCO_SERVIDOR")
+                                : QStringLiteral(DIR_BIN "/agenda_servidor");
     for (auto _ : st) {
         QTemporaryDir dir;
         QFile clave(dir.filePath("clave"));
@@ -123,9 +128,8 @@ void BM_CargaServidor(benchmark::State& st) {
         clave.write(kClave);
         clave.close();
         QProcess srv;
-        srv.start(
-            QStringLiteral(DIR_BIN "/agenda_servidor"),
-            {"--puerto", "0", "--base", dir.filePath("base.sqlite"), "--clave-fichero", clave.fileName()});
+        srv.start(binario, {"--puerto", "0", "--base", dir.filePath("base.sqlite"), "--clave-fichero",
+                            clave.fileName()});
         if (!srv.waitForReadyRead(10000)) {
             st.SkipWithError("el servicio no arranca");
             return;
@@ -134,10 +138,10 @@ void BM_CargaServidor(benchmark::State& st) {
             QRegularExpression(QStringLiteral("en (\\S+)")).match(QString::fromUtf8(srv.readLine()));
         const QString url = m.captured(1);
 
-        std::vector<Equipo> equipos(kEquipos);
+        std::vector<Equipo> equipos(nEquipos);
         std::vector<std::thread> hilos;
         const auto t0 = std::chrono::steady_clock::now();
-        for (int k = 0; k < kEquipos; ++k) {
+        for (int k = 0; k < nEquipos; ++k) {
             equipos[size_t(k)].n = k;
             hilos.emplace_back(trabajar, url, std::ref(equipos[size_t(k)]));
         }
@@ -152,7 +156,7 @@ void BM_CargaServidor(benchmark::State& st) {
                 if (!esperado.count(id) || esperado[id].mod < v.mod) esperado[id] = v;
         QNetworkAccessManager red;
         Equipo nuevo;
-        nuevo.n = kEquipos;
+        nuevo.n = nEquipos;
         const bool completo = pasar(red, url, nuevo, {});
         int perdidos = 0;
         for (const auto& [id, v] : esperado)
@@ -181,12 +185,12 @@ void BM_CargaServidor(benchmark::State& st) {
         st.counters["equipos_distintos"] = distintos;
         std::printf("\n%zu pases de %d equipos en %.1f s: p50 %.1f ms, p99 %.1f ms, máx %.1f ms; "
                     "fallos %d, versiones perdidas %d de %zu, equipos que no coinciden %d\n",
-                    latencias.size(), kEquipos, segundos, percentil(0.5), percentil(0.99), latencias.back(),
+                    latencias.size(), nEquipos, segundos, percentil(0.5), percentil(0.99), latencias.back(),
                     fallos, perdidos, esperado.size(), distintos);
     }
 }
 
-BENCHMARK(BM_CargaServidor)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CargaServidor)->Arg(50)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -6,7 +6,7 @@ PAQUETES=(
     cmake ninja-build g++ pkg-config ccache clang-format
     qt6-base-dev qt6-translations-l10n libgl-dev
     libboost-json1.81-dev libsodium-dev
-    libcpp-httplib-dev libsqlite3-dev libssl-dev openssl
+    libboost1.81-dev libsqlite3-dev libssl-dev openssl
     libbenchmark-dev curl
     libical-dev libxlsxwriter-dev libpq-dev
     poppler-utils python3-icalendar python3-openpyxl python3-pyatspi at-spi2-core dbus

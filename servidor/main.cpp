@@ -10,9 +10,10 @@
 // standard output always says where the service listens.
 #include "base_agenda.h"
 #include "compresion.h"
-#include "conexiones.h"
+#include "registro_peticiones.h"
 #include "reloj_servicio.h"
 #include "servicio_agenda.h"
+#include "servidor_http.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <httplib.h>
 #include <map>
 #include <mutex>
 #include <openssl/err.h>
@@ -32,20 +32,13 @@
 
 namespace {
 
-const char* const kRuta = "/agenda_quelmar/api.php";
-// With the charset parameter the library leaves the body alone: it would otherwise compress it
-// with brotli at its highest quality, which takes minutes for the first download of a large
-// agenda. The service compresses with gzip itself (see the POST handler).
-const char* const kTipoJson = "application/json; charset=utf-8";
-// Workers only ever hold requests whose head and key have arrived, and passes are answered one at
-// a time by the base: a few are enough for any office.
-constexpr size_t kHilos = 16;
 // TLS 1.2 only with forward-secret, authenticated encryption; TLS 1.3 suites are all of that kind.
 const char* const kCifrados = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
                               "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
                               "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
-// Smaller replies are not worth compressing.
-constexpr size_t kComprimirDesde = 1024;
+// Threads that hand whole passes to the base, which answers them one at a time: a few are enough
+// for any office.
+constexpr size_t kHilos = 16;
 // How often the base's files are checked between passes.
 constexpr std::chrono::seconds kCadaVigilancia{2};
 
@@ -184,11 +177,6 @@ SSL_CTX* contextoTls(const std::string& cert, const std::string& key) {
     return ctx;
 }
 
-void contestar(httplib::Response& res, int estado, const std::string& cuerpo) {
-    res.status = estado;
-    res.set_content(cuerpo, kTipoJson);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -254,84 +242,24 @@ int main(int argc, char** argv) {
     }
     limites.maxCuerpo = size_t(maxMb) << 20;
     limites.hilos = kHilos;
-    auto svr = std::make_unique<ServidorConexiones>(limites, contexto);
-
-    svr->Post(kRuta, [&](const httplib::Request& req, httplib::Response& res,
-                         const httplib::ContentReader& contenido) {
-        Contestacion c = servicio.atender(
-            req.get_header_value(ServidorConexiones::kCodificacion),
-            [&](const std::function<bool(std::string_view)>& trozo) {
-                return contenido(
-                    [&](const char* datos, size_t n) { return trozo(std::string_view(datos, n)); });
-            },
-            limites.maxCuerpo, &ServidorConexiones::claveAceptada);
-        if (c.cerrar) ServidorConexiones::cerrarTrasResponder();
-        std::string comprimido;
-        if (c.estado == 200 && c.cuerpo.size() >= kComprimirDesde &&
-            aceptaGzip(req.get_header_value("Accept-Encoding")) && comprimirGzip(c.cuerpo, &comprimido)) {
-            res.set_header("Content-Encoding", "gzip");
-            c.cuerpo = std::move(comprimido);
-        }
-        res.set_header("Vary", "Accept-Encoding");
-        // The computers read the service's clock from it, to stamp their changes right.
-        res.set_header("Date", fechaHttp(ahoraServicioMs()));
-        contestar(res, c.estado, c.cuerpo);
-        if (c.estado != 200)
-            std::fprintf(stderr, "agenda_servidor: %d para %s\n", c.estado, req.remote_addr.c_str());
-    });
-    const auto noPermitido = [](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Allow", "POST");
-        contestar(res, 405, ServicioAgenda::errorJson("Método no permitido"));
-    };
-    svr->Get(kRuta, noPermitido);
-    svr->Put(kRuta, noPermitido);
-    svr->Patch(kRuta, noPermitido);
-    svr->Delete(kRuta, noPermitido);
-    svr->Options(kRuta, noPermitido);
-    svr->set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-        // Methods that carry no body and have no handler of their own.
-        if (req.path == kRuta && (req.method == "TRACE" || req.method == "CONNECT")) {
-            noPermitido(req, res);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    svr->set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            const char* texto = res.status == 413   ? "Petición demasiado grande"
-                                : res.status == 404 ? "No encontrado"
-                                : res.status == 415 ? "Codificación no admitida"
-                                                    : "Petición no válida";
-            contestar(res, res.status, ServicioAgenda::errorJson(texto));
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    svr->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string que = "desconocido";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            que = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "agenda_servidor: excepción: %s\n", que.c_str());
-        contestar(res, 500, ServicioAgenda::errorJson("Error interno del servicio"));
-    });
-
-    const int elegido = puerto == 0 ? svr->bind_to_any_port(direccion)
-                                    : (svr->bind_to_port(direccion, int(puerto)) ? int(puerto) : -1);
+    // One line per request on standard output, after the line that says where it listens.
+    RegistroPeticiones registro(stdout);
+    ServidorHttp svr(servicio, limites, contexto, &registro);
+    std::string errorEscucha;
+    const int elegido = svr.escuchar(direccion, int(puerto), &errorEscucha);
     if (elegido <= 0) {
-        std::fprintf(stderr, "agenda_servidor: no se puede escuchar en %s:%ld\n", direccion.c_str(), puerto);
+        std::fprintf(stderr, "agenda_servidor: no se puede escuchar en %s:%ld: %s\n", direccion.c_str(),
+                     puerto, errorEscucha.c_str());
         return 1;
     }
     std::printf("agenda_servidor: escuchando en %s://%s:%d%s\n", tls ? "https" : "http", direccion.c_str(),
-                elegido, kRuta);
+                elegido, ServidorHttp::kRuta);
     std::fflush(stdout);
 
     std::thread vigia([&] {
         int s = 0;
         sigwait(&senales, &s);
-        svr->stop();
+        svr.parar();
     });
     vigia.detach();
     // Between passes too, a base whose files were deleted under it has what its open log holds
@@ -344,7 +272,7 @@ int main(int argc, char** argv) {
         while (!pararGuardia.wait_for(bloqueo, kCadaVigilancia, [&] { return guardiaParada; }))
             base->vigilar();
     });
-    const bool ok = svr->listen_after_bind();
+    svr.correr(); // until a signal stops it; the passes under way are finished
     {
         std::lock_guard bloqueo(mutexGuardia);
         guardiaParada = true;
@@ -353,5 +281,5 @@ int main(int argc, char** argv) {
     guardia.join();
     base.reset(); // closes the base, folding the write-ahead log back in
     std::fprintf(stderr, "agenda_servidor: detenido\n");
-    return ok ? 0 : 1;
+    return 0;
 }

@@ -52,44 +52,50 @@ bool ServicioAgenda::claveCorrecta(std::string_view clave) const {
 }
 
 Contestacion ServicioAgenda::atender(std::string_view cuerpo, std::size_t limite) {
-    return atender(
-        {}, [&](const std::function<bool(std::string_view)>& trozo) { return trozo(cuerpo); }, limite);
+    auto pase = empezar({}, limite);
+    return pase->terminar(pase->escribir(cuerpo));
 }
 
-Contestacion ServicioAgenda::atender(std::string_view codificacion, const LeerCuerpo& leer,
-                                     std::size_t limite, const std::function<void()>& alAceptarClave) {
-    std::optional<Inflador> inflador;
+std::unique_ptr<ServicioAgenda::Pase> ServicioAgenda::empezar(std::string_view codificacion,
+                                                              std::size_t limite) {
+    return std::unique_ptr<Pase>(new Pase(*this, codificacion, limite));
+}
+
+ServicioAgenda::Pase::Pase(ServicioAgenda& servicio, std::string_view codificacion, std::size_t limite)
+    : m_servicio(servicio), m_limite(limite) {
     if (igualSinMayusculas(codificacion, "gzip") || igualSinMayusculas(codificacion, "x-gzip") ||
         igualSinMayusculas(codificacion, "deflate"))
-        inflador.emplace(limite);
+        m_inflador = std::make_unique<Inflador>(limite);
     else if (!codificacion.empty() && !igualSinMayusculas(codificacion, "identity"))
-        return {415, errorJson("Codificación no admitida"), true};
+        m_rechazo = Contestacion{415, errorJson("Codificación no admitida"), true};
+    m_lector = std::make_unique<LectorPeticion>(
+        [this](std::string_view clave) { return m_servicio.claveCorrecta(clave); });
+}
 
-    LectorPeticion lector([this](std::string_view clave) { return claveCorrecta(clave); });
-    std::size_t recibidos = 0;
-    bool excedido = false;
-    bool inflado = true;
-    bool avisado = false;
-    const std::function<bool(std::string_view)> alimentar = [&](std::string_view b) {
-        const bool ok = lector.escribir(b);
-        if (!avisado && lector.claveAceptada()) {
-            avisado = true;
-            if (alAceptarClave) alAceptarClave();
-        }
-        return ok;
-    };
-    const bool leido = leer([&](std::string_view trozo) {
-        if (trozo.size() > limite - recibidos) {
-            excedido = true;
-            return false;
-        }
-        recibidos += trozo.size();
-        if (!inflador) return alimentar(trozo);
-        if (inflador->escribir(trozo, alimentar)) return true;
-        excedido = inflador->excedido();
-        inflado = lector.estado() != LectorPeticion::Estado::Leyendo;
+ServicioAgenda::Pase::~Pase() = default;
+
+bool ServicioAgenda::Pase::claveAceptada() const {
+    return m_lector->claveAceptada();
+}
+
+bool ServicioAgenda::Pase::escribir(std::string_view trozo) {
+    if (m_rechazo || m_excedido || !m_inflado) return false;
+    if (trozo.size() > m_limite - m_recibidos) {
+        m_excedido = true;
         return false;
-    });
+    }
+    m_recibidos += trozo.size();
+    if (!m_inflador) return m_lector->escribir(trozo);
+    if (m_inflador->escribir(trozo, [this](std::string_view b) { return m_lector->escribir(b); }))
+        return true;
+    m_excedido = m_inflador->excedido();
+    m_inflado = m_lector->estado() != LectorPeticion::Estado::Leyendo;
+    return false;
+}
+
+Contestacion ServicioAgenda::Pase::terminar(bool leido) {
+    if (m_rechazo) return *m_rechazo;
+    LectorPeticion& lector = *m_lector;
     const bool cerrar = !leido;
     switch (lector.estado()) {
     case LectorPeticion::Estado::ClaveIncorrecta:
@@ -99,8 +105,8 @@ Contestacion ServicioAgenda::atender(std::string_view codificacion, const LeerCu
     default:
         break;
     }
-    if (excedido) return {413, errorJson("Petición demasiado grande"), cerrar};
-    if (!inflado || (inflador && leido && !inflador->terminado()))
+    if (m_excedido) return {413, errorJson("Petición demasiado grande"), cerrar};
+    if (!m_inflado || (m_inflador && leido && !m_inflador->terminado()))
         return {400, malformada("el cuerpo comprimido está dañado").cuerpo, cerrar};
     if (!leido) return {400, malformada("el cuerpo no llegó entero").cuerpo, true};
     if (lector.terminar() != LectorPeticion::Estado::Completa) {
@@ -110,14 +116,21 @@ Contestacion ServicioAgenda::atender(std::string_view codificacion, const LeerCu
     }
 
     Contestacion res;
+    res.dispositivo = lector.dispositivo();
+    res.recibidos = lector.cambios().size();
     std::string error;
-    if (!m_base.sincronizar(lector.dispositivo(), std::max<int64_t>(0, lector.cursor()),
-                            std::move(lector.cambios()), &res.cuerpo, &error)) {
+    if (!m_servicio.m_base.sincronizar(lector.dispositivo(), std::max<int64_t>(0, lector.cursor()),
+                                       std::move(lector.cambios()), &res.cuerpo, &error)) {
         // Logged by the base once, when it found out.
-        if (const std::string averia = m_base.averia(); !averia.empty())
+        if (const std::string averia = m_servicio.m_base.averia(); !averia.empty())
             return {500, errorJson("El servicio no puede guardar cambios: " + averia)};
         std::fprintf(stderr, "agenda_servidor: error de la base: %s\n", error.c_str());
         return {500, errorJson("Error interno del servicio")};
     }
+    // Every record of the reply starts so, and nothing inside a JSON text can: the quotes of a
+    // value are escaped.
+    static constexpr std::string_view kRegistro = "{\"id\":";
+    for (auto p = res.cuerpo.find(kRegistro); p != std::string::npos; p = res.cuerpo.find(kRegistro, p + 1))
+        ++res.enviados;
     return res;
 }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -69,12 +70,18 @@ public:
         return -1;
     }
     bool vivo() const { return m_p.state() == QProcess::Running; }
+    // What the service wrote to standard output after the line that says where it listens.
+    QByteArray salida() {
+        m_salida += m_p.readAllStandardOutput();
+        return m_salida;
+    }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_p;
     QString m_url;
     quint16 m_puerto = 0;
+    QByteArray m_salida;
 };
 
 struct Respuesta {
@@ -493,6 +500,147 @@ private slots:
         acabado = true;
         gota.stop();
         QVERIFY(srv.vivo());
+    }
+
+    // Uploads that carry the right key and then crawl have all the time their size allows, but
+    // hold no thread of the service: a pass made meanwhile is answered at once, and they are
+    // still open afterwards.
+    void unPaseNoEsperaATreintaYDosSubidasLentasConClave() {
+        EntornoPrueba entorno;
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        constexpr int kLentas = 32;
+        // Well past the key: the service has the start of each body in hand.
+        const QByteArray inicio = cabecera(1 << 20) + "{\"clave\":\"" + kClave +
+                                  "\",\"cursor\":0,\"dispositivo\":\"lento\",\"x\":\"" +
+                                  QByteArray(8000, 'x');
+        std::vector<std::unique_ptr<QTcpSocket>> lentas;
+        int conectadas = 0;
+        int cerradas = 0;
+        for (int k = 0; k < kLentas; ++k) {
+            auto s = std::make_unique<QTcpSocket>();
+            QObject::connect(s.get(), &QTcpSocket::connected, this, [&, p = s.get()] {
+                ++conectadas;
+                p->write(inicio);
+            });
+            QObject::connect(s.get(), &QTcpSocket::disconnected, this, [&] { ++cerradas; });
+            s->connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+            lentas.push_back(std::move(s));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(conectadas, kLentas, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(lentas.begin(), lentas.end(), [](const auto& s) { return s->bytesToWrite() == 0; }),
+            20000);
+        // And they go on, a byte each at a time, as a line that all but stopped.
+        QTimer gota;
+        QObject::connect(&gota, &QTimer::timeout, this, [&] {
+            for (auto& s : lentas)
+                if (s->state() == QAbstractSocket::ConnectedState) s->write("x");
+        });
+        gota.start(200);
+
+        const QString fichero = entorno.raiz() + QStringLiteral("/pc/agenda.json");
+        QVERIFY(ServidorPrueba::escribirAgendaConCambios(fichero, srv.url(), QString::fromLatin1(kClave)));
+        QElapsedTimer reloj;
+        reloj.start();
+        QProcess p;
+        QSignalSpy fin(&p, &QProcess::finished);
+        p.start(QStringLiteral(DIR_BIN "/agenda_util"), {QStringLiteral("sincronizar"), fichero});
+        QVERIFY(fin.wait(60000));
+        const qint64 ms = reloj.elapsed();
+        const QByteArray salida = p.readAllStandardOutput();
+        QVERIFY2(p.exitCode() == 0, salida.constData());
+        QVERIFY(salida.contains("\"estado\":\"Sincronizada\""));
+        QVERIFY(salida.contains("\"pendientes\":0"));
+        qInfo("el pase tardó %lld ms con %d subidas lentas abiertas", ms, kLentas);
+        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+
+        // A pass on the wire alone, measured from its connect to its reply.
+        reloj.restart();
+        const Respuesta r = intercambio(srv.puerto(), peticion(kClave, "{}"));
+        const qint64 msSolo = reloj.elapsed();
+        QCOMPARE(r.estado, 200);
+        QVERIFY2(msSolo < 1000, qPrintable(QString::number(msSolo)));
+
+        QCOMPARE(cerradas, 0);
+        gota.stop();
+        QVERIFY(srv.vivo());
+    }
+
+    // Connections from one address that have not sent the key are kept to 512: a newcomer puts
+    // out the oldest of them, never one that has shown the key, so a flood from the office's
+    // own router address leaves the computers' uploads alone and lets a new pass in.
+    void unAluvionSinClaveNoEchaALasConexionesConClave() {
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        constexpr int kConClave = 16;
+        constexpr int kSinClave = 700;
+        constexpr int kTope = 512;
+        const QByteArray conClave = cabecera(1 << 20) + "{\"clave\":\"" + kClave + "\",\"cursor\":0,\"x\":\"";
+        std::vector<std::unique_ptr<QTcpSocket>> subidas, aluvion;
+        int conectadas = 0, subidasCerradas = 0, aluvionCerradas = 0;
+        const auto abrir = [&](std::vector<std::unique_ptr<QTcpSocket>>& lista, int* cerradas,
+                               QByteArray envia) {
+            auto s = std::make_unique<QTcpSocket>();
+            QObject::connect(s.get(), &QTcpSocket::connected, this, [&conectadas, p = s.get(), envia] {
+                ++conectadas;
+                if (!envia.isEmpty()) p->write(envia);
+            });
+            QObject::connect(s.get(), &QTcpSocket::disconnected, this, [cerradas] { ++*cerradas; });
+            s->connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+            lista.push_back(std::move(s));
+        };
+        for (int k = 0; k < kConClave; ++k)
+            abrir(subidas, &subidasCerradas, conClave);
+        QTRY_COMPARE_WITH_TIMEOUT(conectadas, kConClave, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(subidas.begin(), subidas.end(), [](const auto& s) { return s->bytesToWrite() == 0; }),
+            20000);
+        // A pass answered proves the service has read what came before it on the same address.
+        QCOMPARE(intercambio(srv.puerto(), peticion(kClave, "{}")).estado, 200);
+        for (int k = 0; k < kSinClave; ++k)
+            abrir(aluvion, &aluvionCerradas, {});
+        QTRY_COMPARE_WITH_TIMEOUT(conectadas, kConClave + kSinClave, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(aluvionCerradas, kSinClave - kTope, 20000);
+        // The newcomer is served, and takes the place of one more without the key.
+        QCOMPARE(intercambio(srv.puerto(), peticion(kClave, "{}")).estado, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(aluvionCerradas, kSinClave - kTope + 1, 20000);
+        QCOMPARE(subidasCerradas, 0);
+        QVERIFY(srv.vivo());
+    }
+
+    // One line per request on standard output, for the journal: who, how much, how it ended and
+    // how long it took; never the key nor what the records hold, and always one line, whatever
+    // a computer calls itself.
+    void cadaPeticionDejaUnaLinea() {
+        Servicio srv;
+        QVERIFY(srv.arrancado());
+        const QByteArray secreto = "contenido-secreto-del-registro";
+        QCOMPARE(intercambio(srv.puerto(), peticion(kClave, secreto)).estado, 200);
+        QCOMPARE(intercambio(srv.puerto(), peticion("otra-clave", secreto)).estado, 403);
+        const QByteArray raro =
+            "{\"clave\":\"" + kClave + "\",\"cursor\":0,\"dispositivo\":\"pc\\nfalso 200\",\"cambios\":[]}";
+        QCOMPARE(intercambio(srv.puerto(), raro).estado, 200);
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), srv.puerto());
+        QVERIFY(s.waitForConnected(5000));
+        s.write("GET /agenda_quelmar/api.php HTTP/1.1\r\nHost: x\r\n\r\n");
+        QCOMPARE(leerRespuesta(s).estado, 405);
+
+        QTRY_COMPARE_WITH_TIMEOUT(srv.salida().count('\n'), 4, 10000);
+        const QList<QByteArray> lineas = srv.salida().trimmed().split('\n');
+        static const QRegularExpression re(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z 127\\.0\\.0\\.1 (\\S+) entran=(\\d+) "
+            "salen=(\\d+) estado=(\\d+) ms=(\\d+)$"));
+        QStringList vistas;
+        for (const QByteArray& l : lineas) {
+            QVERIFY2(!l.contains(kClave) && !l.contains("otra-clave") && !l.contains(secreto), l.constData());
+            const auto m = re.match(QString::fromUtf8(l));
+            QVERIFY2(m.hasMatch(), l.constData());
+            vistas << m.captured(1) + " " + m.captured(2) + " " + m.captured(3) + " " + m.captured(4);
+        }
+        // The third pass gets back the record of the first.
+        QCOMPARE(vistas, (QStringList{"d 1 0 200", "- 0 0 403", "pc?falso?200 0 1 200", "- 0 0 405"}));
     }
 
     void tlsSoloConCifradosConSecretoAdelantado_data() {
