@@ -30,6 +30,21 @@ ServidorPrueba::~ServidorPrueba() {
     parar();
 }
 
+namespace {
+std::function<QString()>& basesNuevas() {
+    static std::function<QString()> f;
+    return f;
+}
+} // namespace
+
+void ServidorPrueba::usarBasesDe(std::function<QString()> nueva) {
+    basesNuevas() = std::move(nueva);
+}
+
+bool ServidorPrueba::conBasesAjenas() {
+    return bool(basesNuevas());
+}
+
 QString ServidorPrueba::binario() {
     return QStringLiteral(DIR_BIN "/agenda_servidor");
 }
@@ -40,7 +55,9 @@ void ServidorPrueba::arrancar() {
     f.open(QIODevice::WriteOnly);
     f.write(m_opciones.clave.toUtf8() + "\n");
     f.close();
-    m_base = m_opciones.base.isEmpty() ? m_dir.filePath(QStringLiteral("agenda.sqlite")) : m_opciones.base;
+    m_base = !m_opciones.base.isEmpty() ? m_opciones.base
+             : basesNuevas()            ? basesNuevas()()
+                                        : m_dir.filePath(QStringLiteral("agenda.sqlite"));
     QStringList args{QStringLiteral("--puerto"),        QString::number(m_opciones.puerto),
                      QStringLiteral("--base"),          m_base,
                      QStringLiteral("--clave-fichero"), ficheroClave};

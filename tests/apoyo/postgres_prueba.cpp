@@ -1,0 +1,132 @@
+#include "postgres_prueba.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <algorithm>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+bool esRoot() {
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+QString PostgresPrueba::carpetaProgramas() {
+    // Debian keeps the server's programs out of the PATH, in a folder per major version.
+    QStringList versiones =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versiones.begin(), versiones.end(),
+              [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+    for (const QString& v : versiones) {
+        const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(v);
+        if (QFileInfo(bin + QStringLiteral("/initdb")).isExecutable()) return bin;
+    }
+    return {};
+}
+
+QString PostgresPrueba::faltaPorque() {
+    if (carpetaProgramas().isEmpty())
+        return QStringLiteral("PostgreSQL no está instalado (falta /usr/lib/postgresql/*/bin/initdb; "
+                              "scripts/dependencias.sh lo instala)");
+    if (esRoot() && !::getpwnam("postgres"))
+        return QStringLiteral("no hay usuario postgres con el que arrancar PostgreSQL siendo root");
+    return {};
+}
+
+bool PostgresPrueba::correr(const QString& programa, const QStringList& args, bool comoServidor, int ms) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString ruta = carpetaProgramas() + u'/' + programa;
+    if (comoServidor && esRoot())
+        p.start(QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), ruta} +
+                    args);
+    else
+        p.start(ruta, args);
+    const bool ok = p.waitForFinished(ms) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok) {
+        if (p.state() != QProcess::NotRunning) p.kill();
+        p.waitForFinished(2000);
+        m_error = programa + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll());
+    }
+    return ok;
+}
+
+PostgresPrueba::PostgresPrueba(bool durable)
+    // Short, under /tmp: the socket's path must fit in 107 bytes.
+    : m_dir(QStringLiteral("/tmp/agenda-pg-XXXXXX")) {
+    if (const QString falta = faltaPorque(); !falta.isEmpty()) {
+        m_error = falta;
+        return;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no se puede crear la carpeta temporal");
+        return;
+    }
+    if (esRoot()) {
+        const passwd* pg = ::getpwnam("postgres");
+        if (::chown(QFile::encodeName(m_dir.path()).constData(), pg->pw_uid, pg->pw_gid) != 0) {
+            m_error = QStringLiteral("no se puede dar la carpeta temporal a postgres");
+            return;
+        }
+    }
+    m_datos = m_dir.filePath(QStringLiteral("datos"));
+    if (!correr(QStringLiteral("initdb"),
+                {QStringLiteral("-D"), m_datos, QStringLiteral("-U"), QStringLiteral("postgres"),
+                 QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                 QStringLiteral("--no-locale"), QStringLiteral("--no-sync")},
+                true))
+        return;
+    // Only the socket in the folder listens; the port, free on loopback now, names it.
+    {
+        QTcpServer libre;
+        libre.listen(QHostAddress::LocalHost, 0);
+        m_puerto = libre.serverPort();
+    }
+    QString opciones = QStringLiteral("-k %1 -p %2 -c listen_addresses= -c max_connections=300")
+                           .arg(m_dir.path())
+                           .arg(m_puerto);
+    if (!durable)
+        opciones += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
+    if (!correr(QStringLiteral("pg_ctl"),
+                {QStringLiteral("-D"), m_datos, QStringLiteral("-l"),
+                 m_dir.filePath(QStringLiteral("registro.txt")), QStringLiteral("-w"), QStringLiteral("-t"),
+                 QStringLiteral("60"), QStringLiteral("-o"), opciones, QStringLiteral("start")},
+                true, 90000)) {
+        QFile registro(m_dir.filePath(QStringLiteral("registro.txt")));
+        if (registro.open(QIODevice::ReadOnly)) m_error += QString::fromLocal8Bit(registro.readAll());
+        return;
+    }
+    m_arrancado = true;
+}
+
+PostgresPrueba::~PostgresPrueba() {
+    if (m_arrancado)
+        correr(QStringLiteral("pg_ctl"),
+               {QStringLiteral("-D"), m_datos, QStringLiteral("-m"), QStringLiteral("immediate"),
+                QStringLiteral("-w"), QStringLiteral("stop")},
+               true);
+}
+
+QString PostgresPrueba::direccion(const QString& base) const {
+    return QStringLiteral("postgresql:///%1?host=%2&port=%3&user=postgres")
+        .arg(base, m_dir.path())
+        .arg(m_puerto);
+}
+
+QString PostgresPrueba::nuevaBase() {
+    if (!m_arrancado) return {};
+    const QString nombre = QStringLiteral("agenda%1").arg(++m_bases);
+    if (!correr(QStringLiteral("createdb"),
+                {QStringLiteral("-h"), m_dir.path(), QStringLiteral("-p"), QString::number(m_puerto),
+                 QStringLiteral("-U"), QStringLiteral("postgres"), nombre},
+                false))
+        return {};
+    return direccion(nombre);
+}
