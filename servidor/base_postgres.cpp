@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,6 +66,8 @@ class Resultado {
 public:
     explicit Resultado(PGresult* r = nullptr) : m_r(r) {}
     ~Resultado() { PQclear(m_r); }
+    Resultado(Resultado&& o) noexcept : m_r(std::exchange(o.m_r, nullptr)) {}
+    Resultado& operator=(Resultado&&) = delete;
     Resultado(const Resultado&) = delete;
     Resultado& operator=(const Resultado&) = delete;
     PGresult* get() const { return m_r; }
@@ -151,19 +154,81 @@ public:
         return *this << std::move(b);
     }
     PGresult* ejecutar(PGconn* db, const char* sentencia) {
-        std::vector<const char*> valores;
-        std::vector<int> largos, formatos;
-        for (const std::string& v : m_valores) {
-            valores.push_back(v.data());
-            largos.push_back(int(v.size()));
-            formatos.push_back(1);
-        }
-        return PQexecPrepared(db, sentencia, int(valores.size()), valores.data(), largos.data(),
-                              formatos.data(), 1);
+        preparar();
+        return PQexecPrepared(db, sentencia, int(m_punteros.size()), m_punteros.data(), m_largos.data(),
+                              m_formatos.data(), 1);
+    }
+    // Queued in a pipeline (see Tanda): libpq copies the values at once.
+    bool enviar(PGconn* db, const char* sentencia) {
+        preparar();
+        return PQsendQueryPrepared(db, sentencia, int(m_punteros.size()), m_punteros.data(), m_largos.data(),
+                                   m_formatos.data(), 1) == 1;
     }
 
 private:
+    void preparar() {
+        m_punteros.clear();
+        m_largos.clear();
+        m_formatos.clear();
+        for (const std::string& v : m_valores) {
+            m_punteros.push_back(v.data());
+            m_largos.push_back(int(v.size()));
+            m_formatos.push_back(1);
+        }
+    }
     std::vector<std::string> m_valores;
+    std::vector<const char*> m_punteros;
+    std::vector<int> m_largos, m_formatos;
+};
+
+// Statements sent together in libpq's pipeline mode: the server runs them in order and the
+// results come back in one round trip, instead of one round trip each. A statement that fails
+// makes the server skip the rest of the group (their results are PGRES_PIPELINE_ABORTED).
+// Only the last statement of a group may give a large result: the group is sent whole before
+// any result is read.
+class Tanda {
+public:
+    // `db` is the base's own pointer: the base may close the connection before the group goes.
+    explicit Tanda(PGconn*& db) : m_db(db), m_ok(PQenterPipelineMode(db) == 1) {}
+    ~Tanda() {
+        if (m_db && PQpipelineStatus(m_db) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_db);
+    }
+    Tanda(const Tanda&) = delete;
+    Tanda& operator=(const Tanda&) = delete;
+
+    Tanda& sql(const char* sentencia) {
+        m_ok = m_ok && PQsendQueryParams(m_db, sentencia, 0, nullptr, nullptr, nullptr, nullptr, 1) == 1;
+        ++m_n;
+        return *this;
+    }
+    Tanda& preparada(const char* nombre, Parametros&& p) {
+        m_ok = m_ok && p.enviar(m_db, nombre);
+        ++m_n;
+        return *this;
+    }
+    // Sends the group and gives one result per statement, in order; an empty list when the
+    // connection failed on the way.
+    std::vector<Resultado> recoger() {
+        std::vector<Resultado> res;
+        if (!m_ok || PQpipelineSync(m_db) != 1) return res;
+        for (int k = 0; k < m_n; ++k) {
+            PGresult* r = PQgetResult(m_db);
+            if (!r) return {};
+            res.emplace_back(r);
+            if (PGresult* fin = PQgetResult(m_db)) { // each statement's results end with a null
+                PQclear(fin);
+                return {};
+            }
+        }
+        Resultado sync(PQgetResult(m_db));
+        if (!sync.es(PGRES_PIPELINE_SYNC) || PQexitPipelineMode(m_db) != 1) return {};
+        return res;
+    }
+
+private:
+    PGconn*& m_db;
+    bool m_ok;
+    int m_n = 0;
 };
 
 struct Guardado {
@@ -180,16 +245,47 @@ struct Guardado {
 std::unique_ptr<BasePostgres> BasePostgres::abrir(const std::string& direccion, std::string* error) {
     std::unique_ptr<BasePostgres> b(new BasePostgres());
     b->m_direccion = direccion;
-    if (!b->conectado(error)) return nullptr;
+    // The first connection now, to say at start whether the base can be used; the others when
+    // passes first need them.
+    PGconn* db = nullptr;
+    if (!b->conectado(db, error)) return nullptr;
+    b->m_libres.assign(kConexiones - 1, nullptr);
+    b->m_libres.push_back(db);
     return b;
 }
 
 BasePostgres::~BasePostgres() {
-    if (m_db) PQfinish(m_db);
+    for (PGconn* db : m_libres)
+        if (db) PQfinish(db);
 }
 
-std::string BasePostgres::ultimoError() const {
-    std::string e = m_db ? PQerrorMessage(m_db) : "sin conexión";
+// One connection of the pool, for one pass; given back when it goes.
+class BasePostgres::Prestada {
+public:
+    explicit Prestada(BasePostgres& base) : m_base(base) {
+        std::unique_lock bloqueo(base.m_mutex);
+        base.m_hayLibre.wait(bloqueo, [&] { return !base.m_libres.empty(); });
+        m_db = base.m_libres.back();
+        base.m_libres.pop_back();
+    }
+    ~Prestada() {
+        {
+            std::lock_guard bloqueo(m_base.m_mutex);
+            m_base.m_libres.push_back(m_db);
+        }
+        m_base.m_hayLibre.notify_one();
+    }
+    Prestada(const Prestada&) = delete;
+    Prestada& operator=(const Prestada&) = delete;
+    PGconn*& db() { return m_db; }
+
+private:
+    BasePostgres& m_base;
+    PGconn* m_db = nullptr;
+};
+
+std::string BasePostgres::ultimoError(PGconn* db) {
+    std::string e = db ? PQerrorMessage(db) : "sin conexión";
     while (!e.empty() && (e.back() == '\n' || e.back() == ' '))
         e.pop_back();
     return e;
@@ -197,51 +293,51 @@ std::string BasePostgres::ultimoError() const {
 
 // Connects, or connects again after the server went away (a restart, a lost network): every
 // pass finds a usable connection or fails by itself, and the service keeps running.
-bool BasePostgres::conectado(std::string* error) {
-    if (m_db && PQstatus(m_db) == CONNECTION_OK) return true;
-    if (m_db) {
-        PQfinish(m_db);
-        m_db = nullptr;
+bool BasePostgres::conectado(PGconn*& db, std::string* error) {
+    if (db && PQstatus(db) == CONNECTION_OK) return true;
+    if (db) {
+        PQfinish(db);
+        db = nullptr;
     }
     const char* claves[] = {"dbname", "application_name", nullptr};
     const char* valores[] = {m_direccion.c_str(), "agenda_servidor", nullptr};
-    m_db = PQconnectdbParams(claves, valores, 1);
-    if (!m_db || PQstatus(m_db) != CONNECTION_OK) {
-        *error = ultimoError();
-        PQfinish(m_db);
-        m_db = nullptr;
+    db = PQconnectdbParams(claves, valores, 1);
+    if (!db || PQstatus(db) != CONNECTION_OK) {
+        *error = ultimoError(db);
+        PQfinish(db);
+        db = nullptr;
         return false;
     }
-    if (!preparar(error)) {
-        PQfinish(m_db);
-        m_db = nullptr;
+    if (!preparar(db, error)) {
+        PQfinish(db);
+        db = nullptr;
         return false;
     }
     return true;
 }
 
-bool BasePostgres::preparar(std::string* error) {
+bool BasePostgres::preparar(PGconn* db, std::string* error) {
     // A change is answered "ok" only once the server has it on disk, whatever the server's own
     // default is: the computer that sent it marks it clean on the reply.
     for (const char* sql : {"SET synchronous_commit TO on", "SET client_min_messages TO warning"}) {
-        Resultado r(PQexec(m_db, sql));
+        Resultado r(PQexec(db, sql));
         if (!r.es(PGRES_COMMAND_OK)) {
-            *error = ultimoError();
+            *error = ultimoError(db);
             return false;
         }
     }
     {
-        Resultado r(PQexec(m_db, (std::string("BEGIN;") + kEsquema + "COMMIT;").c_str()));
+        Resultado r(PQexec(db, (std::string("BEGIN;") + kEsquema + "COMMIT;").c_str()));
         if (!r.es(PGRES_COMMAND_OK)) {
-            *error = ultimoError();
-            Resultado(PQexec(m_db, "ROLLBACK"));
+            *error = ultimoError(db);
+            Resultado(PQexec(db, "ROLLBACK"));
             return false;
         }
     }
     for (const Sentencia& s : kSentencias) {
-        Resultado r(PQprepare(m_db, s.nombre, s.sql, 0, nullptr));
+        Resultado r(PQprepare(db, s.nombre, s.sql, 0, nullptr));
         if (!r.es(PGRES_COMMAND_OK)) {
-            *error = ultimoError();
+            *error = ultimoError(db);
             return false;
         }
     }
@@ -251,14 +347,15 @@ bool BasePostgres::preparar(std::string* error) {
 bool BasePostgres::sincronizar(const std::string& dispositivo, int64_t cursor,
                                std::deque<CambioRecibido>&& cambios, std::string* respuesta,
                                std::string* error) {
-    std::lock_guard bloqueo(m_mutex);
-    if (!conectado(error)) return false;
+    Prestada conexion(*this);
+    PGconn*& db = conexion.db();
+    if (!conectado(db, error)) return false;
     std::string& out = *respuesta;
 
     if (cambios.empty()) {
-        Resultado r(Parametros().entero(cursor).ejecutar(m_db, "mirar"));
+        Resultado r(Parametros().entero(cursor).ejecutar(db, "mirar"));
         if (!r.es(PGRES_TUPLES_OK) || r.filas() < 1) {
-            *error = ultimoError();
+            *error = ultimoError(db);
             return false;
         }
         empezarRespuesta(out);
@@ -274,34 +371,45 @@ bool BasePostgres::sincronizar(const std::string& dispositivo, int64_t cursor,
     }
 
     auto fallar = [&] {
-        *error = ultimoError();
-        Resultado(PQexec(m_db, "ROLLBACK"));
+        *error = ultimoError(db);
         out.clear();
+        if (PQpipelineStatus(db) != PQ_PIPELINE_OFF || PQstatus(db) != CONNECTION_OK) {
+            // Results still pending on a connection in doubt: closing it is what rolls the
+            // transaction back; the next pass connects again.
+            PQfinish(db);
+            db = nullptr;
+        } else if (PQtransactionStatus(db) != PQTRANS_IDLE) {
+            Resultado(PQexec(db, "ROLLBACK"));
+        }
         return false;
     };
-    if (!Resultado(PQexec(m_db, "BEGIN")).es(PGRES_COMMAND_OK)) return fallar();
-    // Held until the commit: the passes that write follow one another, in every process.
-    int64_t ultima = 0;
+    // What the base holds of the records the pass brings, read at once, after the counter is
+    // taken: held until the commit, it makes the passes that write follow one another, in every
+    // process, and nobody changes those records in between.
+    Lista leer(kBytea);
     {
-        Resultado r(Parametros().ejecutar(m_db, "tomar"));
-        if (!r.es(PGRES_TUPLES_OK) || r.filas() != 1) return fallar();
-        ultima = r.entero(0, 0);
-    }
-    const int64_t antesDeEsta = ultima;
-
-    // What the base holds of the records the pass brings, read at once.
-    std::unordered_map<std::string, Guardado> guardados;
-    {
-        Lista ids(kBytea);
         std::unordered_set<std::string_view> vistos;
         for (const CambioRecibido& c : cambios)
-            if (vistos.insert(c.id).second) ids.bytes(c.id);
-        Resultado r((Parametros() << ids.binario()).ejecutar(m_db, "leer"));
-        if (!r.es(PGRES_TUPLES_OK)) return fallar();
+            if (vistos.insert(c.id).second) leer.bytes(c.id);
+    }
+    std::vector<Resultado> primeros = Tanda(db)
+                                          .sql("BEGIN")
+                                          .preparada("tomar", Parametros())
+                                          .preparada("leer", std::move(Parametros() << leer.binario()))
+                                          .recoger();
+    if (primeros.size() != 3 || !primeros[0].es(PGRES_COMMAND_OK) || !primeros[1].es(PGRES_TUPLES_OK) ||
+        primeros[1].filas() != 1 || !primeros[2].es(PGRES_TUPLES_OK))
+        return fallar();
+    int64_t ultima = primeros[1].entero(0, 0);
+    const int64_t antesDeEsta = ultima;
+    std::unordered_map<std::string, Guardado> guardados;
+    {
+        const Resultado& r = primeros[2];
         for (int f = 0; f < r.filas(); ++f)
             guardados.emplace(std::string(r.bytes(f, 0)),
                               Guardado{std::string(r.bytes(f, 1)), std::string(r.bytes(f, 2)), r.entero(f, 3),
                                        r.corto(f, 4) != 0, r.entero(f, 5), false});
+        primeros.clear();
     }
     std::unordered_set<int64_t> yaTenia;
     for (CambioRecibido& c : cambios) {
@@ -318,72 +426,78 @@ bool BasePostgres::sincronizar(const std::string& dispositivo, int64_t cursor,
     }
     std::deque<CambioRecibido>().swap(cambios);
 
-    Lista ids(kBytea), tipos(kBytea), datos(kBytea), mods(kInt8), borrados(kInt2), secuencias(kInt8);
-    bool alguno = false;
-    for (const auto& [id, g] : guardados) {
-        if (!g.puesto) continue;
-        alguno = true;
-        ids.bytes(id);
-        tipos.bytes(g.tipo);
-        datos.bytes(g.datos);
-        mods.entero(g.mod);
-        borrados.corto(g.borrado ? 1 : 0);
-        secuencias.entero(g.secuencia);
-    }
-    guardados.clear();
+    Tanda escribir(db);
+    const bool alguno = ultima != antesDeEsta;
     if (alguno) {
+        Lista ids(kBytea), tipos(kBytea), datos(kBytea), mods(kInt8), borrados(kInt2), secuencias(kInt8);
+        for (const auto& [id, g] : guardados) {
+            if (!g.puesto) continue;
+            ids.bytes(id);
+            tipos.bytes(g.tipo);
+            datos.bytes(g.datos);
+            mods.entero(g.mod);
+            borrados.corto(g.borrado ? 1 : 0);
+            secuencias.entero(g.secuencia);
+        }
+        guardados.clear();
         Parametros p;
         p << ids.binario() << tipos.binario() << datos.binario() << mods.binario() << borrados.binario()
           << secuencias.binario() << dispositivo;
-        if (!Resultado(p.entero(ahoraServicioMs()).ejecutar(m_db, "poner")).es(PGRES_COMMAND_OK))
-            return fallar();
-        if (!Resultado(Parametros().entero(ultima).ejecutar(m_db, "subir")).es(PGRES_COMMAND_OK))
-            return fallar();
+        escribir.preparada("poner", std::move(p.entero(ahoraServicioMs())))
+            .preparada("subir", std::move(Parametros().entero(ultima)));
     }
-
-    // What this pass wrote (every sequence above the counter before it) is the very version its
-    // sender holds: it is not sent back.
-    {
-        Resultado r(Parametros().entero(cursor).entero(antesDeEsta).ejecutar(m_db, "desde"));
-        if (!r.es(PGRES_TUPLES_OK)) return fallar();
-        empezarRespuesta(out);
-        bool primero = true;
-        for (int f = 0; f < r.filas(); ++f) {
-            // What the sender sent again unchanged is the version it holds; a version that beat
-            // the sender's still goes back to it.
-            if (yaTenia.count(r.entero(f, 5))) continue;
-            anadirRegistro(out, primero, r.bytes(f, 0), r.entero(f, 1), r.bytes(f, 2), r.bytes(f, 3),
-                           r.corto(f, 4) != 0);
-            primero = false;
-        }
-        terminarRespuesta(out, ultima);
+    guardados.clear();
+    // The reply is read after the commit, in the same round trip. It holds what others wrote up
+    // to the counter as this pass found it (what this pass wrote is the very version its sender
+    // holds); a record that somebody changed again in between comes with its newer number, which
+    // is above the cursor this reply hands back, at the next pass.
+    std::vector<Resultado> res =
+        escribir.sql("COMMIT")
+            .preparada("desde", std::move(Parametros().entero(cursor).entero(antesDeEsta)))
+            .recoger();
+    const size_t n = alguno ? 4 : 2;
+    if (res.size() != n) return fallar();
+    for (size_t k = 0; k + 1 < n; ++k)
+        if (!res[k].es(PGRES_COMMAND_OK)) return fallar();
+    // The commit is known to have happened: only now may the sender be told its changes are kept.
+    // When the connection breaks before this point, it sends them again, which is harmless.
+    const Resultado& r = res.back();
+    if (!r.es(PGRES_TUPLES_OK)) return fallar();
+    empezarRespuesta(out);
+    bool primero = true;
+    for (int f = 0; f < r.filas(); ++f) {
+        // What the sender sent again unchanged is the version it holds; a version that beat the
+        // sender's still goes back to it.
+        if (yaTenia.count(r.entero(f, 5))) continue;
+        anadirRegistro(out, primero, r.bytes(f, 0), r.entero(f, 1), r.bytes(f, 2), r.bytes(f, 3),
+                       r.corto(f, 4) != 0);
+        primero = false;
     }
-    // The reply is given only once the commit is known to have happened: when the connection
-    // breaks in between, the sender sends its changes again, which is harmless.
-    if (!Resultado(PQexec(m_db, "COMMIT")).es(PGRES_COMMAND_OK)) return fallar();
+    terminarRespuesta(out, ultima);
     return true;
 }
 
 bool BasePostgres::importar(const Recorrido& leer, int64_t* copiados, std::string* error) {
-    std::lock_guard bloqueo(m_mutex);
+    Prestada conexion(*this);
+    PGconn*& db = conexion.db();
     *copiados = 0;
-    if (!conectado(error)) return false;
+    if (!conectado(db, error)) return false;
     auto fallar = [&](std::string porque = {}) {
-        *error = porque.empty() ? ultimoError() : porque;
-        Resultado(PQexec(m_db, "ROLLBACK"));
+        *error = porque.empty() ? ultimoError(db) : porque;
+        Resultado(PQexec(db, "ROLLBACK"));
         return false;
     };
-    if (!Resultado(PQexec(m_db, "BEGIN")).es(PGRES_COMMAND_OK)) return fallar();
+    if (!Resultado(PQexec(db, "BEGIN")).es(PGRES_COMMAND_OK)) return fallar();
     // No service process writes while the copy is made, nor can one slip a record in between.
-    if (!Resultado(PQexec(m_db, "LOCK TABLE registros, contador IN EXCLUSIVE MODE")).es(PGRES_COMMAND_OK))
+    if (!Resultado(PQexec(db, "LOCK TABLE registros, contador IN EXCLUSIVE MODE")).es(PGRES_COMMAND_OK))
         return fallar();
     {
-        Resultado r(PQexec(m_db, "SELECT 1 FROM registros LIMIT 1"));
+        Resultado r(PQexec(db, "SELECT 1 FROM registros LIMIT 1"));
         if (!r.es(PGRES_TUPLES_OK)) return fallar();
         if (r.filas() > 0) return fallar("la base de destino ya tiene registros");
     }
-    if (!Resultado(PQexec(m_db, "COPY registros (id, tipo, datos, mod, borrado, secuencia, dispositivo, "
-                                "recibido) FROM STDIN (FORMAT binary)"))
+    if (!Resultado(PQexec(db, "COPY registros (id, tipo, datos, mod, borrado, secuencia, dispositivo, "
+                              "recibido) FROM STDIN (FORMAT binary)"))
              .es(PGRES_COPY_IN))
         return fallar();
     std::string trozo("PGCOPY\n\xff\r\n\0", 11);
@@ -394,7 +508,7 @@ bool BasePostgres::importar(const Recorrido& leer, int64_t* copiados, std::strin
         trozo.append(v);
     };
     auto enviar = [&] {
-        const bool ok = PQputCopyData(m_db, trozo.data(), int(trozo.size())) == 1;
+        const bool ok = PQputCopyData(db, trozo.data(), int(trozo.size())) == 1;
         trozo.clear();
         return ok;
     };
@@ -425,14 +539,14 @@ bool BasePostgres::importar(const Recorrido& leer, int64_t* copiados, std::strin
     bien = bien && leido;
     ponerCorto(trozo, -1);
     bien = bien && enviar();
-    if (PQputCopyEnd(m_db, bien ? nullptr : "copia interrumpida") != 1) return fallar();
-    const bool copiado = Resultado(PQgetResult(m_db)).es(PGRES_COMMAND_OK);
-    while (PGresult* r = PQgetResult(m_db))
+    if (PQputCopyEnd(db, bien ? nullptr : "copia interrumpida") != 1) return fallar();
+    const bool copiado = Resultado(PQgetResult(db)).es(PGRES_COMMAND_OK);
+    while (PGresult* r = PQgetResult(db))
         PQclear(r);
     if (!leido) return fallar("no se puede leer la base de origen: " + errorLectura);
     if (!copiado || !bien) return fallar();
     const std::string subir = "UPDATE contador SET ultima = GREATEST(ultima, " + std::to_string(ultima) + ")";
-    if (!Resultado(PQexec(m_db, subir.c_str())).es(PGRES_COMMAND_OK)) return fallar();
-    if (!Resultado(PQexec(m_db, "COMMIT")).es(PGRES_COMMAND_OK)) return fallar();
+    if (!Resultado(PQexec(db, subir.c_str())).es(PGRES_COMMAND_OK)) return fallar();
+    if (!Resultado(PQexec(db, "COMMIT")).es(PGRES_COMMAND_OK)) return fallar();
     return true;
 }

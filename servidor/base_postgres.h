@@ -2,13 +2,15 @@
 
 #include "base_agenda.h"
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 struct pg_conn;
 
 // The base in a PostgreSQL database, which several service processes share. Each process holds
-// one connection and answers one pass at a time on it.
+// a few connections (`kConexiones`), one per pass under way.
 //
 // Sequence numbers are handed out in commit order by one counter row (`contador`): a pass that
 // writes locks it first, takes its numbers above it, raises it and commits, all in one
@@ -40,13 +42,19 @@ public:
     // how many. False with the reason in `error`; nothing is then kept.
     bool importar(const Recorrido& leer, int64_t* copiados, std::string* error);
 
-private:
-    BasePostgres() = default;
-    bool conectado(std::string* error);
-    bool preparar(std::string* error);
-    std::string ultimoError() const;
+    // Passes of one process under way at once. Those that write wait for one another on the
+    // counter anyway; the others (and the reading and writing of the requests) do not.
+    static constexpr size_t kConexiones = 4;
 
-    std::mutex m_mutex; // one transaction at a time on the one connection
+private:
+    class Prestada;
+    BasePostgres() = default;
+    bool conectado(pg_conn*& db, std::string* error);
+    static bool preparar(pg_conn* db, std::string* error);
+    static std::string ultimoError(pg_conn* db);
+
     std::string m_direccion;
-    pg_conn* m_db = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_hayLibre;
+    std::vector<pg_conn*> m_libres; // null: a place for a connection not made yet
 };

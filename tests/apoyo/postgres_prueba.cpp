@@ -1,11 +1,13 @@
 #include "postgres_prueba.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <algorithm>
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -89,29 +91,49 @@ PostgresPrueba::PostgresPrueba(bool durable)
         libre.listen(QHostAddress::LocalHost, 0);
         m_puerto = libre.serverPort();
     }
-    QString opciones = QStringLiteral("-k %1 -p %2 -c listen_addresses= -c max_connections=300")
-                           .arg(m_dir.path())
-                           .arg(m_puerto);
+    QStringList args{QStringLiteral("-D"), m_datos,
+                     QStringLiteral("-k"), m_dir.path(),
+                     QStringLiteral("-p"), QString::number(m_puerto),
+                     QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                     QStringLiteral("-c"), QStringLiteral("max_connections=300")};
     if (!durable)
-        opciones += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
-    if (!correr(QStringLiteral("pg_ctl"),
-                {QStringLiteral("-D"), m_datos, QStringLiteral("-l"),
-                 m_dir.filePath(QStringLiteral("registro.txt")), QStringLiteral("-w"), QStringLiteral("-t"),
-                 QStringLiteral("60"), QStringLiteral("-o"), opciones, QStringLiteral("start")},
-                true, 90000)) {
-        QFile registro(m_dir.filePath(QStringLiteral("registro.txt")));
-        if (registro.open(QIODevice::ReadOnly)) m_error += QString::fromLocal8Bit(registro.readAll());
+        for (const char* c : {"fsync=off", "synchronous_commit=off", "full_page_writes=off"})
+            args << QStringLiteral("-c") << QString::fromLatin1(c);
+    // setpriv changes the user (as root) and has the kernel kill the server with its parent, then
+    // becomes the server itself.
+    QStringList previo{QStringLiteral("--pdeathsig=KILL")};
+    if (esRoot())
+        previo << QStringLiteral("--reuid=postgres") << QStringLiteral("--regid=postgres")
+               << QStringLiteral("--init-groups");
+    m_servidor.setProcessChannelMode(QProcess::MergedChannels);
+    m_servidor.start(QStringLiteral("setpriv"), previo << QStringLiteral("--")
+                                                       << carpetaProgramas() + QStringLiteral("/postgres")
+                                                       << args);
+    // Ready once it says so, or failed when it ends first.
+    QByteArray dicho;
+    const QDeadlineTimer limite(90000);
+    while (!dicho.contains("ready to accept connections") && m_servidor.state() != QProcess::NotRunning &&
+           !limite.hasExpired()) {
+        m_servidor.waitForReadyRead(1000);
+        dicho += m_servidor.readAll();
+    }
+    if (!dicho.contains("ready to accept connections")) {
+        m_error = QStringLiteral("PostgreSQL no arranca: ") + QString::fromLocal8Bit(dicho);
+        m_servidor.kill();
+        m_servidor.waitForFinished(5000);
         return;
     }
     m_arrancado = true;
 }
 
 PostgresPrueba::~PostgresPrueba() {
-    if (m_arrancado)
-        correr(QStringLiteral("pg_ctl"),
-               {QStringLiteral("-D"), m_datos, QStringLiteral("-m"), QStringLiteral("immediate"),
-                QStringLiteral("-w"), QStringLiteral("stop")},
-               true);
+    if (m_servidor.state() == QProcess::NotRunning) return;
+    // SIGQUIT: the immediate shutdown; nothing of these bases is kept.
+    ::kill(pid_t(m_servidor.processId()), SIGQUIT);
+    if (!m_servidor.waitForFinished(30000)) {
+        m_servidor.kill();
+        m_servidor.waitForFinished(5000);
+    }
 }
 
 QString PostgresPrueba::direccion(const QString& base) const {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 // A PostgreSQL server of its own for one test or benchmark: a new cluster (initdb) in a
 // temporary folder, listening only on a unix socket in that folder, stopped and deleted on
-// destruction. As root (which PostgreSQL refuses) it runs as the "postgres" user.
+// destruction. As root (which PostgreSQL refuses) it runs as the "postgres" user. The server is
+// a child of the test that the kernel kills when the test dies: a crashed test leaves no server
+// behind.
 class PostgresPrueba {
 public:
     // Why there can be no server here (PostgreSQL's programs are not installed); empty when
@@ -36,6 +39,7 @@ private:
     bool correr(const QString& programa, const QStringList& args, bool comoServidor, int ms = 60000);
 
     QTemporaryDir m_dir;
+    QProcess m_servidor;
     QString m_datos;
     int m_puerto = 0;
     int m_bases = 0;
