@@ -7,6 +7,23 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <algorithm>
+
+#ifdef _WIN32
+// The service, and with it PostgreSQL for its tests, runs on Linux only.
+QString PostgresPrueba::faltaPorque() {
+    return QStringLiteral("el servicio y PostgreSQL solo se prueban en Linux");
+}
+PostgresPrueba::PostgresPrueba(bool) {
+    m_error = faltaPorque();
+}
+PostgresPrueba::~PostgresPrueba() = default;
+QString PostgresPrueba::direccion(const QString&) const {
+    return {};
+}
+QString PostgresPrueba::nuevaBase() {
+    return {};
+}
+#else
 #include <csignal>
 #include <pwd.h>
 #include <unistd.h>
@@ -152,3 +169,5 @@ QString PostgresPrueba::nuevaBase() {
         return {};
     return direccion(nombre);
 }
+
+#endif

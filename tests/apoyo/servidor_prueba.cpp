@@ -16,6 +16,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 #ifndef DIR_BIN
 #error "DIR_BIN must name the folder of the built programs"
 #endif
@@ -72,6 +77,10 @@ void ServidorPrueba::arrancar() {
         Reloj::actual().ahoraMs() - QDateTime::currentMSecsSinceEpoch() + m_opciones.desfaseRelojMs;
     entorno.insert(QStringLiteral("AGENDA_SERVIDOR_DESFASE_MS"), QString::number(desfase));
     m_proceso.setProcessEnvironment(entorno);
+#ifdef __linux__
+    // A test that crashes leaves no service behind holding its port and base.
+    m_proceso.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     m_proceso.start(binario(), args);
     if (!m_proceso.waitForStarted(5000)) {
         m_error = QStringLiteral("no arranca: ") + m_proceso.errorString();
