@@ -95,6 +95,8 @@ void escribirAyuda() {
         const std::string izq = std::string(o.nombre) + (o.valor ? std::string(" ") + o.valor : "");
         std::printf("  %-24s %s\n", izq.c_str(), o.ayuda);
     }
+    std::printf("\nagenda_servidor migrar --desde FICHERO.sqlite --a postgresql://…\n"
+                "  copia la base a una base de PostgreSQL vacía, con los números de secuencia\n");
 }
 
 int uso(const std::string& mensaje) {
