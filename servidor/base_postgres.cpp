@@ -67,7 +67,10 @@ public:
     explicit Resultado(PGresult* r = nullptr) : m_r(r) {}
     ~Resultado() { PQclear(m_r); }
     Resultado(Resultado&& o) noexcept : m_r(std::exchange(o.m_r, nullptr)) {}
-    Resultado& operator=(Resultado&&) = delete;
+    Resultado& operator=(Resultado&& o) noexcept {
+        std::swap(m_r, o.m_r);
+        return *this;
+    }
     Resultado(const Resultado&) = delete;
     Resultado& operator=(const Resultado&) = delete;
     PGresult* get() const { return m_r; }
@@ -352,8 +355,17 @@ bool BasePostgres::sincronizar(const std::string& dispositivo, int64_t cursor,
     if (!conectado(db, error)) return false;
     std::string& out = *respuesta;
 
+    // A connection that lay idle while the server restarted looks fine until it is used: when
+    // the first statement of a pass finds it broken, nothing of the pass has reached the base, and
+    // the pass starts again on a new one.
+    auto deNuevo = [&] {
+        if (!db || PQstatus(db) == CONNECTION_OK) return false;
+        return conectado(db, error);
+    };
     if (cambios.empty()) {
         Resultado r(Parametros().entero(cursor).ejecutar(db, "mirar"));
+        if (!r.es(PGRES_TUPLES_OK) && deNuevo())
+            r = Resultado(Parametros().entero(cursor).ejecutar(db, "mirar"));
         if (!r.es(PGRES_TUPLES_OK) || r.filas() < 1) {
             *error = ultimoError(db);
             return false;
@@ -392,14 +404,20 @@ bool BasePostgres::sincronizar(const std::string& dispositivo, int64_t cursor,
         for (const CambioRecibido& c : cambios)
             if (vistos.insert(c.id).second) leer.bytes(c.id);
     }
-    std::vector<Resultado> primeros = Tanda(db)
-                                          .sql("BEGIN")
-                                          .preparada("tomar", Parametros())
-                                          .preparada("leer", std::move(Parametros() << leer.binario()))
-                                          .recoger();
-    if (primeros.size() != 3 || !primeros[0].es(PGRES_COMMAND_OK) || !primeros[1].es(PGRES_TUPLES_OK) ||
-        primeros[1].filas() != 1 || !primeros[2].es(PGRES_TUPLES_OK))
-        return fallar();
+    auto empezar = [&] {
+        return Tanda(db)
+            .sql("BEGIN")
+            .preparada("tomar", Parametros())
+            .preparada("leer", std::move(Parametros() << leer.binario()))
+            .recoger();
+    };
+    auto bien = [](const std::vector<Resultado>& r) {
+        return r.size() == 3 && r[0].es(PGRES_COMMAND_OK) && r[1].es(PGRES_TUPLES_OK) && r[1].filas() == 1 &&
+               r[2].es(PGRES_TUPLES_OK);
+    };
+    std::vector<Resultado> primeros = empezar();
+    if (!bien(primeros) && deNuevo()) primeros = empezar();
+    if (!bien(primeros)) return fallar();
     int64_t ultima = primeros[1].entero(0, 0);
     const int64_t antesDeEsta = ultima;
     std::unordered_map<std::string, Guardado> guardados;

@@ -17,6 +17,9 @@ PostgresPrueba::PostgresPrueba(bool) {
     m_error = faltaPorque();
 }
 PostgresPrueba::~PostgresPrueba() = default;
+bool PostgresPrueba::reiniciar() {
+    return false;
+}
 QString PostgresPrueba::direccion(const QString&) const {
     return {};
 }
@@ -108,14 +111,18 @@ PostgresPrueba::PostgresPrueba(bool durable)
         libre.listen(QHostAddress::LocalHost, 0);
         m_puerto = libre.serverPort();
     }
-    QStringList args{QStringLiteral("-D"), m_datos,
-                     QStringLiteral("-k"), m_dir.path(),
-                     QStringLiteral("-p"), QString::number(m_puerto),
-                     QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                     QStringLiteral("-c"), QStringLiteral("max_connections=300")};
+    m_args = QStringList{QStringLiteral("-D"), m_datos,
+                         QStringLiteral("-k"), m_dir.path(),
+                         QStringLiteral("-p"), QString::number(m_puerto),
+                         QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                         QStringLiteral("-c"), QStringLiteral("max_connections=300")};
     if (!durable)
         for (const char* c : {"fsync=off", "synchronous_commit=off", "full_page_writes=off"})
-            args << QStringLiteral("-c") << QString::fromLatin1(c);
+            m_args << QStringLiteral("-c") << QString::fromLatin1(c);
+    m_arrancado = arrancar();
+}
+
+bool PostgresPrueba::arrancar() {
     // setpriv changes the user (as root) and has the kernel kill the server with its parent, then
     // becomes the server itself.
     QStringList previo{QStringLiteral("--pdeathsig=KILL")};
@@ -125,7 +132,7 @@ PostgresPrueba::PostgresPrueba(bool durable)
     m_servidor.setProcessChannelMode(QProcess::MergedChannels);
     m_servidor.start(QStringLiteral("setpriv"), previo << QStringLiteral("--")
                                                        << carpetaProgramas() + QStringLiteral("/postgres")
-                                                       << args);
+                                                       << m_args);
     // Ready once it says so, or failed when it ends first.
     QByteArray dicho;
     const QDeadlineTimer limite(90000);
@@ -138,19 +145,28 @@ PostgresPrueba::PostgresPrueba(bool durable)
         m_error = QStringLiteral("PostgreSQL no arranca: ") + QString::fromLocal8Bit(dicho);
         m_servidor.kill();
         m_servidor.waitForFinished(5000);
-        return;
+        return false;
     }
-    m_arrancado = true;
+    return true;
 }
 
-PostgresPrueba::~PostgresPrueba() {
+void PostgresPrueba::parar(int senal) {
     if (m_servidor.state() == QProcess::NotRunning) return;
-    // SIGQUIT: the immediate shutdown; nothing of these bases is kept.
-    ::kill(pid_t(m_servidor.processId()), SIGQUIT);
+    ::kill(pid_t(m_servidor.processId()), senal);
     if (!m_servidor.waitForFinished(30000)) {
         m_servidor.kill();
         m_servidor.waitForFinished(5000);
     }
+}
+
+bool PostgresPrueba::reiniciar() {
+    if (!m_arrancado) return false;
+    parar(SIGINT); // the fast shutdown: connections are cut, what was committed is kept
+    return arrancar();
+}
+
+PostgresPrueba::~PostgresPrueba() {
+    parar(SIGQUIT); // the immediate shutdown: nothing of these bases is kept
 }
 
 QString PostgresPrueba::direccion(const QString& base) const {

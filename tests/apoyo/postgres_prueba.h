@@ -31,9 +31,14 @@ public:
     QString nuevaBase();
     // The address of a database by name (made or not).
     QString direccion(const QString& base) const;
+    // Stops the server as an administrator would (connections are cut, what was committed is
+    // kept) and starts it again on the same folder and socket. False when it did not come back.
+    bool reiniciar();
 
 private:
     static QString carpetaProgramas();
+    bool arrancar();
+    void parar(int senal);
     // Runs one of PostgreSQL's programs, as its own user when the test is root. False (with what
     // it said in `m_error`) when it failed.
     bool correr(const QString& programa, const QStringList& args, bool comoServidor, int ms = 60000);
@@ -41,6 +46,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_servidor;
     QString m_datos;
+    QStringList m_args;
     int m_puerto = 0;
     int m_bases = 0;
     bool m_arrancado = false;

@@ -333,6 +333,32 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("/no/existe.sqlite")));
     }
 
+    // The PostgreSQL server restarted under a running service (an update, a failover): the next
+    // passes, reading or writing, are answered as if nothing had happened.
+    void unReinicioDePostgresNoSeNotaEnLosPases() {
+        const QString base = m_pg->nuevaBase();
+        QVERIFY(!base.isEmpty());
+        ServidorPrueba s(en(base));
+        QVERIFY2(s.arrancado(), qPrintable(s.error()));
+        auto escribir = [&](const char* id, qint64 mod) {
+            return ServidorPrueba::enviar(
+                s.url(),
+                peticion(
+                    0,
+                    {json::object{
+                        {"id", id}, {"tipo", "cita"}, {"datos", "{}"}, {"mod", mod}, {"borrado", false}}},
+                    "pc1"));
+        };
+        QCOMPARE(escribir("a", 1).estado, 200);
+        QVERIFY2(m_pg->reiniciar(), qPrintable(m_pg->error()));
+        const auto leido = ServidorPrueba::enviar(s.url(), peticion(0, {}, "pc2"));
+        QVERIFY2(leido.estado == 200, leido.cuerpo.constData());
+        QVERIFY2(m_pg->reiniciar(), qPrintable(m_pg->error()));
+        const auto escrito = escribir("b", 2);
+        QVERIFY2(escrito.estado == 200, escrito.cuerpo.constData());
+        QCOMPARE(todoDe(s.url()).keys(), (QStringList{"a", "b"}));
+    }
+
     // A password in the address never reaches the log.
     void laClaveDeLaBaseNoSaleEnElRegistro() {
         ServidorPrueba s(en(QStringLiteral("postgresql://agenda:secreto-de-la-base@/nohay?host=/nohay")));
