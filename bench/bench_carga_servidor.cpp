@@ -1,4 +1,4 @@
-// A bounded load run against agenda_servidor on loopback: 50 or 200 simulated computers make 100
+// A bounded load run against agenda_servidor on loopback: 20, 50 or 200 simulated computers make 100
 // passes each, all at once, with a few changes per pass (new records, edits of anybody's records,
 // deletions), on a SQLite file with one service process and on a PostgreSQL database with one and
 // with two (the computers spread over them, as behind a balancer). Reported side by side: the
@@ -244,6 +244,8 @@ void BM_CargaServidor(benchmark::State& st) {
 // equipos, base (0 SQLite, 1 PostgreSQL), service processes
 BENCHMARK(BM_CargaServidor)
     ->ArgNames({"equipos", "postgres", "procesos"})
+    ->Args({20, 0, 1})
+    ->Args({20, 1, 2})
     ->Args({50, 0, 1})
     ->Args({50, 1, 1})
     ->Args({50, 1, 2})
