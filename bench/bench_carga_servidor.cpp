@@ -1,8 +1,11 @@
-// A bounded load run against agenda_servidor on loopback: 50 (then 200) simulated computers make
-// 100 passes each, all at once, with a few changes per pass (new records, edits of anybody's records,
-// deletions). Reported: the latency of a pass (p50, p99, max) and two checks that must be zero:
-// failed passes, and versions lost (what the service and every computer hold at the end against
-// the newest version of every record ever sent).
+// A bounded load run against agenda_servidor on loopback: 20, 50 or 200 simulated computers make 100
+// passes each, all at once, with a few changes per pass (new records, edits of anybody's records,
+// deletions), on a SQLite file with one service process and on a PostgreSQL database with one and
+// with two (the computers spread over them, as behind a balancer). Reported side by side: the
+// latency of a pass (p50, p99, max), passes per second, and two checks that must be zero: failed
+// passes, and versions lost (what the service and every computer hold at the end against the
+// newest version of every record ever sent).
+#include "apoyo/postgres_prueba.h"
 #include "base/json.h"
 #include "medianas.h"
 
@@ -114,36 +117,83 @@ void trabajar(const QString& url, Equipo& e) {
     }
 }
 
+enum class Motor { Sqlite = 0, Postgres = 1 };
+
+// One PostgreSQL server for the whole run, syncing to disk on commit as an office's does.
+PostgresPrueba* postgres() {
+    static std::unique_ptr<PostgresPrueba> pg = std::make_unique<PostgresPrueba>(true);
+    return pg.get();
+}
+
+struct Fila {
+    std::string nombre;
+    int equipos = 0;
+    double p50 = 0, p99 = 0, max = 0, pasesS = 0;
+    int fallos = 0, perdidos = 0, distintos = 0;
+};
+std::vector<Fila> g_filas;
+
+// agenda_servidor on a free port; stopped on destruction.
+struct Proceso {
+    QProcess p;
+    QString url;
+    bool arrancar(const QString& base, const QString& clave) {
+        // Another build of the service may be measured in its place, to compare two of them on
+        // the same machine in the same hour.
+        const QString binario = qEnvironmentVariableIsSet("AGENDA_BANCO_SERVIDOR")
+                                    ? qEnvironmentVariable("AGENDA_BANCO_SERVIDOR")
+                                    : QStringLiteral(DIR_BIN "/agenda_servidor");
+        p.start(binario, {"--puerto", "0", "--base", base, "--clave-fichero", clave});
+        if (!p.waitForReadyRead(20000)) return false;
+        const auto m = QRegularExpression(QStringLiteral("en (\\S+)")).match(QString::fromUtf8(p.readLine()));
+        url = m.captured(1);
+        return m.hasMatch();
+    }
+    ~Proceso() {
+        p.terminate();
+        p.waitForFinished(10000);
+    }
+};
+
 void BM_CargaServidor(benchmark::State& st) {
-    const int nEquipos = int(st.range(0));
-    // Another build of the service may be measured in its place, to compare two of them on the
-    // same machine in the same hour.
-    const QString binario = qEnvironmentVariableIsSet("AGENDA_BANCO_SERVIDOR")
-                                ? qEnvironmentVariable("AGENDA_BANCO_SERVIDOR")
-                                : QStringLiteral(DIR_BIN "/agenda_servidor");
+    const int kEquipos = int(st.range(0));
+    const Motor motor = Motor(st.range(1));
+    const int procesos = int(st.range(2));
     for (auto _ : st) {
         QTemporaryDir dir;
         QFile clave(dir.filePath("clave"));
         clave.open(QIODevice::WriteOnly);
         clave.write(kClave);
         clave.close();
-        QProcess srv;
-        srv.start(binario, {"--puerto", "0", "--base", dir.filePath("base.sqlite"), "--clave-fichero",
-                            clave.fileName()});
-        if (!srv.waitForReadyRead(10000)) {
-            st.SkipWithError("el servicio no arranca");
-            return;
+        QString base = dir.filePath("base.sqlite");
+        if (motor == Motor::Postgres) {
+            if (const QString falta = PostgresPrueba::faltaPorque(); !falta.isEmpty()) {
+                st.SkipWithError(qPrintable(falta));
+                return;
+            }
+            if (!postgres()->arrancado() || (base = postgres()->nuevaBase()).isEmpty()) {
+                st.SkipWithError(qPrintable(postgres()->error()));
+                return;
+            }
         }
-        const auto m =
-            QRegularExpression(QStringLiteral("en (\\S+)")).match(QString::fromUtf8(srv.readLine()));
-        const QString url = m.captured(1);
+        std::vector<std::unique_ptr<Proceso>> servicios;
+        QStringList urls;
+        for (int k = 0; k < procesos; ++k) {
+            servicios.push_back(std::make_unique<Proceso>());
+            if (!servicios.back()->arrancar(base, clave.fileName())) {
+                st.SkipWithError("el servicio no arranca");
+                return;
+            }
+            urls << servicios.back()->url;
+        }
+        const QString url = urls.first();
 
-        std::vector<Equipo> equipos(nEquipos);
+        std::vector<Equipo> equipos(static_cast<size_t>(kEquipos));
         std::vector<std::thread> hilos;
         const auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < nEquipos; ++k) {
             equipos[size_t(k)].n = k;
-            hilos.emplace_back(trabajar, url, std::ref(equipos[size_t(k)]));
+            hilos.emplace_back(trabajar, urls[k % urls.size()], std::ref(equipos[size_t(k)]));
         }
         for (auto& h : hilos)
             h.join();
@@ -166,11 +216,11 @@ void BM_CargaServidor(benchmark::State& st) {
         for (Equipo& e : equipos) {
             fallos += e.fallos;
             latencias.insert(latencias.end(), e.latencias.begin(), e.latencias.end());
-            if (!pasar(red, url, e, {})) ++fallos; // a last pass brings what the others sent after
+            // A last pass, through its own service, brings what the others sent after.
+            if (!pasar(red, urls[e.n % urls.size()], e, {})) ++fallos;
             distintos += e.replica != nuevo.replica;
         }
-        srv.terminate();
-        srv.waitForFinished(10000);
+        servicios.clear();
 
         std::sort(latencias.begin(), latencias.end());
         auto percentil = [&](double p) { return latencias[size_t(p * double(latencias.size() - 1))]; };
@@ -183,19 +233,42 @@ void BM_CargaServidor(benchmark::State& st) {
         st.counters["fallos"] = fallos;
         st.counters["perdidos"] = perdidos;
         st.counters["equipos_distintos"] = distintos;
-        std::printf("\n%zu pases de %d equipos en %.1f s: p50 %.1f ms, p99 %.1f ms, máx %.1f ms; "
+        const std::string nombre = motor == Motor::Sqlite ? "SQLite, 1 proceso"
+                                                          : "PostgreSQL, " + std::to_string(procesos) +
+                                                                (procesos == 1 ? " proceso" : " procesos");
+        g_filas.push_back({nombre, kEquipos, percentil(0.5), percentil(0.99), latencias.back(),
+                           double(latencias.size()) / segundos, fallos, perdidos, distintos});
+        std::printf("\n%s: %zu pases de %d equipos en %.1f s: p50 %.1f ms, p99 %.1f ms, máx %.1f ms; "
                     "fallos %d, versiones perdidas %d de %zu, equipos que no coinciden %d\n",
-                    latencias.size(), nEquipos, segundos, percentil(0.5), percentil(0.99), latencias.back(),
-                    fallos, perdidos, esperado.size(), distintos);
+                    nombre.c_str(), latencias.size(), kEquipos, segundos, percentil(0.5), percentil(0.99),
+                    latencias.back(), fallos, perdidos, esperado.size(), distintos);
     }
 }
 
-BENCHMARK(BM_CargaServidor)->Arg(50)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// equipos, base (0 SQLite, 1 PostgreSQL), service processes
+BENCHMARK(BM_CargaServidor)
+    ->ArgNames({"equipos", "postgres", "procesos"})
+    ->Args({20, 0, 1})
+    ->Args({20, 1, 2})
+    ->Args({50, 0, 1})
+    ->Args({50, 1, 1})
+    ->Args({50, 1, 2})
+    ->Args({200, 0, 1})
+    ->Args({200, 1, 1})
+    ->Args({200, 1, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     correrBancos(&argc, argv);
+    std::printf("\n%-22s %8s %9s %9s %9s %9s %7s %9s %9s\n", "base", "equipos", "p50 ms", "p99 ms", "máx ms",
+                "pases/s", "fallos", "perdidos", "distintos");
+    for (const Fila& f : g_filas)
+        std::printf("%-22s %8d %9.1f %9.1f %9.1f %9.0f %7d %9d %9d\n", f.nombre.c_str(), f.equipos, f.p50,
+                    f.p99, f.max, f.pasesS, f.fallos, f.perdidos, f.distintos);
     return 0;
 }

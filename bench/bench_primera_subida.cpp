@@ -1,10 +1,12 @@
 // A computer's first full upload of a 100k-record agenda to agenda_servidor, as the program makes
 // it (a new service address: every record dirty, one pass), against curl posting the very same
 // request body to the same service program, each on a fresh, empty base, measured in turn in the
-// same run (target: the program's pass <= 3 x curl's).
+// same run (target: the program's pass <= 3 x curl's). The same on a PostgreSQL base (a new
+// database each time, on a server that syncs on commit as an office's does), when PostgreSQL is
+// installed.
+#include "apoyo/postgres_prueba.h"
 #include "base/json.h"
 #include "datos/almacen.h"
-#include "base/json.h"
 #include "medianas.h"
 
 #include <QCoreApplication>
@@ -30,14 +32,15 @@ const char* const kClave = "clave-de-banco-subida";
 // agenda_servidor on a free port with an empty base of its own; stopped on destruction.
 class Servicio {
 public:
-    explicit Servicio(const QString& carpeta) {
+    // `base`: empty for a SQLite file in `carpeta`.
+    explicit Servicio(const QString& carpeta, const QString& base = {}) {
         QFile clave(carpeta + QStringLiteral("/clave"));
         clave.open(QIODevice::WriteOnly);
         clave.write(kClave);
         clave.close();
         m_p.start(QStringLiteral(DIR_BIN "/agenda_servidor"),
-                  {"--puerto", "0", "--base", carpeta + "/base.sqlite", "--clave-fichero", clave.fileName(),
-                   "--max-mb", "1024"});
+                  {"--puerto", "0", "--base", base.isEmpty() ? carpeta + "/base.sqlite" : base,
+                   "--clave-fichero", clave.fileName(), "--max-mb", "1024"});
         if (!m_p.waitForReadyRead(10000)) return;
         const auto m =
             QRegularExpression(QStringLiteral("en (\\S+)")).match(QString::fromUtf8(m_p.readLine()));
@@ -136,36 +139,57 @@ int main(int argc, char** argv) {
     const QString agenda = dir.filePath(QStringLiteral("generada/agenda.json"));
     if (!generarAgenda(agenda, kRegistros, 11)) return 1;
 
-    std::vector<double> programa, curl;
+    std::unique_ptr<PostgresPrueba> pg;
+    if (const QString falta = PostgresPrueba::faltaPorque(); falta.isEmpty()) {
+        pg = std::make_unique<PostgresPrueba>(true);
+        if (!pg->arrancado()) {
+            std::fprintf(stderr, "PostgreSQL no arranca: %s\n", qPrintable(pg->error()));
+            return 1;
+        }
+    } else {
+        std::fprintf(stderr, "sin PostgreSQL: %s\n", qPrintable(falta));
+    }
+
+    std::vector<double> programa, curl, programaPg, curlPg;
     QByteArray cuerpo;
     const QString fichero = dir.filePath(QStringLiteral("cuerpo.json"));
+    auto medirPrograma = [&](const QString& base, std::vector<double>& en, QByteArray* c) {
+        QTemporaryDir carpeta;
+        Servicio srv(carpeta.path(), base);
+        const double ms = pasePrograma(agenda, srv.url(), c);
+        if (ms < 0)
+            std::fprintf(stderr, "el pase del programa no ha terminado bien: %s\n",
+                         qPrintable(Almacen::yo().estadoSync()));
+        en.push_back(ms);
+        return ms >= 0;
+    };
+    auto medirCurl = [&](const QString& base, std::vector<double>& en) {
+        QTemporaryDir carpeta;
+        Servicio srv(carpeta.path(), base);
+        const double ms = paseCurl(fichero, srv.url(), dir.filePath(QStringLiteral("respuesta")));
+        if (ms < 0) std::fprintf(stderr, "curl no ha terminado bien\n");
+        en.push_back(ms);
+        return ms >= 0;
+    };
     for (int ronda = 0; ronda < kRondas; ++ronda) {
-        // In turn, each on a base of its own, so a busy moment of the machine weighs on both.
-        QTemporaryDir baseP, baseC;
-        {
-            Servicio srv(baseP.path());
-            const double ms = pasePrograma(agenda, srv.url(), ronda == 0 ? &cuerpo : nullptr);
-            if (ms < 0) {
-                std::fprintf(stderr, "el pase del programa no ha terminado bien: %s\n",
-                             qPrintable(Almacen::yo().estadoSync()));
-                return 1;
-            }
-            programa.push_back(ms);
-        }
+        // In turn, each on a base of its own, so a busy moment of the machine weighs on all.
+        if (!medirPrograma({}, programa, ronda == 0 ? &cuerpo : nullptr)) return 1;
         if (ronda == 0) {
             QFile f(fichero);
             if (!f.open(QIODevice::WriteOnly) || f.write(cuerpo) != cuerpo.size()) return 1;
         }
-        {
-            Servicio srv(baseC.path());
-            const double ms = paseCurl(fichero, srv.url(), dir.filePath(QStringLiteral("respuesta")));
-            if (ms < 0) {
-                std::fprintf(stderr, "curl no ha terminado bien\n");
-                return 1;
-            }
-            curl.push_back(ms);
+        if (!medirCurl({}, curl)) return 1;
+        if (pg) {
+            if (!medirPrograma(pg->nuevaBase(), programaPg, nullptr)) return 1;
+            if (!medirCurl(pg->nuevaBase(), curlPg)) return 1;
+            std::printf(
+                "ronda %d: SQLite: programa %.0f ms, curl %.0f ms; PostgreSQL: programa %.0f ms, curl "
+                "%.0f ms\n",
+                ronda + 1, programa.back(), curl.back(), programaPg.back(), curlPg.back());
+        } else {
+            std::printf("ronda %d: programa %.0f ms, curl %.0f ms\n", ronda + 1, programa.back(),
+                        curl.back());
         }
-        std::printf("ronda %d: programa %.0f ms, curl %.0f ms\n", ronda + 1, programa.back(), curl.back());
         std::fflush(stdout);
     }
     Almacen::reiniciar();
@@ -176,5 +200,11 @@ int main(int argc, char** argv) {
                 kRegistros, cuerpo.size() / 1048576.0, mediana(programa), pMin, mediana(curl), cMin);
     std::printf("programa / curl = %.2f (medianas), %.2f (mínimos)  (objetivo <= 3)\n",
                 mediana(programa) / mediana(curl), pMin / cMin);
+    if (pg) {
+        std::printf("en PostgreSQL: programa %.0f ms, curl %.0f ms (medianas); programa / curl = %.2f; "
+                    "PostgreSQL / SQLite (programa) = %.2f\n",
+                    mediana(programaPg), mediana(curlPg), mediana(programaPg) / mediana(curlPg),
+                    mediana(programaPg) / mediana(programa));
+    }
     return 0;
 }

@@ -1,272 +1,85 @@
 #include "base_agenda.h"
 
+#include "base_postgres.h"
+#include "base_sqlite.h"
 #include "reloj_servicio.h"
 
+#include <algorithm>
 #include <boost/json/serialize.hpp>
-#include <chrono>
-#include <cstdio>
-#include <malloc.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unordered_set>
 
 namespace {
 
-const char* const kEsquema = R"sql(
-CREATE TABLE IF NOT EXISTS registros (
-    id          TEXT    PRIMARY KEY,
-    tipo        TEXT    NOT NULL,
-    datos       TEXT    NOT NULL,
-    mod         INTEGER NOT NULL,
-    borrado     INTEGER NOT NULL,
-    secuencia   INTEGER NOT NULL,
-    dispositivo TEXT    NOT NULL,
-    recibido    INTEGER NOT NULL
-);
-CREATE UNIQUE INDEX IF NOT EXISTS registros_secuencia ON registros(secuencia);
-)sql";
-
-int64_t ahoraMs() {
-    return ahoraServicioMs();
-}
-
-void textoJson(std::string& out, const unsigned char* t, int n) {
-    out += boost::json::serialize(boost::json::string_view(reinterpret_cast<const char*>(t), size_t(n)));
+void textoJson(std::string& out, std::string_view t) {
+    out += boost::json::serialize(boost::json::string_view(t.data(), t.size()));
 }
 
 } // namespace
 
-std::unique_ptr<BaseAgenda> BaseAgenda::abrir(const std::string& ruta, std::string* error) {
-    std::unique_ptr<BaseAgenda> b(new BaseAgenda());
-    const int rc = sqlite3_open_v2(
-        ruta.c_str(), &b->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        *error = b->m_db ? b->ultimoError() : sqlite3_errstr(rc);
-        return nullptr;
+bool BaseAgenda::esPostgres(std::string_view direccion) {
+    return direccion.rfind("postgresql://", 0) == 0 || direccion.rfind("postgres://", 0) == 0;
+}
+
+std::string BaseAgenda::paraMostrar(const std::string& direccion) {
+    if (!esPostgres(direccion)) return direccion;
+    std::string d = direccion;
+    // postgresql://usuario:secreto@máquina/base
+    const size_t inicio = d.find("://") + 3;
+    const size_t arroba = d.find('@', inicio);
+    const size_t barra = d.find('/', inicio);
+    if (arroba != std::string::npos && (barra == std::string::npos || arroba < barra))
+        if (const size_t dos = d.find(':', inicio); dos != std::string::npos && dos < arroba)
+            d.replace(dos + 1, arroba - dos - 1, "***");
+    // …?password=secreto&…
+    for (size_t p = d.find("password="); p != std::string::npos; p = d.find("password=", p + 1)) {
+        const size_t fin = d.find('&', p);
+        d.replace(p + 9, (fin == std::string::npos ? d.size() : fin) - p - 9, "***");
     }
-    // Another process (a backup with the sqlite3 tool) may hold the base for a moment.
-    sqlite3_busy_timeout(b->m_db, 10000);
-    // WAL lets a backup read while passes are answered; FULL makes an accepted change survive a
-    // power cut, since the computer that sent it marks it clean on the reply.
-    if (!b->ejecutar("PRAGMA journal_mode=WAL") || !b->ejecutar("PRAGMA synchronous=FULL") ||
-        !b->ejecutar(kEsquema) || !b->preparar(error)) {
-        if (error->empty()) *error = b->ultimoError();
-        return nullptr;
-    }
-    // The files as SQLite names them (the full path), and who they are now: in WAL mode the log
-    // exists from the first read until the base is closed.
-    if (const char* f = sqlite3_db_filename(b->m_db, "main"); f && *f) {
-        b->m_ruta = f;
-        b->m_rutaLog = sqlite3_filename_wal(f);
-    } else {
-        b->m_ruta = ruta;
-        b->m_rutaLog = ruta + "-wal";
-    }
-    b->m_base = identidad(b->m_ruta);
-    // Without a log (a file system where SQLite cannot keep one) only the base file is watched.
-    b->m_log = identidad(b->m_rutaLog);
-    if (!b->m_log.existe)
-        std::fprintf(stderr, "agenda_servidor: la base trabaja sin registro de escritura (%s)\n",
-                     b->m_rutaLog.c_str());
-    return b;
+    return d;
 }
 
-BaseAgenda::Identidad BaseAgenda::identidad(const std::string& ruta) {
-    struct stat st {};
-    if (::stat(ruta.c_str(), &st) != 0) return {};
-    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), true};
+std::unique_ptr<BaseAgenda> BaseAgenda::abrir(const std::string& direccion, std::string* error) {
+    if (esPostgres(direccion)) return BasePostgres::abrir(direccion, error);
+    return BaseSqlite::abrir(direccion, error);
 }
 
-bool BaseAgenda::vigilar() {
-    std::lock_guard bloqueo(m_mutex);
-    return vigilarBloqueado();
+BaseAgenda::Llegada BaseAgenda::comparar(int64_t modGuardado, std::string_view tipo, std::string_view datos,
+                                         bool borrado, const CambioRecibido& llega) {
+    if (llega.mod < modGuardado) return Llegada::Pierde;
+    // The same version sent again (its reply was lost on the way) is nothing new; a different one
+    // with the same stamp is the later arrival and wins.
+    if (llega.mod == modGuardado && llega.tipo == tipo && llega.datos == datos && llega.borrado == borrado)
+        return Llegada::Repetida;
+    return Llegada::Gana;
 }
 
-std::string BaseAgenda::averia() {
-    std::lock_guard bloqueo(m_mutex);
-    return m_averia;
+int64_t BaseAgenda::siguienteSecuencia(int64_t ultima) {
+    return std::max(ultima + 1, ahoraServicioMs() * 1000);
 }
 
-bool BaseAgenda::vigilarBloqueado() {
-    if (!m_averia.empty()) return false;
-    const bool base = identidad(m_ruta) == m_base;
-    const bool log = !m_log.existe || identidad(m_rutaLog) == m_log;
-    if (base && log) return true;
-    // What was committed since the last checkpoint lives only in the open log: into the base file
-    // with it now, before the handle is ever closed. When the base file itself is gone this saves
-    // nothing, but then nothing can.
-    int enLog = -1, copiados = -1;
-    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_FULL, &enLog, &copiados);
-    m_averia =
-        std::string(!base ? "el fichero de la base " + m_ruta : "el registro de escritura " + m_rutaLog) +
-        " se ha borrado o cambiado mientras el servicio lo usaba; no se aceptan cambios hasta "
-        "reiniciar el servicio";
-    std::fprintf(stderr, "agenda_servidor: %s (volcado del registro a la base: %s, %d de %d páginas)\n",
-                 m_averia.c_str(), rc == SQLITE_OK ? "hecho" : sqlite3_errstr(rc), copiados, enLog);
-    return false;
-}
-
-BaseAgenda::~BaseAgenda() {
-    for (sqlite3_stmt* s : {m_leer, m_poner, m_ultima, m_desde})
-        sqlite3_finalize(s);
-    if (m_db) sqlite3_close(m_db);
-}
-
-bool BaseAgenda::ejecutar(const char* sql) {
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-std::string BaseAgenda::ultimoError() const {
-    return m_db ? sqlite3_errmsg(m_db) : "sin base";
-}
-
-bool BaseAgenda::preparar(std::string* error) {
-    struct {
-        sqlite3_stmt** s;
-        const char* sql;
-    } sentencias[] = {
-        {&m_leer, "SELECT tipo, datos, mod, borrado, secuencia FROM registros WHERE id = ?1"},
-        {&m_poner, "INSERT INTO registros (id, tipo, datos, mod, borrado, secuencia, dispositivo, recibido) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
-                   "ON CONFLICT(id) DO UPDATE SET tipo = excluded.tipo, datos = excluded.datos, "
-                   "mod = excluded.mod, borrado = excluded.borrado, secuencia = excluded.secuencia, "
-                   "dispositivo = excluded.dispositivo, recibido = excluded.recibido"},
-        {&m_ultima, "SELECT COALESCE(MAX(secuencia), 0) FROM registros"},
-        {&m_desde, "SELECT id, mod, tipo, datos, borrado, secuencia FROM registros "
-                   "WHERE secuencia > ?1 AND secuencia <= ?2 ORDER BY secuencia"},
-    };
-    for (auto& s : sentencias)
-        if (sqlite3_prepare_v3(m_db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.s, nullptr) != SQLITE_OK) {
-            *error = ultimoError();
-            return false;
-        }
-    return true;
-}
-
-bool BaseAgenda::aplicar(const std::string& dispositivo, const CambioRecibido& c, int64_t* ultimaSecuencia,
-                         std::unordered_set<int64_t>* yaTenia) {
-    sqlite3_reset(m_leer);
-    sqlite3_bind_text(m_leer, 1, c.id.data(), int(c.id.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(m_leer);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
-    if (rc == SQLITE_ROW) {
-        const int64_t mod = sqlite3_column_int64(m_leer, 2);
-        bool igual = false;
-        if (c.mod == mod) {
-            const auto* tipo = reinterpret_cast<const char*>(sqlite3_column_text(m_leer, 0));
-            const auto* datos = reinterpret_cast<const char*>(sqlite3_column_text(m_leer, 1));
-            igual = c.tipo == (tipo ? tipo : "") && c.datos == (datos ? datos : "") &&
-                    c.borrado == (sqlite3_column_int(m_leer, 3) != 0);
-        }
-        const int64_t secuencia = sqlite3_column_int64(m_leer, 4);
-        sqlite3_reset(m_leer);
-        // An older version loses to the stored one; the same version sent again (its reply was
-        // lost on the way) is nothing new for anyone, the sender least of all. A different one
-        // with the same stamp is the later arrival and wins.
-        if (igual) yaTenia->insert(secuencia);
-        if (c.mod < mod || igual) return true;
-    }
-    sqlite3_reset(m_leer);
-    // Sequence numbers follow the clock (in thousandths of a millisecond) when it is ahead: a base
-    // restored from a backup then never hands out again numbers that the computers have passed.
-    const int64_t secuencia = std::max(*ultimaSecuencia + 1, ahoraMs() * 1000);
-    sqlite3_reset(m_poner);
-    sqlite3_bind_text(m_poner, 1, c.id.data(), int(c.id.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_poner, 2, c.tipo.data(), int(c.tipo.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_poner, 3, c.datos.data(), int(c.datos.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(m_poner, 4, c.mod);
-    sqlite3_bind_int(m_poner, 5, c.borrado ? 1 : 0);
-    sqlite3_bind_int64(m_poner, 6, secuencia);
-    sqlite3_bind_text(m_poner, 7, dispositivo.data(), int(dispositivo.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(m_poner, 8, ahoraMs());
-    if (sqlite3_step(m_poner) != SQLITE_DONE) return false;
-    sqlite3_reset(m_poner);
-    *ultimaSecuencia = secuencia;
-    return true;
-}
-
-bool BaseAgenda::escribirRespuesta(int64_t cursor, int64_t ultimaSecuencia, int64_t antesDeEsta,
-                                   const std::unordered_set<int64_t>& yaTenia, std::string* respuesta) {
-    std::string& out = *respuesta;
+void BaseAgenda::empezarRespuesta(std::string& out) {
     out.clear();
     out += R"({"ok":true,"registros":[)";
-    sqlite3_reset(m_desde);
-    sqlite3_bind_int64(m_desde, 1, cursor);
-    // What this request wrote (every sequence above the highest one before it: the base is held
-    // for the whole request) is the very version its sender holds: it is not sent back.
-    sqlite3_bind_int64(m_desde, 2, antesDeEsta);
-    bool primero = true;
-    int rc;
-    while ((rc = sqlite3_step(m_desde)) == SQLITE_ROW) {
-        // What the sender sent again unchanged is the version it holds; a version that beat the
-        // sender's still goes back to it.
-        if (yaTenia.count(sqlite3_column_int64(m_desde, 5))) continue;
-        out += primero ? "{\"id\":" : ",{\"id\":";
-        primero = false;
-        textoJson(out, sqlite3_column_text(m_desde, 0), sqlite3_column_bytes(m_desde, 0));
-        out += ",\"mod\":";
-        out += std::to_string(sqlite3_column_int64(m_desde, 1));
-        out += ",\"tipo\":";
-        textoJson(out, sqlite3_column_text(m_desde, 2), sqlite3_column_bytes(m_desde, 2));
-        out += ",\"datos\":";
-        textoJson(out, sqlite3_column_text(m_desde, 3), sqlite3_column_bytes(m_desde, 3));
-        out += sqlite3_column_int(m_desde, 4) ? ",\"borrado\":1}" : ",\"borrado\":0}";
-    }
-    sqlite3_reset(m_desde);
-    if (rc != SQLITE_DONE) return false;
+}
+
+void BaseAgenda::anadirRegistro(std::string& out, bool primero, std::string_view id, int64_t mod,
+                                std::string_view tipo, std::string_view datos, bool borrado) {
+    out += primero ? "{\"id\":" : ",{\"id\":";
+    textoJson(out, id);
+    out += ",\"mod\":";
+    out += std::to_string(mod);
+    out += ",\"tipo\":";
+    textoJson(out, tipo);
+    out += ",\"datos\":";
+    textoJson(out, datos);
+    out += borrado ? ",\"borrado\":1}" : ",\"borrado\":0}";
+}
+
+void BaseAgenda::terminarRespuesta(std::string& out, int64_t cursor) {
     out += "],\"cursor\":";
-    out += std::to_string(ultimaSecuencia);
+    out += std::to_string(cursor);
     // The service's clock, to the millisecond, for the computers to stamp by it when their own
     // clock is off (the Date header says the same in whole seconds).
     out += ",\"ahora\":";
     out += std::to_string(ahoraServicioMs());
     out += '}';
-    return true;
-}
-
-bool BaseAgenda::sincronizar(const std::string& dispositivo, int64_t cursor,
-                             std::deque<CambioRecibido>&& cambios, std::string* respuesta,
-                             std::string* error) {
-    std::lock_guard bloqueo(m_mutex);
-    if (!vigilarBloqueado()) {
-        *error = m_averia;
-        return false;
-    }
-    if (!ejecutar("BEGIN IMMEDIATE")) {
-        *error = ultimoError();
-        return false;
-    }
-    auto deshacer = [&] {
-        *error = ultimoError();
-        sqlite3_reset(m_leer);
-        sqlite3_reset(m_poner);
-        sqlite3_reset(m_ultima);
-        sqlite3_reset(m_desde);
-        ejecutar("ROLLBACK");
-        return false;
-    };
-    sqlite3_reset(m_ultima);
-    if (sqlite3_step(m_ultima) != SQLITE_ROW) return deshacer();
-    int64_t ultima = sqlite3_column_int64(m_ultima, 0);
-    sqlite3_reset(m_ultima);
-    const int64_t antesDeEsta = ultima;
-    std::unordered_set<int64_t> yaTenia;
-    for (const CambioRecibido& c : cambios)
-        if (!aplicar(dispositivo, c, &ultima, &yaTenia)) return deshacer();
-    // The reply to a new computer's first pass holds the whole agenda: the changes are not kept
-    // beside it, and the memory they took goes back to the system before the reply takes its own.
-    const bool muchos = cambios.size() > 10000;
-    std::deque<CambioRecibido>().swap(cambios);
-    if (muchos) malloc_trim(0);
-    if (!escribirRespuesta(cursor, ultima, antesDeEsta, yaTenia, respuesta)) return deshacer();
-    if (!ejecutar("COMMIT")) return deshacer();
-    // The commit went into the files that are open; when those are no longer the ones on disk,
-    // the sender must not be told its changes are safe (they are kept when the log can still be
-    // copied into the base, and come again from the sender anyway).
-    if (!vigilarBloqueado()) {
-        *error = m_averia;
-        respuesta->clear();
-        return false;
-    }
-    return true;
 }

@@ -2,6 +2,8 @@
 //
 //   agenda_servidor --puerto P --base FICHERO.sqlite --clave-fichero F [--direccion 127.0.0.1]
 //                   [--cert C --key K] [--max-mb 64]        agenda_servidor --help | --version
+//   agenda_servidor --base postgresql://… …   (several service processes may share that base)
+//   agenda_servidor migrar --desde FICHERO.sqlite --a postgresql://…   (see migrar.h)
 //
 // Exit status 2 for a command line it does not take (the usage on standard error).
 //
@@ -10,6 +12,7 @@
 // standard output always says where the service listens.
 #include "base_agenda.h"
 #include "compresion.h"
+#include "migrar.h"
 #include "registro_peticiones.h"
 #include "reloj_servicio.h"
 #include "servicio_agenda.h"
@@ -52,7 +55,7 @@ struct Opcion {
 };
 const Opcion kOpciones[] = {
     {"--puerto", "P", "puerto en el que escucha (0: uno libre, dicho en la primera línea)"},
-    {"--base", "FICHERO.sqlite", "la base de la agenda (se crea si no existe)"},
+    {"--base", "FICHERO.sqlite", "la base de la agenda (se crea si no existe), o postgresql://…"},
     {"--clave-fichero", "F", "fichero con la clave de acceso (sin él, de AGENDA_SERVIDOR_CLAVE)"},
     {"--direccion", "DIR", "dirección en la que escucha (127.0.0.1)"},
     {"--cert", "C", "certificado TLS en PEM, con --key: el servicio contesta por HTTPS"},
@@ -85,6 +88,8 @@ void escribirAyuda() {
         const std::string izq = std::string(o.nombre) + (o.valor ? std::string(" ") + o.valor : "");
         std::printf("  %-24s %s\n", izq.c_str(), o.ayuda);
     }
+    std::printf("\nagenda_servidor migrar --desde FICHERO.sqlite --a postgresql://…\n"
+                "  copia la base a una base de PostgreSQL vacía, con los números de secuencia\n");
 }
 
 int uso(const std::string& mensaje) {
@@ -180,6 +185,7 @@ SSL_CTX* contextoTls(const std::string& cert, const std::string& key) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "migrar") return migrarBase(argc - 2, argv + 2);
     std::map<std::string, std::string> op;
     if (!leerOpciones(argc, argv, &op)) return 2;
     if (op.count("--help")) {
@@ -218,8 +224,8 @@ int main(int argc, char** argv) {
     std::string error;
     auto base = BaseAgenda::abrir(op["--base"], &error);
     if (!base) {
-        std::fprintf(stderr, "agenda_servidor: no se puede abrir la base %s: %s\n", op["--base"].c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "agenda_servidor: no se puede abrir la base %s: %s\n",
+                     BaseAgenda::paraMostrar(op["--base"]).c_str(), error.c_str());
         return 1;
     }
     ServicioAgenda servicio(*base, clave);

@@ -16,6 +16,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 #ifndef DIR_BIN
 #error "DIR_BIN must name the folder of the built programs"
 #endif
@@ -30,6 +35,21 @@ ServidorPrueba::~ServidorPrueba() {
     parar();
 }
 
+namespace {
+std::function<QString()>& basesNuevas() {
+    static std::function<QString()> f;
+    return f;
+}
+} // namespace
+
+void ServidorPrueba::usarBasesDe(std::function<QString()> nueva) {
+    basesNuevas() = std::move(nueva);
+}
+
+bool ServidorPrueba::conBasesAjenas() {
+    return bool(basesNuevas());
+}
+
 QString ServidorPrueba::binario() {
     return QStringLiteral(DIR_BIN "/agenda_servidor");
 }
@@ -40,7 +60,9 @@ void ServidorPrueba::arrancar() {
     f.open(QIODevice::WriteOnly);
     f.write(m_opciones.clave.toUtf8() + "\n");
     f.close();
-    m_base = m_opciones.base.isEmpty() ? m_dir.filePath(QStringLiteral("agenda.sqlite")) : m_opciones.base;
+    m_base = !m_opciones.base.isEmpty() ? m_opciones.base
+             : basesNuevas()            ? basesNuevas()()
+                                        : m_dir.filePath(QStringLiteral("agenda.sqlite"));
     QStringList args{QStringLiteral("--puerto"),        QString::number(m_opciones.puerto),
                      QStringLiteral("--base"),          m_base,
                      QStringLiteral("--clave-fichero"), ficheroClave};
@@ -55,6 +77,10 @@ void ServidorPrueba::arrancar() {
         Reloj::actual().ahoraMs() - QDateTime::currentMSecsSinceEpoch() + m_opciones.desfaseRelojMs;
     entorno.insert(QStringLiteral("AGENDA_SERVIDOR_DESFASE_MS"), QString::number(desfase));
     m_proceso.setProcessEnvironment(entorno);
+#ifdef __linux__
+    // A test that crashes leaves no service behind holding its port and base.
+    m_proceso.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     m_proceso.start(binario(), args);
     if (!m_proceso.waitForStarted(5000)) {
         m_error = QStringLiteral("no arranca: ") + m_proceso.errorString();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 // The real agenda_servidor, started for one test on a free loopback port with a base and a key
 // file of its own. Stopped (SIGTERM, then waited for) on destruction.
@@ -49,6 +50,12 @@ public:
     Respuesta enviar(const QByteArray& cuerpo) const { return enviar(m_url, cuerpo); }
 
     static QString binario();
+
+    // Where the services that are not given a base keep theirs from now on: a new base from
+    // `nueva` for each (a PostgreSQL database, say); without it (the default), a SQLite file in
+    // the service's own temporary folder.
+    static void usarBasesDe(std::function<QString()> nueva);
+    static bool conBasesAjenas();
 
     // Writes the agenda file of a computer that uses `servidor` with `clave` (in plain text, as
     // typed into the file by hand) and has two changes not yet sent: the appointment "r1" and

@@ -1,8 +1,11 @@
 // agenda_servidor over real HTTP: the key, what it refuses, which version of a record it keeps,
-// what a reply holds, and that its base survives a restart and parallel passes.
+// what a reply holds, and that its base survives a restart and parallel passes. All of it on a
+// SQLite file and again on a PostgreSQL database.
+#include "apoyo/postgres_prueba.h"
 #include "apoyo/servidor_prueba.h"
 #include "base/json.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +16,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +46,12 @@ json::object leer(const QByteArray& b) {
 class TestServidorAgenda : public QObject {
     Q_OBJECT
 
+public:
+    explicit TestServidorAgenda(bool postgres) : m_postgres(postgres) {}
+
+private:
+    const bool m_postgres;
+    std::unique_ptr<PostgresPrueba> m_pg;
     std::unique_ptr<ServidorPrueba> m_srv;
 
     // Posts a pass and gives the reply; fails the test on anything but 200.
@@ -53,6 +63,17 @@ class TestServidorAgenda : public QObject {
     json::array todo() { return pasar(0, {}).at("registros").as_array(); }
 
 private slots:
+    void initTestCase() {
+        if (!m_postgres) return;
+        if (const QString falta = PostgresPrueba::faltaPorque(); !falta.isEmpty()) QSKIP(qPrintable(falta));
+        m_pg = std::make_unique<PostgresPrueba>();
+        QVERIFY2(m_pg->arrancado(), qPrintable(m_pg->error()));
+        ServidorPrueba::usarBasesDe([this] { return m_pg->nuevaBase(); });
+    }
+    void cleanupTestCase() {
+        ServidorPrueba::usarBasesDe({});
+        m_pg.reset();
+    }
     void init() {
         m_srv = std::make_unique<ServidorPrueba>();
         QVERIFY2(m_srv->arrancado(), qPrintable(m_srv->error()));
@@ -316,6 +337,7 @@ private slots:
     }
 
     void unFicheroDeLaBaseBorradoNoDaOk() {
+        if (m_postgres) QSKIP("solo hay ficheros de la base con SQLite");
         QFETCH(QString, borrar);
         QFETCH(bool, paseDespues);
         QTemporaryDir dir;
@@ -370,6 +392,40 @@ private slots:
         QCOMPARE(enviar(1000, 1).estado, 200);
     }
 
+    // The base holds the office's clients: no other user of the machine reads it, nor its
+    // companions; a base that others could read is closed to them when the service opens it.
+    void laBaseSoloLaLeeElServicio_data() {
+        QTest::addColumn<bool>("yaExistia");
+        QTest::newRow("nueva") << false;
+        QTest::newRow("hecha antes, legible por todos") << true;
+    }
+
+    void laBaseSoloLaLeeElServicio() {
+        if (m_postgres) QSKIP("los permisos de PostgreSQL son cosa de su servidor");
+        QFETCH(bool, yaExistia);
+        QTemporaryDir dir;
+        ServidorPrueba::Opciones op;
+        op.base = dir.filePath(QStringLiteral("agenda.sqlite"));
+        if (yaExistia) {
+            m_srv = std::make_unique<ServidorPrueba>(op);
+            QVERIFY(m_srv->arrancado());
+            m_srv->matar(); // the log and the shared memory stay behind
+            for (const char* f : {"", "-wal", "-shm"})
+                QVERIFY(QFile::setPermissions(op.base + f, QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ReadGroup | QFile::ReadOther));
+        }
+        m_srv = std::make_unique<ServidorPrueba>(op);
+        QVERIFY(m_srv->arrancado());
+        QVERIFY(!pasar(0, {cambio("a", 1, "{\"dni\":\"12345678Z\"}")}).empty());
+        for (const char* f : {"", "-wal", "-shm"}) {
+            QVERIFY2(QFile::exists(op.base + f), f);
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(op.base + f).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        }
+        if (yaExistia) QVERIFY(m_srv->registro().contains(QStringLiteral("era legible por otros usuarios")));
+    }
+
     void pasesEnParaleloNoPierdenNada() {
         QNetworkAccessManager red;
         QList<QNetworkReply*> respuestas;
@@ -406,5 +462,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServidorAgenda)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TestServidorAgenda enSqlite(false);
+    int fallos = QTest::qExec(&enSqlite, argc, argv);
+    TestServidorAgenda enPostgres(true);
+    fallos += QTest::qExec(&enPostgres, argc, argv);
+    return fallos;
+}
 #include "test_servidor_agenda.moc"

@@ -2,6 +2,7 @@
 // a data folder of its own; the single store is switched between them as a computer would start:
 // saved, discarded, loaded again from that computer's file (which runs the start-up pass).
 #include "apoyo/entorno_prueba.h"
+#include "apoyo/equipos_prueba.h"
 #include "apoyo/servidor_prueba.h"
 #include "datos/almacen.h"
 #include "datos/deshacer.h"
@@ -14,101 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <limits>
-
-namespace {
-
-using Foto = QMap<QString, QString>;
-
-QString huella(const Registro& r, bool conSucio) {
-    QString t = r.tipo + u'|' + QString::number(r.mod) + u'|' + (r.borrado ? u'B' : u'-') + u'|' +
-                aQ(json::serialize(r.datos));
-    if (conSucio) t += r.sucio ? QStringLiteral("|sucio") : QStringLiteral("|limpio");
-    return t;
-}
-
-// Every record of the store in force, deleted ones included.
-Foto foto() {
-    Foto f;
-    for (const RegistroPtr& r : Almacen::yo().registros())
-        f[r->id] = huella(*r, true);
-    return f;
-}
-
-bool esperarFin(QSignalSpy& fin) {
-    return !fin.isEmpty() || fin.wait(15000);
-}
-
-} // namespace
-
-// The computers of the test and which of them is in force.
-class Equipos {
-public:
-    Equipos(const QString& raiz, const QString& url, const QString& clave, int n)
-        : m_url(url), m_clave(clave) {
-        for (int k = 0; k < n; ++k)
-            m_ficheros << raiz + QStringLiteral("/pc%1/agenda.json").arg(k);
-    }
-
-    int actual() const { return m_actual; }
-
-    // Puts computer `n` in force; its start-up pass must succeed.
-    bool usar(int n) {
-        if (n == m_actual) return true;
-        if (m_actual >= 0) {
-            if (!quieto()) return false;
-            Almacen::yo().guardarYa();
-            if (!Almacen::yo().esperarGuardado()) return false;
-        }
-        Almacen::reiniciar();
-        Almacen& a = Almacen::yo();
-        QSignalSpy fin(&a, &Almacen::sincronizado);
-        a.cargarDe(m_ficheros[n]);
-        if (a.servidor().isEmpty()) a.cambiarServidor(m_url, m_clave); // first start of this computer
-        m_actual = n;
-        return esperarFin(fin) && fin.last().at(0).toBool();
-    }
-
-    // One pass on the computer in force, or the end of the one under way.
-    bool pasar() {
-        QSignalSpy fin(&Almacen::yo(), &Almacen::sincronizado);
-        Almacen::yo().sincronizar();
-        return esperarFin(fin) && fin.last().at(0).toBool();
-    }
-
-    // A pass on computer `n`: a switch runs one at start-up.
-    bool pasarEn(int n) { return n == m_actual ? pasar() : usar(n); }
-
-    // Every computer passes twice in turn: whatever any of them had is everywhere afterwards.
-    bool ronda() {
-        for (int vuelta = 0; vuelta < 2; ++vuelta)
-            for (int k = 0; k < m_ficheros.size(); ++k)
-                if (!pasarEn(k)) return false;
-        return true;
-    }
-
-    // Closes the computer in force as at the end of a working day.
-    bool apagar() {
-        if (m_actual < 0) return true;
-        if (!quieto()) return false;
-        Almacen::yo().guardarYa();
-        const bool ok = Almacen::yo().esperarGuardado();
-        Almacen::reiniciar();
-        m_actual = -1;
-        return ok;
-    }
-
-    bool quieto() {
-        if (!Almacen::yo().sincronizando()) return true;
-        QSignalSpy fin(&Almacen::yo(), &Almacen::sincronizado);
-        return esperarFin(fin);
-    }
-
-private:
-    QString m_url;
-    QString m_clave;
-    QStringList m_ficheros;
-    int m_actual = -1;
-};
 
 class TestSincronizacionEquipos : public QObject {
     Q_OBJECT
