@@ -191,7 +191,7 @@ void BM_CargaServidor(benchmark::State& st) {
         std::vector<Equipo> equipos(static_cast<size_t>(kEquipos));
         std::vector<std::thread> hilos;
         const auto t0 = std::chrono::steady_clock::now();
-        for (int k = 0; k < nEquipos; ++k) {
+        for (int k = 0; k < kEquipos; ++k) {
             equipos[size_t(k)].n = k;
             hilos.emplace_back(trabajar, urls[k % urls.size()], std::ref(equipos[size_t(k)]));
         }
@@ -206,7 +206,7 @@ void BM_CargaServidor(benchmark::State& st) {
                 if (!esperado.count(id) || esperado[id].mod < v.mod) esperado[id] = v;
         QNetworkAccessManager red;
         Equipo nuevo;
-        nuevo.n = nEquipos;
+        nuevo.n = kEquipos;
         const bool completo = pasar(red, url, nuevo, {});
         int perdidos = 0;
         for (const auto& [id, v] : esperado)
