@@ -119,23 +119,35 @@ void BloqueCompanias::construir() {
         auto* capaBotones = new QHBoxLayout(botones);
         capaBotones->setContentsMargins(0, 0, 0, 0);
         capaBotones->setSpacing(0);
+        // The tooltip says what the button does; the name read out says to which company.
+        const auto boton = [&](QToolButton* b, const QString& nombre) {
+            b->setAccessibleName(nombre);
+            capaBotones->addWidget(b);
+        };
         if (!c.web.isEmpty()) {
-            capaBotones->addWidget(botonPagina(piezas::abrirWeb, QStringLiteral("Abrir la web"), [yo, c] {
-                if (yo) yo->abrirWeb(c);
-            }));
-            capaBotones->addWidget(botonPagina(piezas::quitarWeb, QStringLiteral("Quitar la web"), [yo, c] {
-                if (yo) yo->quitarWeb(c);
-            }));
+            boton(botonPagina(piezas::abrirWeb, QStringLiteral("Abrir la web"),
+                              [yo, c] {
+                                  if (yo) yo->abrirWeb(c);
+                              }),
+                  QStringLiteral("Abrir la web de ") + c.nombre);
+            boton(botonPagina(piezas::quitarWeb, QStringLiteral("Quitar la web"),
+                              [yo, c] {
+                                  if (yo) yo->quitarWeb(c);
+                              }),
+                  QStringLiteral("Quitar la web de ") + c.nombre);
         }
-        capaBotones->addWidget(botonPagina(glifo::editar, QStringLiteral("Modificar"), [yo, c] {
-            if (yo) yo->editarCompania(c);
-        }));
-        capaBotones->addWidget(botonPagina(
-            glifo::borrar, QStringLiteral("Eliminar la compañía"),
-            [yo, c] {
-                if (yo) yo->eliminarCompania(c);
-            },
-            QColor(estilo::rojo)));
+        boton(botonPagina(glifo::editar, QStringLiteral("Modificar"),
+                          [yo, c] {
+                              if (yo) yo->editarCompania(c);
+                          }),
+              QStringLiteral("Modificar la compañía ") + c.nombre);
+        boton(botonPagina(
+                  glifo::borrar, QStringLiteral("Eliminar la compañía"),
+                  [yo, c] {
+                      if (yo) yo->eliminarCompania(c);
+                  },
+                  QColor(estilo::rojo)),
+              QStringLiteral("Eliminar la compañía ") + c.nombre);
         auto* fila = new Renglon(
             piezas::iconoEtiqueta(piezas::edificio, color), texto,
             [yo, c] {
@@ -183,10 +195,12 @@ void BloqueCompanias::construir() {
             if (yo) ponerGrupo(ramo, id);
         });
         capaExtremo->addWidget(lista);
-        capaExtremo->addWidget(
+        QToolButton* quitar =
             botonPagina(piezas::quitar, QStringLiteral("Quitar el ramo de la lista"), [yo, ramo] {
                 if (yo) yo->quitarRamoDeLaLista(ramo);
-            }));
+            });
+        quitar->setAccessibleName(QStringLiteral("Quitar el ramo %1 de la lista").arg(ramo));
+        capaExtremo->addWidget(quitar);
         auto* nombre = etiqueta(ramo, estilo::textoNormal, QFont::Normal, QColor(estilo::tinta));
         nombre->setObjectName(QStringLiteral("nombre"));
         auto* fila = new Renglon(piezas::iconoEtiqueta(iconoRamo(ramo).codigo, color), nombre, {}, extremo);

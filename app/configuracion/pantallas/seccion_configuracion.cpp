@@ -45,6 +45,7 @@ protected:
 QScrollArea* desplazableCon(const QList<QWidget*>& piezas) {
     auto* s = new QScrollArea;
     s->setObjectName(QStringLiteral("desplazable"));
+    s->setAccessibleName(QStringLiteral("Configuración"));
     s->setFrameShape(QFrame::NoFrame);
     s->setWidgetResizable(true);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int kMsAvisoAlAbrir = 3000;
+// The reminder waits until the keyboard has been still this long: a dialog opening in the middle
+// of a word would take the rest of it.
+constexpr int kMsPausaTecleo = 2000;
 const QString kAvisoSoltar =
     QStringLiteral("Para guardar documentos, abre primero la ficha del cliente y suéltalos allí.");
 
@@ -73,6 +76,8 @@ Carpeta::Carpeta(QWidget* padre)
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &Carpeta::cambioDeEstado);
     connect(m_temporizadorAviso.get(), &Temporizador::disparado, this, &Carpeta::avisoAlAbrir);
+    // Until the reminder has had its turn: every key pressed in the program is noted.
+    qApp->installEventFilter(this);
     crearAtajos();
     // The screen is made when the desk is first laid out, with its real width: a screen made at a
     // provisional width would be made twice at start-up.
@@ -109,6 +114,7 @@ void Carpeta::refrescar() {
     const bool an = ancho(), es = estrecho();
     m_barra->fijarEstrecho(es);
     m_barra->actualizarIndicador();
+    m_barra->seguirBusqueda();
     const QList<Pestana> visibles = pestanasVisibles();
     const Pestana mostrada = pestanaMostrada(visibles, Nav::yo().pestana());
     m_pestanas->fijar(visibles, mostrada.id, es);
@@ -166,7 +172,24 @@ void Carpeta::paintEvent(QPaintEvent*) {
     }
 }
 
+bool Carpeta::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) m_ultimaTecla = Reloj::actual().ahoraMs();
+    return QWidget::eventFilter(o, e);
+}
+
 void Carpeta::avisoAlAbrir() {
+    // Keys typed before now and not yet handed out go where the user typed them, not to the
+    // dialog about to open.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (m_ultimaTecla) {
+        const qint64 quieto = Reloj::actual().ahoraMs() - *m_ultimaTecla;
+        if (quieto < kMsPausaTecleo) {
+            m_temporizadorAviso->iniciar(int(kMsPausaTecleo - quieto));
+            return;
+        }
+    }
+    qApp->removeEventFilter(this);
     // Only while the desk is still shown; the reminder itself decides whether there is anything.
     if (isVisible()) avisoRenovacionesAlAbrir(this);
 }
@@ -201,6 +224,17 @@ void Carpeta::crearAtajos() {
             if (k <= visibles.size()) Nav::yo().ir(visibles[k - 1].id);
         });
     }
+    // The settings from any tab, whether or not the strip shows them.
+    for (const QKeySequence& t : {QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence(Qt::Key_F10)}) {
+        auto* atajo = new QShortcut(t, this);
+        connect(atajo, &QShortcut::activated, this, [] { Nav::yo().ir(QStringLiteral("configuracion")); });
+    }
+    auto* nuevo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    connect(nuevo, &QShortcut::activated, this, [this] {
+        if (m_pantalla) m_pantalla->nuevo();
+    });
+    auto* sincronizar = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(sincronizar, &QShortcut::activated, this, [] { Almacen::yo().sincronizar(); });
     // The usual ways through tabs, round from the last to the first and back.
     const auto vecina = [this](const QList<QKeySequence>& teclas, int paso) {
         for (const QKeySequence& t : teclas) {

@@ -16,6 +16,9 @@ public:
     // The window crossed the two-page width. A screen that can lay itself out again for the new
     // `ancho` does so, keeping its state, and answers true; otherwise the desk makes a new one.
     virtual bool fijarAncho(bool ancho) { return false; }
+    // Ctrl+N: opens the editor of a new record of the kind the tab lists (client, appointment,
+    // task...). False, and nothing done, when the tab makes none.
+    virtual bool nuevo() { return false; }
 };
 
 // Makes the screen of a tab, given the desk's `ancho` flag (room for two facing pages).

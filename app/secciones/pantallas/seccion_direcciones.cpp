@@ -7,6 +7,7 @@
 #include "comun/pantallas/pagina.h"
 #include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
+#include "marco/pantallas/acciones.h"
 #include "secciones/direcciones.h"
 #include "secciones/pantallas/ficha_contacto.h"
 #include "secciones/pantallas/hoja_suelta.h"
@@ -69,6 +70,7 @@ void SeccionDirecciones::construir() {
     auto* nueva = botonPagina(
         glifo::anadir, QStringLiteral("Nueva dirección"), [this] { nuevaDireccion(); }, kVerde);
     nueva->setObjectName(QStringLiteral("nuevaDireccion"));
+    nueva->setToolTip(conAtajo(nueva->toolTip(), atajo::nuevo));
 
     auto* cuerpo = new QWidget;
     auto* capa = new QVBoxLayout(cuerpo);
@@ -76,6 +78,7 @@ void SeccionDirecciones::construir() {
     capa->setSpacing(0);
     m_campo = new QLineEdit(cuerpo);
     m_campo->setObjectName(QStringLiteral("buscarDireccion"));
+    m_campo->setAccessibleName(QStringLiteral("Buscar contacto"));
     m_campo->setPlaceholderText(QStringLiteral("Buscar nombre, teléfono, población…"));
     m_campo->addAction(icono(glifo::buscar, QColor(estilo::gris), 18), QLineEdit::LeadingPosition);
     m_campo->setClearButtonEnabled(true);

@@ -4,6 +4,7 @@
 #include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "datos/almacen.h"
+#include "marco/pantallas/acciones.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@ void SeccionDosPaginas::construir() {
     auto* nuevo = botonPagina(
         glifo::anadir, m_nuevo, [this] { editarNuevo(); }, m_color);
     nuevo->setObjectName(m_objetoNuevo);
+    nuevo->setToolTip(conAtajo(m_nuevo, atajo::nuevo));
     m_listas[0] = new ListaSeccion;
     m_paginas[0] = new Pagina(tituloPagina(0), m_color, m_listas[0], {nuevo}, true);
     m_listas[1] = nullptr;

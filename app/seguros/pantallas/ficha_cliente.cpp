@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -129,6 +130,15 @@ FichaCliente::FichaCliente(RegistroPtr cliente, bool ancho, QWidget* padre)
     : QWidget(padre), m_id(cliente->id), m_cliente(std::move(cliente)), m_ancho(ancho) {
     setObjectName(QStringLiteral("fichaCliente"));
     const QString nombre = nombreCliente(*m_cliente);
+    setAccessibleName(QStringLiteral("Ficha de ") + nombre);
+    // The file takes the keyboard when it opens (see showEvent) and on a click, so that Esc and
+    // Tab work in it at once.
+    setFocusPolicy(Qt::ClickFocus);
+    for (const QKeySequence& t : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto* atajo = new QShortcut(t, this);
+        atajo->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(atajo, &QShortcut::activated, this, &FichaCliente::volver);
+    }
     m_datos = new DatosCliente;
     m_documentos = new DocumentosCliente(m_cliente);
     m_seguros = new SegurosCliente(m_cliente);
@@ -136,6 +146,7 @@ FichaCliente::FichaCliente(RegistroPtr cliente, bool ancho, QWidget* padre)
     QToolButton* volver_ =
         botonPagina(kVolver, m_ancho ? QStringLiteral("Volver al listado") : QStringLiteral("Volver"),
                     [this] { volver(); });
+    volver_->setToolTip(conAtajo(volver_->toolTip(), atajo::volver));
     QToolButton* eliminar_ = botonPagina(
         glifo::borrar, m_ancho ? QStringLiteral("Eliminar el cliente") : QStringLiteral("Eliminar"),
         [this] { eliminar(); }, QColor(kRojo));
@@ -183,7 +194,7 @@ QToolButton* FichaCliente::accion(const QString& tooltip) const {
     for (Pagina* p : {m_paginaDatos, m_paginaSeguros}) {
         if (!p) continue;
         for (QWidget* w : p->acciones())
-            if (auto* b = qobject_cast<QToolButton*>(w); b && b->toolTip() == tooltip) return b;
+            if (auto* b = qobject_cast<QToolButton*>(w); b && b->accessibleName() == tooltip) return b;
     }
     return nullptr;
 }
@@ -195,6 +206,15 @@ void FichaCliente::refrescar() {
     m_datos->fijar(*m_cliente);
     m_seguros->refrescar();
     m_documentos->refrescar();
+}
+
+void FichaCliente::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // Once: the list it replaces (or the top bar's search) would otherwise keep the keyboard, and
+    // the next key typed would close the file.
+    if (m_enfocada) return;
+    m_enfocada = true;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void FichaCliente::volver() {

@@ -10,6 +10,7 @@
 #include "comun/pantallas/vacio.h"
 #include "datos/almacen.h"
 #include "marco/nav.h"
+#include "marco/pantallas/acciones.h"
 #include "seguros/pantallas/editar_cliente.h"
 #include "seguros/pantallas/letras.h"
 #include "seguros/pantallas/pagina_resumen.h"
@@ -213,6 +214,7 @@ ListadoClientes::ListadoClientes(bool ancho, const QString& letra, QWidget* padr
     capaBanda->setContentsMargins(estilo::huecoMargen, 0, estilo::huecoMargen, 0);
     m_busqueda = new QLineEdit(banda);
     m_busqueda->setObjectName(QStringLiteral("busquedaClientes"));
+    m_busqueda->setAccessibleName(QStringLiteral("Buscar cliente"));
     m_busqueda->setPlaceholderText(
         QStringLiteral("Buscar: nombre, DNI, matrícula, nº póliza, teléfono, dirección…"));
     m_busqueda->setClearButtonEnabled(true);
@@ -244,6 +246,7 @@ ListadoClientes::ListadoClientes(bool ancho, const QString& letra, QWidget* padr
     m_nuevo = botonPagina(
         glifo::anadirPersona, QStringLiteral("Nuevo cliente"), [this] { nuevoCliente(); }, verde());
     m_nuevo->setObjectName(QStringLiteral("nuevoCliente"));
+    m_nuevo->setToolTip(conAtajo(m_nuevo->toolTip(), atajo::nuevo));
     m_pagina = new Pagina(tituloListado(0), verde(), cuerpo, {m_nuevo}, true);
 
     auto* capa = new QVBoxLayout(this);

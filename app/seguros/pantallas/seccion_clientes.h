@@ -17,6 +17,8 @@ public:
     bool ancho() const { return m_ancho; }
     void refrescar() override;
     bool fijarAncho(bool ancho) override;
+    // A new client, whose file opens once saved (from the list and from a file alike).
+    bool nuevo() override;
 
     // What is shown now (the other one is null).
     ListadoClientes* listado() const;

@@ -115,9 +115,9 @@ private slots:
         QCOMPARE(f->paginaSeguros()->titulo(), QStringLiteral("Seguros"));
         QStringList izquierda, derecha;
         for (QWidget* w : f->paginaDatos()->acciones())
-            izquierda << w->toolTip();
+            izquierda << w->accessibleName();
         for (QWidget* w : f->paginaSeguros()->acciones())
-            derecha << w->toolTip();
+            derecha << w->accessibleName();
         QCOMPARE(izquierda, (QStringList{"Volver al listado", "Eliminar el cliente", "Modificar los datos"}));
         QCOMPARE(derecha, (QStringList{"Nueva cita con este cliente", "Nuevo seguro"}));
         QVERIFY(f->documentos()->isVisible());
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(!f->paginaSeguros());
         QStringList acciones;
         for (QWidget* w : f->paginaDatos()->acciones())
-            acciones << w->toolTip();
+            acciones << w->accessibleName();
         QCOMPARE(acciones, (QStringList{"Volver", "Nuevo seguro", "Modificar", "Eliminar"}));
         QVERIFY(!f->accion(QStringLiteral("Nueva cita con este cliente")));
         QCOMPARE(f->seguros()->height(), 400);
