@@ -1,5 +1,6 @@
 #include "configuracion/pantallas/bloque_companias.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/grupos_ramo.h"
@@ -98,7 +99,7 @@ void BloqueCompanias::construir() {
         if (yo) yo->editarCompania(std::nullopt);
     });
     anadir->setObjectName(QStringLiteral("anadirCompania"));
-    auto* t = piezas::titulo(QStringLiteral("COMPAÑÍAS (%1)").arg(companias.size()), anadir);
+    auto* t = piezas::titulo(QStringLiteral("COMPAÑÍAS (%1)").arg(fCuenta(companias.size())), anadir);
     t->setObjectName(QStringLiteral("tituloCompanias"));
     capa->addWidget(sangrado(t));
     capa->addWidget(sangrado(piezas::texto(kHintCompanias, true)));
@@ -167,7 +168,7 @@ void BloqueCompanias::construir() {
         if (yo) yo->nuevoRamo();
     });
     anadirRamo->setObjectName(QStringLiteral("anadirRamo"));
-    auto* tr = piezas::titulo(QStringLiteral("RAMOS (%1)").arg(ramos.size()), anadirRamo);
+    auto* tr = piezas::titulo(QStringLiteral("RAMOS (%1)").arg(fCuenta(ramos.size())), anadirRamo);
     tr->setObjectName(QStringLiteral("tituloRamos"));
     capa->addWidget(sangrado(tr));
     capa->addWidget(sangrado(piezas::texto(kHintRamos, true)));
@@ -263,7 +264,7 @@ void BloqueCompanias::quitarWeb(const Compania& c) {
 void BloqueCompanias::eliminarCompania(const Compania& c) {
     QString pregunta = QStringLiteral("¿Eliminar %1 de la lista?").arg(c.nombre);
     if (const int n = polizasConCompania(c.nombre); n > 0)
-        pregunta += QStringLiteral("\nHay %1 seguros con esta compañía: no cambian.").arg(n);
+        pregunta += QStringLiteral("\nHay %1 seguros con esta compañía: no cambian.").arg(fCuenta(n));
     if (!confirmar(this, pregunta)) return;
     guardarCompania(c, std::nullopt);
 }

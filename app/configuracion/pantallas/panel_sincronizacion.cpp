@@ -179,7 +179,7 @@ void PanelSincronizacion::refrescar() {
         m_ultimaVez->hide();
     }
     const int n = a.pendientes();
-    m_pendientes->setText(QStringLiteral("%1 cambios pendientes de enviar").arg(n));
+    m_pendientes->setText(QStringLiteral("%1 cambios pendientes de enviar").arg(fCuenta(n)));
     m_pendientes->setVisible(n > 0);
     const QString reloj = a.avisoReloj();
     m_reloj->setText(reloj);
@@ -226,7 +226,7 @@ void PanelSincronizacion::restaurar() {
         aviso(this, QStringLiteral("No se ha podido restaurar la copia: ") + r.error);
         return;
     }
-    aviso(this, QStringLiteral("Copia restaurada: %1 registros").arg(QLocale().toString(resumen.registros)));
+    aviso(this, QStringLiteral("Copia restaurada: %1 registros").arg(fCuenta(resumen.registros)));
     QString lineaRes = QStringLiteral("Copia restaurada: ") + QDir::toNativeSeparators(ruta);
     if (!r.apartado.isEmpty())
         lineaRes += QStringLiteral("\nLa agenda anterior se ha guardado como:\n") + r.apartado;

@@ -1,5 +1,6 @@
 #include "secciones/pantallas/seccion_direcciones.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/boton_pagina.h"
@@ -148,7 +149,7 @@ void SeccionDirecciones::actualizarLista(bool conservar) {
     const QList<RegistroPtr> lista = contactosListados(m_letra, m_busqueda);
     QString titulo = QStringLiteral("Direcciones");
     if (!m_letra.isEmpty() && m_busqueda.isEmpty()) titulo += QStringLiteral(" · ") + m_letra;
-    titulo += QStringLiteral(" (%1)").arg(lista.size());
+    titulo += QStringLiteral(" (%1)").arg(fCuenta(lista.size()));
     m_paginas[0]->setTitulo(titulo);
     if (lista.isEmpty()) {
         LineaSeccion f;

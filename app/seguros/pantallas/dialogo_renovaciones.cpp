@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 QString DialogoRenovaciones::tituloPara(int dias, int pendientes) {
-    return QStringLiteral("Renovaciones de los próximos %1 días (%2)").arg(dias).arg(pendientes);
+    return QStringLiteral("Renovaciones de los próximos %1 días (%2)").arg(dias).arg(fCuenta(pendientes));
 }
 
 int DialogoRenovaciones::altoLista(int lineas) {

@@ -131,6 +131,45 @@ private slots:
         QVERIFY2(f->fila("x")->isAncestorOf(foco), foco->metaObject()->className());
     }
 
+    // The label in the box's top border is painted whole: the field under it starts below its
+    // descenders ("Lugar", "Código postal", "Año (opcional…)"), and names the field for a screen
+    // reader.
+    void etiquetaEnteraYNombre_data() {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("etiqueta");
+        QTest::newRow("texto") << int(TipoCampo::texto) << "Lugar";
+        QTest::newRow("número") << int(TipoCampo::numero) << "Año (opcional, para la edad)";
+        QTest::newRow("multilínea") << int(TipoCampo::multilinea) << "Código postal y ciudad";
+        QTest::newRow("fecha") << int(TipoCampo::fecha) << "Fecha de pago";
+        QTest::newRow("opciones") << int(TipoCampo::opciones) << "Tipo de gestión";
+    }
+    void etiquetaEnteraYNombre() {
+        QFETCH(int, tipo);
+        QFETCH(QString, etiqueta);
+        auto f = abrir({{Campo{"x", etiqueta, TipoCampo(tipo), {"uno"}}}, {}, {}, false});
+        QCoreApplication::processEvents();
+        Caja* caja = f->fila("x")->findChild<Caja*>();
+        QVERIFY(caja);
+        const QRect letras = caja->rectEtiqueta();
+        int editores = 0;
+        for (QWidget* w : caja->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->parentWidget() != caja) continue;
+            ++editores;
+            const QRect r(w->mapTo(caja, QPoint(0, 0)), w->size());
+            QVERIFY2(r.top() > letras.bottom(),
+                     qPrintable(QStringLiteral("%1 empieza en %2, la etiqueta acaba en %3")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(r.top())
+                                    .arg(letras.bottom())));
+        }
+        QVERIFY(editores > 0);
+        QWidget* enfocable = caja->focusPolicy() & Qt::TabFocus ? caja : nullptr;
+        for (QWidget* w : caja->findChildren<QWidget*>())
+            if (!enfocable && (w->focusPolicy() & Qt::TabFocus)) enfocable = w;
+        QVERIFY(enfocable);
+        QCOMPARE(enfocable->accessibleName(), etiqueta);
+    }
+
     void obligatorios_data() {
         QTest::addColumn<int>("tipo");
         QTest::addColumn<QString>("datos");

@@ -499,6 +499,14 @@ private slots:
         QCOMPARE(avisoMostrado(), QStringLiteral("Creadas 2 carpetas."));
         refrescar();
         QVERIFY(!m_seccion->general()->findChild<QPushButton*>("crearCarpetas"));
+        // One missing: said in the singular.
+        a.guardar("cliente", {{"nombre", "Sol"}, {"dni", "4"}});
+        refrescar();
+        b = m_seccion->general()->findChild<QPushButton*>("crearCarpetas");
+        QVERIFY(b);
+        QCOMPARE(b->text(), QStringLiteral("Crear la carpeta que falta"));
+        b->click();
+        QCOMPARE(avisoMostrado(), QStringLiteral("Creada 1 carpeta."));
     }
 
     void cambiarCarpetaSoloEnEstePc_data() {

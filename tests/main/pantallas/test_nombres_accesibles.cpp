@@ -3,6 +3,7 @@
 
 #include "comun/pantallas/caja.h"
 #include "comun/pantallas/elegir_fecha_hora.h"
+#include "comun/pantallas/filas_formulario.h"
 #include "comun/pantallas/formulario.h"
 #include "comun/pantallas/lista_pintada.h"
 #include "comun/pantallas/modal.h"

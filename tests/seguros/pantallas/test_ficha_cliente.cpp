@@ -185,9 +185,9 @@ private slots:
         const auto renovacion = [&t](int k) { return t[k]->texto()->parrafos().last().first(); };
         QCOMPARE(renovacion(0).color, QColor(estilo::naranjaRenovaciones));
         QCOMPARE(renovacion(0).fuente.weight(), QFont::Bold);
-        QCOMPARE(renovacion(0).texto, QStringLiteral("Renueva el 17/03/2025   ·   450,50 € (anual)"));
+        QCOMPARE(renovacion(0).texto, QStringLiteral("Renueva el 17/03/2025   ·   450,50 € (anual)"));
         QCOMPARE(renovacion(1).color, QColor(estilo::gris));
-        QCOMPARE(ficha()->seguros()->total(), QStringLiteral("Total primas en vigor: 550,50 €"));
+        QCOMPARE(ficha()->seguros()->total(), QStringLiteral("Total primas en vigor: 550,50 €"));
         QCOMPARE(t[0]->acciones(),
                  (QStringList{"Abrir la web de Mapfre", "Modificar el seguro", "Eliminar el seguro"}));
         // Painted in order down the column, none over another.
@@ -203,7 +203,7 @@ private slots:
         QTest::addColumn<QString>("debeDecir");
         QTest::newRow("otro cliente") << "otroCliente" << false << "Renueva el 17/03/2025";
         QTest::newRow("un valor local") << "local" << false << "#e07b1f";
-        QTest::newRow("su seguro") << "poliza" << true << "99,00 €";
+        QTest::newRow("su seguro") << "poliza" << true << "99,00 €";
         QTest::newRow("otro seguro suyo") << "otraPoliza" << true << "Renueva el 17/03/2025";
         QTest::newRow("una cita suya") << "cita" << true << "Renueva el 17/03/2025";
         QTest::newRow("los ajustes") << "ajustes" << true << "(anual)[" + QColor(estilo::gris).name() + "]";
@@ -237,7 +237,7 @@ private slots:
         QTest::addColumn<bool>("mismo");
         QTest::addColumn<QString>("debeDecir");
         QTest::newRow("nada") << "" << true << "Renueva el 17/03/2025";
-        QTest::newRow("su seguro") << "poliza" << false << "99,00 €";
+        QTest::newRow("su seguro") << "poliza" << false << "99,00 €";
         QTest::newRow("otro día") << "dia" << false << "Renueva el 17/03/2026";
         QTest::newRow("los avisos") << "ajustes" << false << "(anual)[" + QColor(estilo::gris).name() + "]";
         QTest::newRow("su ramo a otro grupo") << "grupo" << false << "Renueva el 17/03/2025";
