@@ -24,6 +24,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -200,6 +202,17 @@ void PanelSincronizacion::hacerCopia() {
     m_mensajeCopia = linea;
     m_copia->setText(linea);
     m_copia->show();
+    // The line says where the copy went: once the page has made room for it, it is brought into
+    // view (it came below the visible part of the page).
+    QTimer::singleShot(0, this, [yo] {
+        if (!yo) return;
+        for (QWidget* w = yo->parentWidget(); w; w = w->parentWidget())
+            if (auto* s = qobject_cast<QScrollArea*>(w)) {
+                if (s->widget()) s->widget()->adjustSize();
+                s->ensureWidgetVisible(yo->m_copia, 0, 8);
+                return;
+            }
+    });
 }
 
 void PanelSincronizacion::restaurar() {
