@@ -16,6 +16,14 @@ QToolButton* botonPagina(char32_t glifo, const QString& tooltip, std::function<v
     b->setAccessibleName(tooltip);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);
+    // Reached with Tab, the button shows a ring in its colour: without it nobody working from
+    // the keyboard could tell which one Enter would press.
+    b->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 8px;"
+                                    " background: transparent; }"
+                                    "QToolButton:hover { background: rgba(0,0,0,18); }"
+                                    "QToolButton:pressed { background: rgba(0,0,0,34); }"
+                                    "QToolButton:focus { border-color: %1; }")
+                         .arg((color.isValid() ? color : QColor(estilo::gris)).name()));
     if (accion) QObject::connect(b, &QToolButton::clicked, b, [accion = std::move(accion)] { accion(); });
     return b;
 }
