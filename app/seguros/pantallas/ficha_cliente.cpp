@@ -188,6 +188,16 @@ FichaCliente::FichaCliente(RegistroPtr cliente, bool ancho, QWidget* padre)
         capa->addWidget(new Libro(false, m_paginaDatos, nullptr, this));
     }
     m_datos->fijar(*m_cliente);
+    // Tab from the file goes to the header buttons first (back, the client's own actions, then
+    // the policies' "+"), and only then into the data, the documents and the policies.
+    QWidget* antes = this;
+    for (Pagina* p : {m_paginaDatos, m_paginaSeguros}) {
+        if (!p) continue;
+        for (QWidget* w : p->acciones()) {
+            QWidget::setTabOrder(antes, w);
+            antes = w;
+        }
+    }
 }
 
 QToolButton* FichaCliente::accion(const QString& tooltip) const {

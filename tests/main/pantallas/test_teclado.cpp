@@ -221,6 +221,30 @@ private slots:
         QCOMPARE(volver->toolTip(), QStringLiteral("Volver al listado (Esc)"));
     }
 
+    // In a client's file Tab reaches the header buttons first, and Enter presses the one that
+    // has the keyboard: "Nuevo seguro" opens the policy form.
+    void tabEnLaFicha() {
+        Carpeta& c = mesa();
+        Nav::yo().abrirCliente(m_cliente);
+        asentar();
+        QStringList vistos;
+        for (int k = 0; k < 6 && !vistos.contains(QStringLiteral("Nuevo seguro")); ++k) {
+            tecla(Qt::Key_Tab);
+            vistos << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName()
+                                                   : QString());
+        }
+        QCOMPARE(vistos.first(), QStringLiteral("Volver al listado"));
+        QVERIFY2(vistos.contains(QStringLiteral("Nuevo seguro")), qPrintable(vistos.join(QLatin1Char('|'))));
+        QString titulo;
+        alAbrirse<Formulario>([&](Formulario* f) {
+            titulo = f->titulo();
+            f->done(QDialog::Rejected);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(titulo, QStringLiteral("Nuevo seguro"));
+        Q_UNUSED(c);
+    }
+
     // One search: what is typed in the top bar and in the clients tab's own field is one text,
     // shown in both, and the bar never keeps a letter that is no longer searched for.
     void unaSolaBusqueda() {
