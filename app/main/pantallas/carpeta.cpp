@@ -12,6 +12,7 @@
 #include "marco/pantallas/pantalla_pestana.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLinearGradient>
@@ -127,6 +128,11 @@ void Carpeta::refrescar() {
         return;
     }
     if (m_pantalla) {
+        // The keyboard in the screen going stays with the desk: hiding the screen would hand it
+        // to the next field in the chain, the top bar's search with its text selected, where
+        // the next key would start another search. The new screen may take it when shown.
+        if (QWidget* foco = QApplication::focusWidget(); foco && m_pantalla->isAncestorOf(foco))
+            setFocus(Qt::OtherFocusReason);
         // Deleted later: this refresh may come from one of the old screen's own handlers.
         m_pantalla->hide();
         m_pantalla->deleteLater();

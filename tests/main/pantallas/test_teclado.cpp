@@ -245,6 +245,26 @@ private slots:
         Q_UNUSED(c);
     }
 
+    // Going to another tab from the keyboard leaves the keyboard with the window, never in the
+    // top bar's search with its text selected (one key would start another search).
+    void otraPestanaNoDejaElTecladoEnLaBusqueda() {
+        Carpeta& c = mesa();
+        QLineEdit* barra = c.barra()->campoBusqueda();
+        barra->setFocus();
+        QTest::keyClicks(barra, "blanco");
+        asentar();
+        QWidget* foco = QApplication::focusWidget();
+        QVERIFY(foco && c.pantalla()->isAncestorOf(foco));
+        tecla(Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(c.idPantalla(), QStringLiteral("agenda"));
+        QVERIFY(!barra->hasFocus());
+        QVERIFY(!barra->hasSelectedText());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &c, Qt::Key_X);
+        asentar();
+        QCOMPARE(Nav::yo().busqueda(), QStringLiteral("blanco"));
+        QCOMPARE(c.idPantalla(), QStringLiteral("agenda"));
+    }
+
     // One search: what is typed in the top bar and in the clients tab's own field is one text,
     // shown in both, and the bar never keeps a letter that is no longer searched for.
     void unaSolaBusqueda() {
