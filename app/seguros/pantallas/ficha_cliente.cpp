@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
@@ -53,7 +54,27 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
+    // Whole ruled lines at the width it has: a long value (an address) takes the next line of the
+    // ruling, and the lines below stay on it. The row's layout asks for the size hint, so the hint
+    // follows the width.
+    int heightForWidth(int ancho) const override {
+        const int r = estilo::renglon;
+        return std::max(1, (QLabel::heightForWidth(ancho) + r - 1) / r) * r;
+    }
+    QSize sizeHint() const override {
+        const QSize s = QLabel::sizeHint();
+        return {s.width(), heightForWidth(width() > 0 ? width() : s.width())};
+    }
+    QSize minimumSizeHint() const override {
+        return {QLabel::minimumSizeHint().width(),
+                heightForWidth(width() > 0 ? width() : sizeHint().width())};
+    }
+
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        if (e->oldSize().width() != e->size().width()) updateGeometry();
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QLabel::mouseReleaseEvent(e);
         if (e->button() == Qt::LeftButton && !hasSelectedText() && rect().contains(e->position().toPoint())) {

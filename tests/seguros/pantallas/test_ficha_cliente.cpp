@@ -108,6 +108,39 @@ private slots:
         m_entorno.reset();
     }
 
+    // The data lines keep to the ruling: each one a whole number of ruled lines high, a long
+    // address included, so every line below it stays on the ruling too.
+    void datosSobreElRayado_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::newRow("dos páginas") << 1400;
+        QTest::newRow("1100") << 1100;
+        QTest::newRow("una página") << 700;
+    }
+    void datosSobreElRayado() {
+        QFETCH(int, ancho);
+        json::object d = m_cliente->datos;
+        d["direccion"] = "Avenida de la Constitución de 1812, 83, portal B, escalera izquierda, 4º D";
+        d["cp"] = "27394";
+        d["poblacion"] = "Móstoles";
+        d["provincia"] = "Madrid";
+        d["fechaNacimiento"] = "1989-04-19";
+        d["iban"] = "ES1294159299197229207128";
+        m_cliente = Almacen::yo().guardar("cliente", d, m_cliente->id);
+        abrir(ancho, 860);
+        QCoreApplication::processEvents();
+        const QList<Renglon*> filas = ficha()->datos()->renglones();
+        QVERIFY(filas.size() >= 5);
+        const int r = estilo::renglon;
+        const int origen = filas.first()->y();
+        for (Renglon* f : filas) {
+            QVERIFY2(f->height() % r == 0 && (f->y() - origen) % r == 0,
+                     qPrintable(QStringLiteral("%1: y %2, alto %3")
+                                    .arg(f->objectName())
+                                    .arg(f->y() - origen)
+                                    .arg(f->height())));
+        }
+    }
+
     void dosPaginas() {
         abrir();
         FichaCliente* f = ficha();
