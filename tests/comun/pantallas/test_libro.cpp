@@ -345,6 +345,33 @@ private slots:
         QVERIFY2(rojos > conFoco.width() / 3, qPrintable(QString::number(rojos)));
     }
 
+    // A heading cut to its room keeps its count whole: the words give way.
+    void cortarConCuenta_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<bool>("entera");
+        QTest::newRow("cabe") << 2000 << true;
+        QTest::newRow("corta") << 260 << false;
+        QTest::newRow("muy corta") << 120 << false;
+    }
+    void cortarConCuenta() {
+        QFETCH(int, ancho);
+        QFETCH(bool, entera);
+        const QFontMetrics fm(fuentePx(estilo::textoPequeno + 1, QFont::Bold));
+        const QString texto = QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS (548)");
+        const QString visto = elidirConCuenta(fm, texto, ancho);
+        QVERIFY2(fm.horizontalAdvance(visto) <= ancho, qPrintable(visto));
+        if (entera) {
+            QCOMPARE(visto, texto);
+            return;
+        }
+        QVERIFY2(visto.endsWith(QStringLiteral("… (548)")), qPrintable(visto));
+        QVERIFY(visto.startsWith(QStringLiteral("RENOV")));
+        // Without a count it is the usual cut.
+        QCOMPARE(
+            elidirConCuenta(fm, QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS"), ancho),
+            fm.elidedText(QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS"), Qt::ElideRight, ancho));
+    }
+
     void fuenteDeIconos() {
         const QString familia = cargarFuenteIconos();
         QVERIFY(!familia.isEmpty());
