@@ -186,8 +186,10 @@ bool Carpeta::eventFilter(QObject* o, QEvent* e) {
 void Carpeta::avisoAlAbrir() {
     // Keys typed before now and not yet handed out go where the user typed them, not to the
     // dialog about to open.
+    const QPointer<Carpeta> yo(this);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    if (!yo) return;
     if (m_ultimaTecla) {
         const qint64 quieto = Reloj::actual().ahoraMs() - *m_ultimaTecla;
         if (quieto < kMsPausaTecleo) {
