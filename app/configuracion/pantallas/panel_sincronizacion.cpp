@@ -76,6 +76,20 @@ PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
         pal.setColor(QPalette::WindowText, QColor(estilo::naranja));
         m_reloj->setPalette(pal);
     }
+    // Every pass changes these lines ("Sincronizando…", the last time, what is pending): the block
+    // keeps one height through a pass, so the page under it does not jump. The state takes two
+    // lines, the longest it wraps to, and the two lines below keep their room while hidden.
+    m_estado->setText(QStringLiteral("Sin conexión\ncon el servidor"));
+    m_estado->setMinimumHeight(m_estado->sizeHint().height());
+    m_estado->clear();
+    for (QLabel* l : {m_ultimaVez, m_pendientes}) {
+        l->setText(QStringLiteral("Última vez"));
+        l->setMinimumHeight(l->sizeHint().height());
+        l->clear();
+        QSizePolicy sp = l->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        l->setSizePolicy(sp);
+    }
     columna->addWidget(m_estado);
     columna->addWidget(m_ultimaVez);
     columna->addWidget(m_pendientes);
