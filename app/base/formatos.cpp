@@ -112,3 +112,12 @@ std::optional<int> minutosHora(const QString& hora) {
     if (h > 23 || m > 59) return std::nullopt;
     return h * 60 + m;
 }
+
+QString fCuenta(qint64 n) {
+    QString t = QString::number(n);
+    if (n > -10000 && n < 10000) return t;
+    const qsizetype inicio = n < 0 ? 1 : 0;
+    for (qsizetype k = t.size() - 3; k > inicio; k -= 3)
+        t.insert(k, QLatin1Char('.'));
+    return t;
+}

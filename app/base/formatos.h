@@ -16,6 +16,10 @@ QString fDiaCorto(const QDate& d);  // lun 3 mar
 QString fDiaLargo(const QDate& d);  // lunes, 3 de marzo de 2025
 QString fMesAnio(const QDate& d);   // marzo de 2025
 
+// A count as Spanish text: a dot between thousands from five digits on (25.577, 10.220), none
+// in four (9999, 1200).
+QString fCuenta(qint64 n);
+
 // A date typed by hand, read the Spanish way, day first: day, month and year separated by "/",
 // "-" or "." (1/3/27, 01-03-2027, 1.3.2027), or run together as ddMMyy or ddMMyyyy (010327,
 // 01032027); also yyyy-MM-dd. A two-digit year is 20yy. Anything that is not a real day of the

@@ -48,7 +48,8 @@ QStringList carpetasCopia() {
 
 bool escribirDurable(const QString& carpeta, const QString& nombre, const QByteArray& contenido,
                      QString* error) {
-    return escribirEntero(unir(carpeta, nombre), contenido, error);
+    // A copy holds what the agenda holds (DNI, IBAN): readable by its owner only, like the agenda.
+    return escribirEntero(unir(carpeta, nombre), contenido, error, true);
 }
 
 namespace {

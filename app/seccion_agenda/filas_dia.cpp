@@ -103,7 +103,7 @@ std::optional<FilaDia> avisoProximas(const QDate& hoy) {
     FilaDia f;
     f.tipo = FilaDia::Tipo::aviso;
     f.marca = MarcaFila::campana;
-    f.texto = QStringLiteral("%1 renovaciones en los próximos %2 días · ver").arg(n).arg(d);
+    f.texto = QStringLiteral("%1 renovaciones en los próximos %2 días · ver").arg(fCuenta(n)).arg(d);
     f.accion = AccionAgenda::renovaciones();
     return f;
 }

@@ -61,5 +61,6 @@ QString euros(double x) {
         ++inicio;
     for (qsizetype k = entero.size() - 3; k > inicio; k -= 3)
         entero.insert(k, QLatin1Char('.'));
-    return entero + QLatin1Char(',') + decimales + QStringLiteral(" €");
+    // A non-breaking space: a line never breaks between the amount and its sign.
+    return entero + QLatin1Char(',') + decimales + QChar(0x00A0) + QStringLiteral("€");
 }

@@ -7,8 +7,8 @@
 double numero(const QString& texto);
 // The same reading, but nothing when the text is not a number at all.
 std::optional<double> leerNumero(const QString& texto);
-// An amount written as Spanish euros: "1.234,50 €". Not-a-number and infinities give the empty
-// text, so no screen shows a made-up amount.
+// An amount written as Spanish euros: "1.234,50 €", a non-breaking space before the sign. Not-a-number and
+// infinities give the empty text, so no screen shows a made-up amount.
 QString euros(double x);
 
 // Typed amounts beyond this (either sign) are no amount of this office: a slip of the keyboard or

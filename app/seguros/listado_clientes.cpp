@@ -100,7 +100,7 @@ QList<RegistroPtr> clientesListados(const QString& busqueda, const QString& letr
 }
 
 QString tituloListado(int n) {
-    return QStringLiteral("Clientes (%1)").arg(n);
+    return QStringLiteral("Clientes (%1)").arg(fCuenta(n));
 }
 
 QString textoListaVacia(const QString& busqueda) {
@@ -166,7 +166,8 @@ QString FilaCliente::leido() const {
 
 QString preguntaBorrarCliente(const Registro& cliente, int polizas) {
     QString t = QStringLiteral("¿Eliminar a ") + nombreCliente(cliente) + QLatin1Char('?');
-    if (polizas >= 1) t += QStringLiteral("\nTiene %1 seguros, que también se eliminarán.").arg(polizas);
+    if (polizas >= 1)
+        t += QStringLiteral("\nTiene %1 seguros, que también se eliminarán.").arg(fCuenta(polizas));
     t += QStringLiteral("\nLa carpeta de documentos NO se borra.");
     return t;
 }

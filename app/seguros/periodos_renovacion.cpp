@@ -112,5 +112,5 @@ DatosResumen datosResumen(const QDate& hoy) {
 
 QString tituloRenovacionesResumen(int dias, int pendientes) {
     return QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS ") + QString::number(dias) +
-           QStringLiteral(" DÍAS (") + QString::number(pendientes) + QLatin1Char(')');
+           QStringLiteral(" DÍAS (") + fCuenta(pendientes) + QLatin1Char(')');
 }

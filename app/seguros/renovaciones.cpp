@@ -171,7 +171,7 @@ int diasAvisoAlAbrirDe(const json::object& cfg) {
 QString tituloAviso(const AvisoAlAbrir& aviso) {
     return QStringLiteral("Renovaciones de los próximos %1 días (%2)")
         .arg(aviso.dias)
-        .arg(aviso.pendientes.size());
+        .arg(fCuenta(aviso.pendientes.size()));
 }
 
 QString detalleAviso(const Renovacion& r) {

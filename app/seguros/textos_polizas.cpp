@@ -51,7 +51,7 @@ Entradas entradasRamo(const QString& grupo) {
 
 QString tituloPolizas(const QString& grupo, int n) {
     const QString nombre = grupo.isEmpty() ? QStringLiteral("Pólizas") : grupoPorId(grupo).etiqueta;
-    return nombre + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+    return nombre + QStringLiteral(" (") + fCuenta(n) + QLatin1Char(')');
 }
 
 QString pistaBusqueda(const QString& grupo) {
@@ -60,7 +60,7 @@ QString pistaBusqueda(const QString& grupo) {
 }
 
 QString textoTotales(int n, double primas) {
-    QString t = QString::number(n) + QStringLiteral(" póliza");
+    QString t = fCuenta(n) + QStringLiteral(" póliza");
     if (n != 1) t += QLatin1Char('s');
     if (primas > 0) t += QStringLiteral(" · primas ") + euros(primas);
     return t;

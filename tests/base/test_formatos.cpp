@@ -107,6 +107,26 @@ private slots:
         QCOMPARE(leerFechaEscrita(texto), fecha);
     }
 
+    // Counts read the Spanish way: a dot between thousands from five digits on only.
+    void cuentas_data() {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("cero") << qint64(0) << "0";
+        QTest::newRow("cuatro cifras") << qint64(9999) << "9999";
+        QTest::newRow("mil doscientos") << qint64(1200) << "1200";
+        QTest::newRow("cinco cifras") << qint64(10000) << "10.000";
+        QTest::newRow("clientes") << qint64(25577) << "25.577";
+        QTest::newRow("seis cifras") << qint64(100220) << "100.220";
+        QTest::newRow("siete cifras") << qint64(1234567) << "1.234.567";
+        QTest::newRow("negativa") << qint64(-10220) << "-10.220";
+        QTest::newRow("negativa corta") << qint64(-9999) << "-9999";
+    }
+    void cuentas() {
+        QFETCH(qint64, n);
+        QFETCH(QString, texto);
+        QCOMPARE(fCuenta(n), texto);
+    }
+
     void nombrePersona_data() {
         QTest::addColumn<QString>("persona");
         QTest::addColumn<QString>("nombre");

@@ -12,6 +12,10 @@
 #include <QTest>
 #include <QTimeZone>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // 7 March 2025, 09:05:40 in Madrid.
@@ -219,6 +223,33 @@ private slots:
         QVERIFY2(otra.ok(), qPrintable(otra.error));
         QCOMPARE(otra.apartado, r.apartado + "-2");
         QCOMPARE(leer(r.apartado), actual);
+    }
+
+    // The copy and the agenda set aside before a restore hold what the agenda holds (DNI, IBAN):
+    // readable and writable by their owner only, like the agenda, whatever the umask.
+    void copiasSoloParaElDueno() {
+#ifdef Q_OS_WIN
+        QSKIP("permisos de Unix");
+#else
+        QVERIFY(QDir().mkpath(documentos()));
+        const mode_t antes = ::umask(022);
+        const QString laCopia = documentos() + "/" + kNombre;
+        const QString linea = copia();
+        QVERIFY2(QFileInfo::exists(laCopia), qPrintable(linea));
+        Almacen::yo().guardarYa();
+        QVERIFY(Almacen::yo().esperarGuardado());
+        const QString fichero = m_entorno->ficheroAgenda();
+        Almacen::reiniciar();
+        const Restauracion r = restaurarCopia(laCopia, fichero);
+        ::umask(antes);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        const auto soloDueno = QFile::ReadOwner | QFile::WriteOwner;
+        const auto todos = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                           QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                           QFile::ExeOther;
+        for (const QString& ruta : {laCopia, r.apartado, fichero})
+            QCOMPARE(QFile::permissions(ruta) & todos, soloDueno);
+#endif
     }
 
     void restaurarSinAgendaPrevia() {

@@ -104,14 +104,14 @@ private slots:
         const RegistroPtr b =
             poliza("c1", {{"ramo", "Automóvil"}, {"estado", "Vigente"}, {"prima", "1.200,50"}});
         const RegistroPtr c =
-            poliza("c1", {{"ramo", "Vida"}, {"estado", "En trámite"}, {"prima", "99,50 €"}});
+            poliza("c1", {{"ramo", "Vida"}, {"estado", "En trámite"}, {"prima", "99,50 €"}});
         poliza("c2", {{"ramo", "Vida"}, {"prima", "1000"}});
         const RegistroPtr borrada = poliza("c1", {{"ramo", "Salud"}, {"prima", "1000"}});
         Almacen::yo().borrar(borrada->id);
         const QList<RegistroPtr> l = polizasOrdenadas(QStringLiteral("c1"));
         QCOMPARE(ids(l), (QStringList{b->id, c->id, a->id}));
         QCOMPARE(totalPrimas(l), std::optional<double>(1300.0));
-        QCOMPARE(textoTotalPrimas(1300), QStringLiteral("Total primas en vigor: 1.300,00 €"));
+        QCOMPARE(textoTotalPrimas(1300), QStringLiteral("Total primas en vigor: 1.300,00 €"));
         // One policy: no total line; two policies, both cancelled: a line of nothing in force.
         QCOMPARE(totalPrimas({b}), std::nullopt);
         QCOMPARE(totalPrimas({a, a}), std::optional<double>(0.0));
@@ -149,7 +149,7 @@ private slots:
             << "Automóvil · Mapfre"
             << ""
             << "Póliza A-1 · 1234ABC"
-            << "Renueva el 17/03/2025   ·   450,00 € (semestral)" << true << false;
+            << "Renueva el 17/03/2025   ·   450,00 € (semestral)" << true << false;
         QTest::newRow("45 días")
             << R"({"ramo":"Vida","compania":"AXA","estado":"Vigente","vencimiento":"2024-04-21","renovacion":"Anual"})"
             << "Vida · AXA"
@@ -167,7 +167,7 @@ private slots:
             << "Viaje · AXA"
             << ""
             << ""
-            << "Sin vencimiento   ·   30,00 € ()" << false << false;
+            << "Sin vencimiento   ·   30,00 € ()" << false << false;
         QTest::newRow("anulada")
             << R"({"ramo":"Hogar","compania":"AXA","estado":"Anulada","vencimiento":"2024-03-10","renovacion":"Anual"})"
             << "Hogar · AXA"

@@ -32,7 +32,7 @@ private slots:
     void numero_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<double>("valor");
-        QTest::newRow("español con euro") << "1.234,56 €" << 1234.56;
+        QTest::newRow("español con euro") << "1.234,56 €" << 1234.56;
         QTest::newRow("punto decimal") << "1234.56" << 1234.56;
         QTest::newRow("miles") << "1.234" << 1234.0;
         QTest::newRow("millones") << "12.345.678" << 12345678.0;
@@ -69,14 +69,14 @@ private slots:
     void euros_data() {
         QTest::addColumn<double>("valor");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("miles") << 1234.5 << "1.234,50 €";
-        QTest::newRow("cero") << 0.0 << "0,00 €";
-        QTest::newRow("redondeo arriba") << 999.999 << "1.000,00 €";
-        QTest::newRow("negativo") << -1234567.891 << "-1.234.567,89 €";
-        QTest::newRow("entero") << 12.0 << "12,00 €";
-        QTest::newRow("tres cifras") << 999.0 << "999,00 €";
-        QTest::newRow("negativo de tres cifras") << -123.0 << "-123,00 €";
-        QTest::newRow("grande") << 1e15 << "1.000.000.000.000.000,00 €";
+        QTest::newRow("miles") << 1234.5 << "1.234,50 €";
+        QTest::newRow("cero") << 0.0 << "0,00 €";
+        QTest::newRow("redondeo arriba") << 999.999 << "1.000,00 €";
+        QTest::newRow("negativo") << -1234567.891 << "-1.234.567,89 €";
+        QTest::newRow("entero") << 12.0 << "12,00 €";
+        QTest::newRow("tres cifras") << 999.0 << "999,00 €";
+        QTest::newRow("negativo de tres cifras") << -123.0 << "-123,00 €";
+        QTest::newRow("grande") << 1e15 << "1.000.000.000.000.000,00 €";
     }
     void euros() {
         QFETCH(double, valor);
@@ -94,25 +94,25 @@ private slots:
             << R"({"ramo":"Moto","matricula":"  ","garantias":"Lunas"})" << QStringList{};
         QTest::newRow("hogar") << R"({"ramo":"Hogar","riesgo":"C/ Sol 3","capitalContinente":"150000",
             "capitalContenido":"","coberturas":["Robo","Incendio"]})"
-                               << QStringList{"C/ Sol 3", "Continente 150.000,00 €", "Robo, Incendio"};
+                               << QStringList{"C/ Sol 3", "Continente 150.000,00 €", "Robo, Incendio"};
         QTest::newRow("comercio") << R"({"ramo":"Comercio","regimenLocal":"Alquilado","capitalRC":"300.000",
             "capitalContenido":"12.500,5"})"
-                                  << QStringList{"Alquilado", "Contenido 12.500,50 €", "RC 300.000,00 €"};
+                                  << QStringList{"Alquilado", "Contenido 12.500,50 €", "RC 300.000,00 €"};
         QTest::newRow("vida") << R"({"ramo":"Vida","capitalFallecimiento":"60000","dobleCapital":true,
             "tripleCapital":"true"})"
-                              << QStringList{"Fallecimiento 60.000,00 €", "Doble capital"};
+                              << QStringList{"Fallecimiento 60.000,00 €", "Doble capital"};
         QTest::newRow("salud, uno") << R"({"ramo":"Salud","asegurados":[{"nombre":"Ana","apellidos":"Gil"}],
-            "copago":"Con copago","copagoDetalle":"5 € por acto"})"
-                                    << QStringList{"1 asegurado: Ana Gil", "Con copago (5 € por acto)"};
+            "copago":"Con copago","copagoDetalle":"5 € por acto"})"
+                                    << QStringList{"1 asegurado: Ana Gil", "Con copago (5 € por acto)"};
         QTest::newRow("salud, tres") << R"({"ramo":"Salud","asegurados":[{"nombre":"Ana"},{"nombre":"Luis"},
             {"apellidos":"Gil"}, "suelto"],"copago":"Sin copago"})"
                                      << QStringList{"3 asegurados: Ana, Luis, Gil", "Sin copago"};
         QTest::newRow("salud, nadie") << R"({"ramo":"Dental","asegurados":[]})" << QStringList{};
         QTest::newRow("otros") << R"({"ramo":"Decesos","riesgo":"Familia","capitalAsegurado":"3000",
             "capitalInvalidez":"abc","coberturas":[]})"
-                               << QStringList{"Familia", "Capital 3.000,00 €", "Invalidez 0,00 €"};
+                               << QStringList{"Familia", "Capital 3.000,00 €", "Invalidez 0,00 €"};
         QTest::newRow("sin ramo") << R"({"capitalFallecimiento":1500})"
-                                  << QStringList{"Fallecimiento 1.500,00 €"};
+                                  << QStringList{"Fallecimiento 1.500,00 €"};
     }
     void detalleGrupo() {
         QFETCH(QString, poliza);
@@ -145,7 +145,7 @@ private slots:
             {"Fecha de efecto", "01/06/2024"},
             {"Fecha de vencimiento / renovación", "01/06/2024"},
             {"Se renueva", "Anual"},
-            {"Prima", "420,00 € (semestral)"},
+            {"Prima", "420,00 € (semestral)"},
             {"Asegurados", "Ana García · 1X · nac. 03/02/1980 · Titular\nLeo"},
             {"Copago", "Sin copago"},
             {"Observaciones", "Dos\nlíneas"},
@@ -162,10 +162,10 @@ private slots:
         QCOMPARE(valorDe(l, "Cliente"), QStringLiteral("<sin línea>"));
         QCOMPARE(valorDe(l, "Teléfono"), QStringLiteral("<sin línea>"));
         QCOMPARE(valorDe(l, "Renueva"), QStringLiteral("<sin línea>")); // cancelled: no next renewal
-        QCOMPARE(valorDe(l, "Prima"), QStringLiteral("420,00 €"));
+        QCOMPARE(valorDe(l, "Prima"), QStringLiteral("420,00 €"));
         QCOMPARE(valorDe(l, "Forma de pago"), QStringLiteral("<sin línea>"));
         QCOMPARE(valorDe(l, "Doble capital por accidente"), QStringLiteral("Sí"));
-        QCOMPARE(valorDe(l, "Capital por fallecimiento"), QStringLiteral("1.000,00 €"));
+        QCOMPARE(valorDe(l, "Capital por fallecimiento"), QStringLiteral("1.000,00 €"));
         QCOMPARE(valorDe(l, "Capital por invalidez"), QStringLiteral("<sin línea>"));
         QCOMPARE(l.first().etiqueta, QStringLiteral("Ramo"));
     }

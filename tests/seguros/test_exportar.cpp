@@ -182,7 +182,7 @@ private slots:
                 "\"1234ABC · Seat · Terceros, Lunas\";\"https://x\";\"\"\r\n"
                 "\"Bar "
                 "Sol\";\"\";\"Hogar\";\"\";\"\";\"\";\"\";\"2027-01-01\";\"\";\"\";\"1234,5\";\"\";\"\";"
-                "\"\";\"\";\"Local 2\";\"Local 2 · Continente 150.000,00 €\";\"\";\"\"\r\n");
+                "\"\";\"\";\"Local 2\";\"Local 2 · Continente 150.000,00 €\";\"\";\"\"\r\n");
     }
 
     void prima_data() {

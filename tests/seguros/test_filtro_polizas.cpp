@@ -297,10 +297,12 @@ private slots:
     void textosDeLaPagina_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("una") << textoTotales(1, 10) << "1 póliza · primas 10,00 €";
+        QTest::newRow("una") << textoTotales(1, 10) << "1 póliza · primas 10,00 €";
         QTest::newRow("ninguna") << textoTotales(0, 0) << "0 pólizas";
         QTest::newRow("anuladas: sin suma") << textoTotales(3, 0) << "3 pólizas";
-        QTest::newRow("miles") << textoTotales(2, 1234.5) << "2 pólizas · primas 1.234,50 €";
+        QTest::newRow("miles") << textoTotales(2, 1234.5) << "2 pólizas · primas 1.234,50 €";
+        QTest::newRow("cinco cifras") << textoTotales(10220, 0) << "10.220 pólizas";
+        QTest::newRow("título de cinco cifras") << tituloPolizas("", 25577) << "Pólizas (25.577)";
         QTest::newRow("vacío de vida") << textoSinPolizas("vida", false)
                                        << "No hay seguros de vida. Se añaden desde la ficha de cada cliente.";
         QTest::newRow("vacío de otros")
@@ -335,7 +337,7 @@ private slots:
         const PolizasFiltradas todas =
             indicePolizas().filtrar(filtro({}, {}, {}, {}, QStringLiteral("todas")));
         QCOMPARE(textoTotales(int(todas.polizas.size()), todas.primas),
-                 QStringLiteral("2 pólizas · primas 100,00 €"));
+                 QStringLiteral("2 pólizas · primas 100,00 €"));
     }
 
     void filtrosActivos_data() {

@@ -227,6 +227,7 @@ private slots:
 
     void textos() {
         QCOMPARE(tituloListado(3), QStringLiteral("Clientes (3)"));
+        QCOMPARE(tituloListado(25577), QStringLiteral("Clientes (25.577)"));
         QCOMPARE(textoListaVacia(QStringLiteral("xyz")), QStringLiteral("No hay ningún cliente con «xyz»."));
         QCOMPARE(
             textoListaVacia({}),

@@ -112,10 +112,10 @@ private slots:
         poliza(c, QDate(2024, 6, 15), {{"renovacion", "Mensual"}, {"prima", "50"}});
         const RenovacionesPeriodo mes = renovacionesPeriodo(rango("mesQueViene", hoy, 90));
         QCOMPARE(fechas(mes.pendientes), QStringList{"2025-02-15"});
-        QCOMPARE(euros(mes.primasPendientes), QStringLiteral("50,00 €"));
+        QCOMPARE(euros(mes.primasPendientes), QStringLiteral("50,00 €"));
         const RenovacionesPeriodo prox = renovacionesPeriodo(rango("proximos", hoy, 90));
         QCOMPARE(fechas(prox.pendientes), (QStringList{"2025-02-15", "2025-03-15", "2025-04-15"}));
-        QCOMPARE(euros(prox.primasPendientes), QStringLiteral("150,00 €"));
+        QCOMPARE(euros(prox.primasPendientes), QStringLiteral("150,00 €"));
     }
 
     // Handling one renewal moves only that date of that policy, and its premium leaves the sum.
@@ -128,7 +128,7 @@ private slots:
         const RenovacionesPeriodo r = renovacionesPeriodo(p);
         QCOMPARE(fechas(r.pendientes), (QStringList{"2025-02-15", "2025-04-15"}));
         QCOMPARE(fechas(r.gestionadas), QStringList{"2025-03-15"});
-        QCOMPARE(euros(r.primasPendientes), QStringLiteral("100,00 €"));
+        QCOMPARE(euros(r.primasPendientes), QStringLiteral("100,00 €"));
         QVERIFY(marcarGestionada(r.gestionadas.first(), false));
         QCOMPARE(renovacionesPeriodo(p).pendientes.size(), 3);
     }
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(t.negrita, negrita);
         QCOMPARE(t.fecha, fFecha(hoy.addDays(dias)));
         QCOMPARE(t.cliente, QStringLiteral("Ana"));
-        QCOMPARE(t.detalle, QStringLiteral("Hogar · Mapfre · N-1 · 1.234,50 €"));
+        QCOMPARE(t.detalle, QStringLiteral("Hogar · Mapfre · N-1 · 1.234,50 €"));
         QVERIFY(!t.gestionada);
     }
 
@@ -209,7 +209,7 @@ private slots:
         for (const auto& [g, n] : d.grupos)
             grupos << g.id + QLatin1Char('=') + QString::number(n);
         QCOMPARE(grupos, (QStringList{"autos=1", "comunidades=1", "vida=1"}));
-        QCOMPARE(euros(d.primas), QStringLiteral("30,50 €"));
+        QCOMPARE(euros(d.primas), QStringLiteral("30,50 €"));
         QCOMPARE(fechas(d.pendientes), (QStringList{fIso(hoy.addDays(2)), fIso(hoy.addDays(3))}));
         QCOMPARE(tituloRenovacionesResumen(d.dias, int(d.pendientes.size())),
                  QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS (2)"));

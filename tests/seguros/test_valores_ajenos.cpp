@@ -54,11 +54,11 @@ private slots:
         QTest::addColumn<QString>("prima");
         QTest::addColumn<QString>("mostrado");
         QTest::addColumn<double>("sumado");
-        QTest::newRow("normal") << "1.234,56" << QStringLiteral("1.234,56 €") << 1234.56;
-        QTest::newRow("negativa") << "-50" << QStringLiteral("-50,00 €") << -50.0;
-        QTest::newRow("el límite") << "1000000000000" << QStringLiteral("1.000.000.000.000,00 €") << 1e12;
+        QTest::newRow("normal") << "1.234,56" << QStringLiteral("1.234,56 €") << 1234.56;
+        QTest::newRow("negativa") << "-50" << QStringLiteral("-50,00 €") << -50.0;
+        QTest::newRow("el límite") << "1000000000000" << QStringLiteral("1.000.000.000.000,00 €") << 1e12;
         QTest::newRow("el límite negativo")
-            << "-1000000000000" << QStringLiteral("-1.000.000.000.000,00 €") << -1e12;
+            << "-1000000000000" << QStringLiteral("-1.000.000.000.000,00 €") << -1e12;
         QTest::newRow("justo encima") << "1000000000000,01" << QStringLiteral("1000000000000,01") << 0.0;
         QTest::newRow("1e308") << "1e308" << QStringLiteral("1e308") << 0.0;
         QTest::newRow("veinte nueves negativos")
@@ -66,7 +66,7 @@ private slots:
         QTest::newRow("más allá de double") << "1e999" << QStringLiteral("1e999") << 0.0;
         QTest::newRow("NaN") << "NaN" << QStringLiteral("NaN") << 0.0;
         QTest::newRow("Infinity con blancos") << " Infinity " << QStringLiteral("Infinity") << 0.0;
-        QTest::newRow("no es un número") << "mucho" << QStringLiteral("0,00 €") << 0.0;
+        QTest::newRow("no es un número") << "mucho" << QStringLiteral("0,00 €") << 0.0;
         QTest::newRow("vacía") << "" << QString() << 0.0;
     }
     void importes() {

@@ -3,6 +3,7 @@
 #include "comun/estilo.h"
 #include "comun/pantallas/recursos.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,10 +15,12 @@ constexpr int kHuecoEtiqueta = 4;
 
 Caja::Caja(const QString& etiqueta, const QColor& color, QWidget* padre)
     : QWidget(padre), m_etiqueta(etiqueta), m_color(color), m_capa(new QVBoxLayout(this)) {
-    const int medio = QFontMetrics(fuentePx(estilo::textoEtiqueta)).height() / 2;
-    m_capa->setContentsMargins(12, medio + 5, 8, 5);
+    // The editors start below the whole label, descenders included: an editor paints its own
+    // background and would cover the lower half of the letters ("Lugar" read "Luqar").
+    m_capa->setContentsMargins(12, rectEtiqueta().bottom() + 2, 8, 5);
     m_capa->setSpacing(2);
     m_foco = connect(qApp, &QApplication::focusChanged, this, &Caja::focoCambiado);
+    nombrarCampos();
 }
 
 // The connection goes before the box is only a QWidget: ~QWidget deletes the editors inside, and
@@ -30,7 +33,31 @@ Caja::~Caja() {
 void Caja::setEtiqueta(const QString& etiqueta) {
     if (etiqueta == m_etiqueta) return;
     m_etiqueta = etiqueta;
+    nombrarCampos();
     update();
+}
+
+void Caja::nombrarCampos() {
+    // What the box names carries a mark, so that a new label renames it and a name the screen gave
+    // itself is never overwritten.
+    static const char* const kMarca = "nombreDeCaja";
+    const auto nombrar = [this](QWidget* w) {
+        // Buttons say what they do themselves.
+        if (!(w->focusPolicy() & Qt::TabFocus) || qobject_cast<QAbstractButton*>(w)) return;
+        const QString actual = w->accessibleName();
+        if (!actual.isEmpty() && actual != w->property(kMarca).toString()) return;
+        w->setAccessibleName(m_etiqueta);
+        w->setProperty(kMarca, m_etiqueta);
+    };
+    nombrar(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        nombrar(w);
+}
+
+bool Caja::event(QEvent* e) {
+    // Editors are put into the box after it is made, and get their focus policy when polished.
+    if (e->type() == QEvent::ChildPolished || e->type() == QEvent::Polish) nombrarCampos();
+    return QWidget::event(e);
 }
 
 void Caja::focoCambiado(QWidget*, QWidget* ahora) {
@@ -38,6 +65,13 @@ void Caja::focoCambiado(QWidget*, QWidget* ahora) {
     if (activa == m_activa) return;
     m_activa = activa;
     update();
+}
+
+QRect Caja::rectEtiqueta() const {
+    const QFontMetrics fm(fuentePx(estilo::textoEtiqueta));
+    const QString visible =
+        fm.elidedText(m_etiqueta, Qt::ElideRight, std::max(0, width() - 2 * kXEtiqueta - 2 * kHuecoEtiqueta));
+    return {kXEtiqueta, 0, fm.horizontalAdvance(visible) + 2 * kHuecoEtiqueta, fm.height()};
 }
 
 void Caja::paintEvent(QPaintEvent*) {
@@ -55,8 +89,7 @@ void Caja::paintEvent(QPaintEvent*) {
     // The label sits in a gap of the top border: paper under it hides the line.
     const QString visible =
         fm.elidedText(m_etiqueta, Qt::ElideRight, width() - 2 * kXEtiqueta - 2 * kHuecoEtiqueta);
-    const int ancho = fm.horizontalAdvance(visible);
-    const QRect hueco(kXEtiqueta, 0, ancho + 2 * kHuecoEtiqueta, fm.height());
+    const QRect hueco = rectEtiqueta();
     p.fillRect(hueco, QColor(estilo::papel));
     p.setFont(f);
     p.setPen(m_activa ? m_color : QColor(estilo::gris));

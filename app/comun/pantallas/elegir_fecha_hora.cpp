@@ -94,6 +94,7 @@ std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const 
                                  const QDate& desde, const QDate& hasta) {
     QPointer<DialogoPapel> d = new DialogoPapel(contexto);
     d->setObjectName(QStringLiteral("selectorFecha"));
+    d->setWindowTitle(QStringLiteral("Elegir fecha"));
     auto* capa = new QVBoxLayout(d->tarjeta());
     capa->setContentsMargins(18, 16, 14, 12);
     capa->setSpacing(10);
@@ -124,6 +125,10 @@ std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const 
     capa->addWidget(lectura);
 
     auto* cal = new QCalendarWidget(d->tarjeta());
+    cal->setAccessibleName(QStringLiteral("Calendario"));
+    // The grid of days inside takes the keyboard itself.
+    if (auto* vista = cal->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
+        vista->setAccessibleName(QStringLiteral("Calendario"));
     cal->setObjectName(QStringLiteral("calendario"));
     cal->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
     cal->setFirstDayOfWeek(Qt::Monday);
@@ -201,6 +206,7 @@ std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const 
 std::optional<QTime> elegirHora(QWidget* contexto, const QTime& inicial, const QColor& color) {
     QPointer<DialogoPapel> d = new DialogoPapel(contexto);
     d->setObjectName(QStringLiteral("selectorHora"));
+    d->setWindowTitle(QStringLiteral("Elegir hora"));
     auto* capa = new QVBoxLayout(d->tarjeta());
     capa->setContentsMargins(18, 16, 14, 12);
     capa->setSpacing(8);
@@ -208,6 +214,9 @@ std::optional<QTime> elegirHora(QWidget* contexto, const QTime& inicial, const Q
     // The time in large figures, which can be typed as well: hours, then minutes.
     auto* hora = new QTimeEdit(d->tarjeta());
     hora->setObjectName(QStringLiteral("hora"));
+    hora->setAccessibleName(QStringLiteral("Hora"));
+    // What takes the keyboard is the line inside the spin box.
+    if (auto* linea = hora->findChild<QLineEdit*>()) linea->setAccessibleName(QStringLiteral("Hora"));
     hora->setDisplayFormat(QStringLiteral("HH:mm"));
     hora->setTime(inicial.isValid() ? inicial : QTime(9, 0));
     hora->setFont(fuentePx(34));

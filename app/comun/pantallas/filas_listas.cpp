@@ -170,6 +170,9 @@ void FilaPersonas::actualizar() {
         auto* quitar = botonIcono(glifo::borrar, QColor(estilo::rojo), QStringLiteral("Quitar"), linea);
         modificar->setObjectName(QStringLiteral("modificar"));
         quitar->setObjectName(QStringLiteral("quitar"));
+        const QString quien = nombrePersona(personas[n]);
+        modificar->setAccessibleName(QStringLiteral("Modificar a ") + quien);
+        quitar->setAccessibleName(QStringLiteral("Quitar a ") + quien);
         h->addWidget(modificar);
         h->addWidget(quitar);
         connect(modificar, &QToolButton::clicked, this,

@@ -196,6 +196,7 @@ void Formulario::construir() {
 
     m_desplazable = new QScrollArea(tarjeta());
     m_desplazable->setFrameShape(QFrame::NoFrame);
+    m_desplazable->setAccessibleName(m_titulo);
     m_desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_desplazable->setWidgetResizable(true);
     m_desplazable->viewport()->setAutoFillBackground(false);
@@ -240,7 +241,7 @@ void Formulario::construir() {
     pie->addWidget(cancelar);
     pie->addWidget(guardar);
     capa->addWidget(m_pie);
-    // Nothing takes the keyboard unless the first field is a text field (see showEvent).
+    // The card takes the keyboard only when no field does (see enfocarInicial).
     tarjeta()->setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -392,6 +393,7 @@ void Formulario::redibujar() {
     }
     m_capaColumna->addWidget(m_etiquetaError);
     m_capaColumna->addStretch(1);
+    ordenarTabulacion(orden);
     for (FilaCampo* f : std::as_const(retiradas)) {
         // Deferred: the row's own editor may be what asked for this redraw.
         f->hide();
@@ -401,6 +403,35 @@ void Formulario::redibujar() {
     m_etiquetaError->setText(m_error);
     m_etiquetaError->setVisible(!m_error.isEmpty());
     ajustarAlto();
+}
+
+QList<QWidget*> Formulario::enfocables(QWidget* dentro) const {
+    QList<QWidget*> res;
+    // The focus chain is a ring through the whole dialog.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && dentro->isAncestorOf(w) &&
+            w->isVisibleTo(dentro))
+            res << w;
+    return res;
+}
+
+void Formulario::ordenarTabulacion(const QList<FilaCampo*>& orden) {
+    // Rows are made as fields come and go, after the buttons at the foot: Tab goes through the
+    // fields in the order shown, and only then to the buttons.
+    QList<QWidget*> cadena;
+    for (FilaCampo* f : orden)
+        cadena += enfocables(f);
+    cadena += enfocables(m_pie);
+    for (qsizetype i = 1; i < cadena.size(); ++i)
+        QWidget::setTabOrder(cadena[i - 1], cadena[i]);
+}
+
+void Formulario::enfocarCampo(const QString& clave) {
+    FilaCampo* f = m_filas.value(clave);
+    const QList<QWidget*> lista = f ? enfocables(f) : QList<QWidget*>();
+    if (lista.isEmpty()) return;
+    lista.first()->setFocus(Qt::OtherFocusReason);
+    if (auto* l = qobject_cast<QLineEdit*>(lista.first())) l->end(false);
 }
 
 void Formulario::ajustarAlto() {
@@ -450,18 +481,11 @@ void Formulario::setVisible(bool visible) {
 
 void Formulario::enfocarInicial() {
     // Set before the dialog shows, so that Qt does not hand the focus (with all the text
-    // selected) to whatever comes first in the tab chain.
-    const QList<Campo> lista = campos();
-    if (!lista.isEmpty()) {
-        const Campo& primero = lista.first();
-        if (primero.tipo == TipoCampo::texto || primero.tipo == TipoCampo::multilinea ||
-            primero.tipo == TipoCampo::numero) {
-            if (QWidget* w = m_controles.value(primero.clave)) {
-                w->setFocus(Qt::OtherFocusReason);
-                if (auto* l = qobject_cast<QLineEdit*>(w)) l->end(false);
-                return;
-            }
-        }
+    // selected) to whatever comes first in the tab chain. The first field that takes the
+    // keyboard has it, whatever its kind: headings take none.
+    for (const Campo& c : campos()) {
+        FilaCampo* f = m_filas.value(c.clave);
+        if (f && !enfocables(f).isEmpty()) return enfocarCampo(c.clave);
     }
     tarjeta()->setFocus(Qt::OtherFocusReason);
 }
@@ -502,8 +526,13 @@ void Formulario::aceptar() {
             if ((v ? textoDe(*v) : QString()).trimmed().isEmpty()) {
                 m_error = QStringLiteral("Falta: ") + c.etiqueta;
                 redibujar();
-                // Once the column has been laid out again, bring the line into view.
-                QTimer::singleShot(0, this, [this] { m_desplazable->ensureWidgetVisible(m_etiquetaError); });
+                enfocarCampo(c.clave);
+                // Once the column has been laid out again, bring the line into view, and then the
+                // field, which has the keyboard.
+                QTimer::singleShot(0, this, [this, clave = c.clave] {
+                    m_desplazable->ensureWidgetVisible(m_etiquetaError);
+                    if (FilaCampo* f = m_filas.value(clave)) m_desplazable->ensureWidgetVisible(f);
+                });
                 return;
             }
         }

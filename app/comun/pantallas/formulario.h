@@ -86,6 +86,11 @@ private:
     void redibujar();
     void ajustarAlto();
     void enfocarInicial();
+    // The keyboard to the first control of field `clave`, when it is shown.
+    void enfocarCampo(const QString& clave);
+    // The controls inside `dentro` that Tab reaches, in the order it reaches them.
+    QList<QWidget*> enfocables(QWidget* dentro) const;
+    void ordenarTabulacion(const QList<FilaCampo*>& orden);
     FilaCampo* crearFila(const Campo& c);
 
     QString m_titulo;

@@ -116,3 +116,14 @@ QIcon icono(char32_t glifo, const QColor& color, int tam) {
                 QIcon::Disabled);
     return i;
 }
+
+QString elidirConCuenta(const QFontMetrics& fm, const QString& texto, int ancho) {
+    if (fm.horizontalAdvance(texto) <= ancho) return texto;
+    const qsizetype abre = texto.lastIndexOf(QStringLiteral(" ("));
+    if (abre <= 0 || !texto.endsWith(QLatin1Char(')'))) return fm.elidedText(texto, Qt::ElideRight, ancho);
+    const QString cuenta = texto.mid(abre);
+    const int resto = ancho - fm.horizontalAdvance(cuenta);
+    if (resto <= fm.horizontalAdvance(QStringLiteral("…")))
+        return fm.elidedText(texto, Qt::ElideRight, ancho);
+    return fm.elidedText(texto.left(abre), Qt::ElideRight, resto) + cuenta;
+}

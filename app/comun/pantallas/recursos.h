@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -23,3 +24,7 @@ QFont fuentePx(int px, int peso = QFont::Normal);
 // An icon drawn from the icon font: `glifo` is a code point of glifos.h.
 QPixmap pixmapIcono(char32_t glifo, const QColor& color, int tam = 20, qreal escala = 2.0);
 QIcon icono(char32_t glifo, const QColor& color, int tam = 20);
+
+// `texto` cut with an ellipsis to `ancho`; a text that ends in a count, "… (548)", keeps the count
+// whole and the words give way.
+QString elidirConCuenta(const QFontMetrics& fm, const QString& texto, int ancho);

@@ -5,8 +5,11 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 Renglon::Renglon(QWidget* margen, QWidget* contenido, std::function<void()> alTocar, QWidget* extremo,
                  QWidget* padre)
@@ -33,6 +36,23 @@ Renglon::Renglon(QWidget* margen, QWidget* contenido, std::function<void()> alTo
         setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
     }
+}
+
+bool Renglon::event(QEvent* e) {
+    if (e->type() == QEvent::Polish && accessibleName().isEmpty() && (focusPolicy() & Qt::TabFocus) &&
+        m_contenido) {
+        QStringList textos;
+        for (QLabel* l : m_contenido->findChildren<QLabel*>()) {
+            const QString t = l->textFormat() == Qt::PlainText || !Qt::mightBeRichText(l->text())
+                                  ? l->text()
+                                  : QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+            if (!t.trimmed().isEmpty()) textos << t.simplified();
+        }
+        if (auto* l = qobject_cast<QLabel*>(m_contenido); l && !l->text().trimmed().isEmpty())
+            textos.prepend(l->text().simplified());
+        setAccessibleName(textos.join(QStringLiteral(", ")));
+    }
+    return QWidget::event(e);
 }
 
 void Renglon::mousePressEvent(QMouseEvent* e) {

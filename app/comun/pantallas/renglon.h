@@ -8,7 +8,8 @@ class QHBoxLayout;
 // One line of a page, on the ruling: the margin column (44 wide, its content centred), a gap of
 // 8, the content taking the free width, the optional right end, and a gap of 6. At least 30
 // high. With an action the whole line answers a click (and Enter/Space when focused);
-// without one it is inert.
+// without one it is inert. A line that takes the keyboard and was given no name is read out
+// with the texts of its content.
 class Renglon : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
     bool tocable() const { return bool(m_alTocar); }
 
 protected:
+    bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -44,6 +44,7 @@ Selector::Selector(const QString& etiqueta, const QColor& color, char32_t glifo,
     m_cruz->setFixedSize(26, 26);
     m_cruz->setToolTip(QStringLiteral("Vaciar"));
     m_cruz->setObjectName(QStringLiteral("vaciar"));
+    m_cruz->setAccessibleName(QStringLiteral("Vaciar ") + etiqueta);
     m_cruz->setFocusPolicy(Qt::TabFocus);
     // The cross keeps its room when hidden, so the box does not change width.
     QSizePolicy sp = m_cruz->sizePolicy();

@@ -1,5 +1,6 @@
 #include "configuracion/pantallas/bloque_companias.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/grupos_ramo.h"
@@ -98,7 +99,7 @@ void BloqueCompanias::construir() {
         if (yo) yo->editarCompania(std::nullopt);
     });
     anadir->setObjectName(QStringLiteral("anadirCompania"));
-    auto* t = piezas::titulo(QStringLiteral("COMPAÑÍAS (%1)").arg(companias.size()), anadir);
+    auto* t = piezas::titulo(QStringLiteral("COMPAÑÍAS (%1)").arg(fCuenta(companias.size())), anadir);
     t->setObjectName(QStringLiteral("tituloCompanias"));
     capa->addWidget(sangrado(t));
     capa->addWidget(sangrado(piezas::texto(kHintCompanias, true)));
@@ -119,23 +120,35 @@ void BloqueCompanias::construir() {
         auto* capaBotones = new QHBoxLayout(botones);
         capaBotones->setContentsMargins(0, 0, 0, 0);
         capaBotones->setSpacing(0);
+        // The tooltip says what the button does; the name read out says to which company.
+        const auto boton = [&](QToolButton* b, const QString& nombre) {
+            b->setAccessibleName(nombre);
+            capaBotones->addWidget(b);
+        };
         if (!c.web.isEmpty()) {
-            capaBotones->addWidget(botonPagina(piezas::abrirWeb, QStringLiteral("Abrir la web"), [yo, c] {
-                if (yo) yo->abrirWeb(c);
-            }));
-            capaBotones->addWidget(botonPagina(piezas::quitarWeb, QStringLiteral("Quitar la web"), [yo, c] {
-                if (yo) yo->quitarWeb(c);
-            }));
+            boton(botonPagina(piezas::abrirWeb, QStringLiteral("Abrir la web"),
+                              [yo, c] {
+                                  if (yo) yo->abrirWeb(c);
+                              }),
+                  QStringLiteral("Abrir la web de ") + c.nombre);
+            boton(botonPagina(piezas::quitarWeb, QStringLiteral("Quitar la web"),
+                              [yo, c] {
+                                  if (yo) yo->quitarWeb(c);
+                              }),
+                  QStringLiteral("Quitar la web de ") + c.nombre);
         }
-        capaBotones->addWidget(botonPagina(glifo::editar, QStringLiteral("Modificar"), [yo, c] {
-            if (yo) yo->editarCompania(c);
-        }));
-        capaBotones->addWidget(botonPagina(
-            glifo::borrar, QStringLiteral("Eliminar la compañía"),
-            [yo, c] {
-                if (yo) yo->eliminarCompania(c);
-            },
-            QColor(estilo::rojo)));
+        boton(botonPagina(glifo::editar, QStringLiteral("Modificar"),
+                          [yo, c] {
+                              if (yo) yo->editarCompania(c);
+                          }),
+              QStringLiteral("Modificar la compañía ") + c.nombre);
+        boton(botonPagina(
+                  glifo::borrar, QStringLiteral("Eliminar la compañía"),
+                  [yo, c] {
+                      if (yo) yo->eliminarCompania(c);
+                  },
+                  QColor(estilo::rojo)),
+              QStringLiteral("Eliminar la compañía ") + c.nombre);
         auto* fila = new Renglon(
             piezas::iconoEtiqueta(piezas::edificio, color), texto,
             [yo, c] {
@@ -155,7 +168,7 @@ void BloqueCompanias::construir() {
         if (yo) yo->nuevoRamo();
     });
     anadirRamo->setObjectName(QStringLiteral("anadirRamo"));
-    auto* tr = piezas::titulo(QStringLiteral("RAMOS (%1)").arg(ramos.size()), anadirRamo);
+    auto* tr = piezas::titulo(QStringLiteral("RAMOS (%1)").arg(fCuenta(ramos.size())), anadirRamo);
     tr->setObjectName(QStringLiteral("tituloRamos"));
     capa->addWidget(sangrado(tr));
     capa->addWidget(sangrado(piezas::texto(kHintRamos, true)));
@@ -183,10 +196,12 @@ void BloqueCompanias::construir() {
             if (yo) ponerGrupo(ramo, id);
         });
         capaExtremo->addWidget(lista);
-        capaExtremo->addWidget(
+        QToolButton* quitar =
             botonPagina(piezas::quitar, QStringLiteral("Quitar el ramo de la lista"), [yo, ramo] {
                 if (yo) yo->quitarRamoDeLaLista(ramo);
-            }));
+            });
+        quitar->setAccessibleName(QStringLiteral("Quitar el ramo %1 de la lista").arg(ramo));
+        capaExtremo->addWidget(quitar);
         auto* nombre = etiqueta(ramo, estilo::textoNormal, QFont::Normal, QColor(estilo::tinta));
         nombre->setObjectName(QStringLiteral("nombre"));
         auto* fila = new Renglon(piezas::iconoEtiqueta(iconoRamo(ramo).codigo, color), nombre, {}, extremo);
@@ -249,7 +264,7 @@ void BloqueCompanias::quitarWeb(const Compania& c) {
 void BloqueCompanias::eliminarCompania(const Compania& c) {
     QString pregunta = QStringLiteral("¿Eliminar %1 de la lista?").arg(c.nombre);
     if (const int n = polizasConCompania(c.nombre); n > 0)
-        pregunta += QStringLiteral("\nHay %1 seguros con esta compañía: no cambian.").arg(n);
+        pregunta += QStringLiteral("\nHay %1 seguros con esta compañía: no cambian.").arg(fCuenta(n));
     if (!confirmar(this, pregunta)) return;
     guardarCompania(c, std::nullopt);
 }

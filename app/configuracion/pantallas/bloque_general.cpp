@@ -1,5 +1,6 @@
 #include "configuracion/pantallas/bloque_general.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/aviso.h"
@@ -32,6 +33,11 @@
 #include <algorithm>
 
 namespace {
+
+QString textoCrearCarpetas(int faltan) {
+    return faltan == 1 ? QStringLiteral("Crear la carpeta que falta")
+                       : QStringLiteral("Crear las %1 carpetas que faltan").arg(fCuenta(faltan));
+}
 
 QWidget* sangrado(QLayout* capa) {
     auto* caja = new QWidget;
@@ -188,10 +194,9 @@ QWidget* BloqueGeneral::carpeta(bool existe, int faltan) {
     botones->addWidget(cambiar);
     botones->addWidget(abrir);
     if (faltan > 0) {
-        auto* crear = piezas::boton(QStringLiteral("Crear las %1 carpetas que faltan").arg(faltan),
-                                    piezas::nuevaCarpeta, [yo] {
-                                        if (yo) yo->crearCarpetas();
-                                    });
+        auto* crear = piezas::boton(textoCrearCarpetas(faltan), piezas::nuevaCarpeta, [yo] {
+            if (yo) yo->crearCarpetas();
+        });
         crear->setObjectName(QStringLiteral("crearCarpetas"));
         botones->addWidget(crear);
     }
@@ -308,7 +313,8 @@ void BloqueGeneral::crearCarpetas() {
     const CreacionCarpetas r = crearCarpetasQueFaltan();
     if (!yo) return;
     if (!r.error.isEmpty()) qDebug().noquote() << "configuracion: crear carpetas -" << r.error;
-    aviso(this, QStringLiteral("Creadas %1 carpetas.").arg(r.creadas));
+    aviso(this, (r.creadas == 1 ? QStringLiteral("Creada 1 carpeta.")
+                                : QStringLiteral("Creadas %1 carpetas.").arg(fCuenta(r.creadas))));
     refrescar();
 }
 

@@ -24,6 +24,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,6 +75,20 @@ PanelSincronizacion::PanelSincronizacion(QWidget* padre) : QWidget(padre) {
         QPalette pal = m_reloj->palette();
         pal.setColor(QPalette::WindowText, QColor(estilo::naranja));
         m_reloj->setPalette(pal);
+    }
+    // Every pass changes these lines ("Sincronizando…", the last time, what is pending): the block
+    // keeps one height through a pass, so the page under it does not jump. The state takes two
+    // lines, the longest it wraps to, and the two lines below keep their room while hidden.
+    m_estado->setText(QStringLiteral("Sin conexión\ncon el servidor"));
+    m_estado->setMinimumHeight(m_estado->sizeHint().height());
+    m_estado->clear();
+    for (QLabel* l : {m_ultimaVez, m_pendientes}) {
+        l->setText(QStringLiteral("Última vez"));
+        l->setMinimumHeight(l->sizeHint().height());
+        l->clear();
+        QSizePolicy sp = l->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        l->setSizePolicy(sp);
     }
     columna->addWidget(m_estado);
     columna->addWidget(m_ultimaVez);
@@ -180,7 +196,7 @@ void PanelSincronizacion::refrescar() {
         m_ultimaVez->hide();
     }
     const int n = a.pendientes();
-    m_pendientes->setText(QStringLiteral("%1 cambios pendientes de enviar").arg(n));
+    m_pendientes->setText(QStringLiteral("%1 cambios pendientes de enviar").arg(fCuenta(n)));
     m_pendientes->setVisible(n > 0);
     const QString reloj = a.avisoReloj();
     m_reloj->setText(reloj);
@@ -207,9 +223,26 @@ void PanelSincronizacion::hacerCopia() {
             m_mensajeCopia = linea;
             m_copia->setText(linea);
             m_copia->show();
+            verLineaCopia();
             emit copiaTerminada(linea);
         },
         [this](int pct) { m_copia->setText(QStringLiteral("Haciendo la copia… %1 %").arg(pct)); });
+    verLineaCopia();
+}
+
+void PanelSincronizacion::verLineaCopia() {
+    const QPointer<PanelSincronizacion> yo(this);
+    // The line says where the copy went: once the page has made room for it, it is brought into
+    // view (it came below the visible part of the page).
+    QTimer::singleShot(0, this, [yo] {
+        if (!yo) return;
+        for (QWidget* w = yo->parentWidget(); w; w = w->parentWidget())
+            if (auto* s = qobject_cast<QScrollArea*>(w)) {
+                if (s->widget()) s->widget()->adjustSize();
+                s->ensureWidgetVisible(yo->m_copia, 0, 8);
+                return;
+            }
+    });
 }
 
 void PanelSincronizacion::restaurar() {
@@ -236,7 +269,7 @@ void PanelSincronizacion::restaurar() {
         aviso(this, QStringLiteral("No se ha podido restaurar la copia: ") + r.error);
         return;
     }
-    aviso(this, QStringLiteral("Copia restaurada: %1 registros").arg(QLocale().toString(resumen.registros)));
+    aviso(this, QStringLiteral("Copia restaurada: %1 registros").arg(fCuenta(resumen.registros)));
     QString lineaRes = QStringLiteral("Copia restaurada: ") + QDir::toNativeSeparators(ruta);
     if (!r.apartado.isEmpty())
         lineaRes += QStringLiteral("\nLa agenda anterior se ha guardado como:\n") + r.apartado;

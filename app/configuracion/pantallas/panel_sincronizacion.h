@@ -25,6 +25,8 @@ public:
     // "Hacer copia de seguridad": the copy is written on a thread of its own; the line under the
     // buttons shows its progress, then its result, and `copiaTerminada` says it is done.
     void hacerCopia();
+    // Scrolls the page so that the line under the copy buttons is in view.
+    void verLineaCopia();
     // "Restaurar una copia…": the user picks a copy (the chooser opens where copies are saved),
     // sees what it holds, confirms, and the store becomes the copy's.
     void restaurar();

@@ -4,11 +4,15 @@
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/pagina.h"
 #include "comun/pantallas/rayado.h"
+#include "comun/pantallas/recursos.h"
 #include "configuracion/pantallas/bloque_companias.h"
 #include "configuracion/pantallas/bloque_general.h"
 #include "configuracion/pantallas/panel_sincronizacion.h"
 #include "configuracion/pantallas/piezas_configuracion.h"
+#include "marco/pantallas/acciones.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -42,9 +46,48 @@ protected:
     }
 };
 
+// The keyboard shortcuts of the window, one per ruled line: the keys, then what they do.
+QWidget* bloqueAtajos() {
+    auto* bloque = new QWidget;
+    bloque->setObjectName(QStringLiteral("atajos"));
+    auto* capa = new QVBoxLayout(bloque);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(0);
+    auto* sangria = new QWidget;
+    auto* capaSangria = new QHBoxLayout(sangria);
+    capaSangria->setContentsMargins(estilo::sangria, 0, estilo::huecoExtremo + 4, 0);
+    capaSangria->addWidget(piezas::titulo(QStringLiteral("ATAJOS DE TECLADO")));
+    capa->addWidget(sangria);
+    const QFont negrita = fuentePx(estilo::textoNormal, QFont::DemiBold);
+    const int anchoTeclas =
+        QFontMetrics(negrita).horizontalAdvance(QStringLiteral("Ctrl+Mayús+Tab, Ctrl+Re Pág")) + 8;
+    for (const Atajo& a : atajosTeclado()) {
+        auto* linea = new QWidget;
+        linea->setObjectName(QStringLiteral("atajo"));
+        linea->setFixedHeight(estilo::renglon);
+        auto* h = new QHBoxLayout(linea);
+        h->setContentsMargins(estilo::sangria, 0, estilo::huecoExtremo + 4, 0);
+        h->setSpacing(12);
+        auto* teclas = new QLabel(a.teclas);
+        teclas->setObjectName(QStringLiteral("teclas"));
+        teclas->setFont(negrita);
+        teclas->setFixedWidth(anchoTeclas);
+        auto* que = new QLabel(a.que);
+        que->setObjectName(QStringLiteral("que"));
+        que->setFont(fuentePx(estilo::textoNormal));
+        // On a narrow page the description is cut rather than the page made wider.
+        que->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        h->addWidget(teclas);
+        h->addWidget(que, 1);
+        capa->addWidget(linea);
+    }
+    return bloque;
+}
+
 QScrollArea* desplazableCon(const QList<QWidget*>& piezas) {
     auto* s = new QScrollArea;
     s->setObjectName(QStringLiteral("desplazable"));
+    s->setAccessibleName(QStringLiteral("Configuración"));
     s->setFrameShape(QFrame::NoFrame);
     s->setWidgetResizable(true);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -91,12 +134,13 @@ void SeccionConfiguracion::construir() {
     Pagina* derecha = nullptr;
     if (m_ancho) {
         auto* s1 = desplazableCon({m_general});
-        auto* s2 = desplazableCon({m_companias});
+        auto* s2 = desplazableCon({m_companias, piezas::divisoria(), bloqueAtajos()});
         m_desplazables << s1 << s2;
         izquierda = new Pagina(QStringLiteral("Configuración"), color, s1, {}, true);
         derecha = new Pagina(QStringLiteral("Compañías y ramos"), color, s2, {}, false);
     } else {
-        auto* s = desplazableCon({m_general, piezas::divisoria(), m_companias});
+        auto* s = desplazableCon(
+            {m_general, piezas::divisoria(), m_companias, piezas::divisoria(), bloqueAtajos()});
         m_desplazables << s;
         izquierda = new Pagina(QStringLiteral("Configuración"), color, s, {}, true);
     }

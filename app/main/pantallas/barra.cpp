@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace {
@@ -92,6 +93,7 @@ Barra::Barra(QWidget* padre)
     capas->addWidget(m_indicador);
 
     m_busqueda->setObjectName(QStringLiteral("busquedaGlobal"));
+    m_busqueda->setAccessibleName(QStringLiteral("Buscar cliente"));
     m_busqueda->setPlaceholderText(
         QStringLiteral("Buscar cliente: nombre, DNI, matrícula, póliza, teléfono…"));
     m_busqueda->setMaximumWidth(estilo::anchoMaxBusqueda);
@@ -216,6 +218,14 @@ void Barra::enfocarBusqueda() {
     if (m_estrecho) return;
     m_busqueda->setFocus(Qt::ShortcutFocusReason);
     m_busqueda->selectAll();
+}
+
+void Barra::seguirBusqueda() {
+    const QString b = Nav::yo().busqueda();
+    if (m_busqueda->text().trimmed() == b) return;
+    const QSignalBlocker bloqueo(m_busqueda);
+    m_busqueda->setText(b);
+    m_borrar->setVisible(!b.isEmpty());
 }
 
 void Barra::alEditar(const QString& texto) {

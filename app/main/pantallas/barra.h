@@ -24,6 +24,10 @@ public:
     void actualizarIndicador();
     // Puts the keyboard focus in the search field (nothing when narrow).
     void enfocarBusqueda();
+    // Shows the search of the navigation, typed here or in the clients tab: there is one search,
+    // and the field never keeps a text that is no longer searched for. Blanks being typed between
+    // words stay.
+    void seguirBusqueda();
 
     QLineEdit* campoBusqueda() const { return m_busqueda; }
     QAction* accionBorrar() const { return m_borrar; }

@@ -14,6 +14,7 @@
 #include "seccion_agenda/pantallas/panel_avisos.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLinearGradient>
@@ -24,6 +25,9 @@
 namespace {
 
 constexpr int kMsAvisoAlAbrir = 3000;
+// The reminder waits until the keyboard has been still this long: a dialog opening in the middle
+// of a word would take the rest of it.
+constexpr int kMsPausaTecleo = 2000;
 const QString kAvisoSoltar =
     QStringLiteral("Para guardar documentos, abre primero la ficha del cliente y suéltalos allí.");
 
@@ -75,6 +79,8 @@ Carpeta::Carpeta(QWidget* padre)
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &Carpeta::cambioDeEstado);
     connect(m_temporizadorAviso.get(), &Temporizador::disparado, this, &Carpeta::avisoAlAbrir);
+    // Until the reminder has had its turn: every key pressed in the program is noted.
+    qApp->installEventFilter(this);
     crearAtajos();
     // The screen is made when the desk is first laid out, with its real width: a screen made at a
     // provisional width would be made twice at start-up.
@@ -111,6 +117,7 @@ void Carpeta::refrescar() {
     const bool an = ancho(), es = estrecho();
     m_barra->fijarEstrecho(es);
     m_barra->actualizarIndicador();
+    m_barra->seguirBusqueda();
     const QList<Pestana> visibles = pestanasVisibles();
     const Pestana mostrada = pestanaMostrada(visibles, Nav::yo().pestana());
     m_pestanas->fijar(visibles, mostrada.id, es);
@@ -123,6 +130,11 @@ void Carpeta::refrescar() {
         return;
     }
     if (m_pantalla) {
+        // The keyboard in the screen going stays with the desk: hiding the screen would hand it
+        // to the next field in the chain, the top bar's search with its text selected, where
+        // the next key would start another search. The new screen may take it when shown.
+        if (QWidget* foco = QApplication::focusWidget(); foco && m_pantalla->isAncestorOf(foco))
+            setFocus(Qt::OtherFocusReason);
         // Deleted later: this refresh may come from one of the old screen's own handlers.
         m_pantalla->hide();
         m_pantalla->deleteLater();
@@ -177,7 +189,26 @@ void Carpeta::empezarAvisosCitas() {
     m_avisos->empezar();
 }
 
+bool Carpeta::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) m_ultimaTecla = Reloj::actual().ahoraMs();
+    return QWidget::eventFilter(o, e);
+}
+
 void Carpeta::avisoAlAbrir() {
+    // Keys typed before now and not yet handed out go where the user typed them, not to the
+    // dialog about to open.
+    const QPointer<Carpeta> yo(this);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (!yo) return;
+    if (m_ultimaTecla) {
+        const qint64 quieto = Reloj::actual().ahoraMs() - *m_ultimaTecla;
+        if (quieto < kMsPausaTecleo) {
+            m_temporizadorAviso->iniciar(int(kMsPausaTecleo - quieto));
+            return;
+        }
+    }
+    qApp->removeEventFilter(this);
     // Only while the desk is still shown; the reminder itself decides whether there is anything.
     if (isVisible()) avisoRenovacionesAlAbrir(this);
 }
@@ -216,6 +247,17 @@ void Carpeta::crearAtajos() {
             if (k <= visibles.size()) Nav::yo().ir(visibles[k - 1].id);
         });
     }
+    // The settings from any tab, whether or not the strip shows them.
+    for (const QKeySequence& t : {QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence(Qt::Key_F10)}) {
+        auto* atajo = new QShortcut(t, this);
+        connect(atajo, &QShortcut::activated, this, [] { Nav::yo().ir(QStringLiteral("configuracion")); });
+    }
+    auto* nuevo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    connect(nuevo, &QShortcut::activated, this, [this] {
+        if (m_pantalla) m_pantalla->nuevo();
+    });
+    auto* sincronizar = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(sincronizar, &QShortcut::activated, this, [] { Almacen::yo().sincronizar(); });
     // The usual ways through tabs, round from the last to the first and back.
     const auto vecina = [this](const QList<QKeySequence>& teclas, int paso) {
         for (const QKeySequence& t : teclas) {

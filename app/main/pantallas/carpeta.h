@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class Barra;
 class PanelAvisos;
@@ -50,6 +51,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void programarRefresco();
@@ -70,4 +72,6 @@ private:
     // Set once the application has been in the background, so that only a real return counts.
     bool m_haEstadoFuera = false;
     std::unique_ptr<Temporizador> m_temporizadorAviso;
+    // When a key was last pressed, until the reminder at opening has had its turn.
+    std::optional<qint64> m_ultimaTecla;
 };

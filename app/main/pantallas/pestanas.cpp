@@ -58,6 +58,12 @@ Pestanas::Pestanas(QWidget* padre)
         icono.addPixmap(pixmapIcono(glifo, QColor(255, 255, 255, 70), 22), QIcon::Disabled);
         b->setIcon(icono);
         b->setIconSize(QSize(22, 22));
+        // Under the mouse a faint light behind the white arrow: the style's own raised box is
+        // near white, and the arrow vanished in it.
+        b->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; }"
+                           "QToolButton:hover { background: rgba(255,255,255,40); }"
+                           "QToolButton:pressed { background: rgba(255,255,255,70); }"));
         b->hide();
         connect(b, &QToolButton::clicked, this, [this, sentido] { desplazarUna(sentido); });
     };
@@ -72,6 +78,19 @@ QRect Pestanas::zonaPestanas() const {
     return rect().adjusted(f, 0, -f, 0);
 }
 
+bool Pestanas::configuracionFija() const {
+    return desborda() && !m_elementos.isEmpty() && m_elementos.last().pestana.id == kConfiguracion;
+}
+
+int Pestanas::anchoFija() const {
+    if (!configuracionFija()) return 0;
+    return m_elementos.last().ancho + medidas(m_estrecho).huecoConfiguracion;
+}
+
+QRect Pestanas::zonaDesplazable() const {
+    return zonaPestanas().adjusted(0, 0, -anchoFija(), 0);
+}
+
 void Pestanas::colocarFlechas() {
     const bool mostrar = desborda();
     const int f = medidas(m_estrecho).flecha;
@@ -80,13 +99,19 @@ void Pestanas::colocarFlechas() {
     m_flechaIzquierda->setVisible(mostrar);
     m_flechaDerecha->setVisible(mostrar);
     m_flechaIzquierda->setEnabled(mostrar && m_desplazamiento > 0);
-    m_flechaDerecha->setEnabled(mostrar && m_desplazamiento < m_anchoFila - zonaPestanas().width());
+    m_flechaDerecha->setEnabled(mostrar && m_desplazamiento < anchoDesplazable() - zonaDesplazable().width());
+}
+
+int Pestanas::anchoDesplazable() const {
+    return m_anchoFila - anchoFija();
 }
 
 void Pestanas::desplazarUna(int sentido) {
-    const int visible = zonaPestanas().width();
+    const int visible = zonaDesplazable().width();
+    const qsizetype desplazables = m_elementos.size() - (configuracionFija() ? 1 : 0);
     if (sentido > 0) {
-        for (const Elemento& e : m_elementos) {
+        for (qsizetype k = 0; k < desplazables; ++k) {
+            const Elemento& e = m_elementos[k];
             if (e.x + e.ancho > m_desplazamiento + visible) {
                 m_desplazamiento = e.x + e.ancho - visible;
                 break;
@@ -148,7 +173,9 @@ void Pestanas::fijar(const QList<Pestana>& visibles, const QString& mostrada, bo
         updateGeometry();
     }
     distribuir();
-    if (otraMostrada) mostrarEntera(mostrada);
+    // Also when tabs came or went (an optional tab ticked in the settings): the tab shown stays
+    // in view.
+    if (otraMostrada || !mismasPestanas) mostrarEntera(mostrada);
 
     if (primeraVez) {
         terminarAnimacion();
@@ -177,14 +204,15 @@ void Pestanas::distribuir() {
 }
 
 void Pestanas::acotarDesplazamiento() {
-    m_desplazamiento = std::clamp(m_desplazamiento, 0, std::max(0, m_anchoFila - zonaPestanas().width()));
+    m_desplazamiento =
+        std::clamp(m_desplazamiento, 0, std::max(0, anchoDesplazable() - zonaDesplazable().width()));
     colocarFlechas();
 }
 
 void Pestanas::mostrarEntera(const QString& id) {
-    const int visible = zonaPestanas().width();
+    const int visible = zonaDesplazable().width();
     for (const Elemento& e : m_elementos) {
-        if (e.pestana.id != id) continue;
+        if (e.pestana.id != id || (configuracionFija() && id == kConfiguracion)) continue;
         if (e.x < m_desplazamiento) m_desplazamiento = e.x;
         if (e.x + e.ancho > m_desplazamiento + visible) m_desplazamiento = e.x + e.ancho - visible;
     }
@@ -210,6 +238,9 @@ QRect Pestanas::rectDe(const QString& id) const {
     for (const Elemento& e : m_elementos) {
         if (e.pestana.id != id) continue;
         const int h = qRound(alto() - estilo::bajadaPestanaInactiva * (1 - e.ahora));
+        // The settings tab, pinned at the end of the strip, just before the arrow.
+        if (id == kConfiguracion && configuracionFija())
+            return {zonaPestanas().right() + 1 - e.ancho, height() - h, e.ancho, h};
         return {zonaPestanas().left() + e.x - m_desplazamiento, height() - h, e.ancho, h};
     }
     return {};
@@ -217,7 +248,8 @@ QRect Pestanas::rectDe(const QString& id) const {
 
 QString Pestanas::pestanaEn(const QPoint& punto) const {
     // Under an arrow there is no tab, although a tab may run on beneath it.
-    if (!zonaPestanas().contains(punto)) return {};
+    if (configuracionFija() && rectDe(kConfiguracion).contains(punto)) return kConfiguracion;
+    if (!zonaDesplazable().contains(punto)) return {};
     for (const Elemento& e : m_elementos)
         if (rectDe(e.pestana.id).contains(punto)) return e.pestana.id;
     return {};
@@ -227,11 +259,12 @@ void Pestanas::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Medidas& m = medidas(m_estrecho);
-    const QRect zona = zonaPestanas();
-    p.setClipRect(zona);
+    const QRect zona = zonaDesplazable();
     for (const Elemento& e : m_elementos) {
         const QRect r = rectDe(e.pestana.id);
-        if (r.right() < zona.left() || r.left() > zona.right()) continue;
+        const bool fija = e.pestana.id == kConfiguracion && configuracionFija();
+        if (!fija && (r.right() < zona.left() || r.left() > zona.right())) continue;
+        p.setClipRect(fija ? zonaPestanas() : zona);
         const bool activa = e.pestana.id == m_mostrada;
         p.setOpacity(activa ? 1.0 : estilo::alfaPestanaInactiva / 255.0);
 

@@ -34,6 +34,10 @@ public:
     bool animando() const;
     // The part of the strip where tabs are drawn: all of it unless the arrows are shown.
     QRect zonaPestanas() const;
+    // While the row does not fit, the settings tab stays at its end, just before the arrow, and
+    // only the others scroll, in `zonaDesplazable`.
+    bool configuracionFija() const;
+    QRect zonaDesplazable() const;
     bool desborda() const { return m_anchoFila > width(); }
     QToolButton* flechaIzquierda() const { return m_flechaIzquierda; }
     QToolButton* flechaDerecha() const { return m_flechaDerecha; }
@@ -70,6 +74,10 @@ private:
     // Brings the next tab hidden past the left (-1) or right (+1) end into view.
     void desplazarUna(int sentido);
     void colocarFlechas();
+    // The room the pinned settings tab takes with its gap (0 when it is not pinned), and the
+    // width of the row that scrolls.
+    int anchoFija() const;
+    int anchoDesplazable() const;
 
     QList<Elemento> m_elementos;
     QString m_mostrada;

@@ -4,6 +4,7 @@
 #include "datos/registro.h"
 
 #include <QLatin1String>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -37,3 +38,18 @@ bool ejecutarAccion(const QString& id, QWidget* contexto, const RegistroPtr& reg
 struct RegistroAccion {
     RegistroAccion(const QString& id, Accion accion) { registrarAccion(id, std::move(accion)); }
 };
+
+// The keyboard shortcuts of the window, as the settings list them: the keys as they are written
+// on a keyboard and what they do. The desk makes the shortcuts; buttons name theirs in their
+// tooltips with `conAtajo`.
+struct Atajo {
+    QString teclas;
+    QString que;
+};
+const QList<Atajo>& atajosTeclado();
+namespace atajo {
+inline constexpr QLatin1String nuevo{"Ctrl+N"};
+inline constexpr QLatin1String volver{"Esc"};
+} // namespace atajo
+// "Nuevo cliente" with keys "Ctrl+N" gives "Nuevo cliente (Ctrl+N)".
+QString conAtajo(const QString& texto, const QString& teclas);

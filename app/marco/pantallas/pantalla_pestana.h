@@ -19,6 +19,9 @@ public:
     // Ctrl+P: prints what the screen shows (its print preview), answering false when it has
     // nothing to print.
     virtual bool imprimir() { return false; }
+    // Ctrl+N: opens the editor of a new record of the kind the tab lists (client, appointment,
+    // task...). False, and nothing done, when the tab makes none.
+    virtual bool nuevo() { return false; }
 };
 
 // Makes the screen of a tab, given the desk's `ancho` flag (room for two facing pages).

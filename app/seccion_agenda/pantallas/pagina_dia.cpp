@@ -8,6 +8,7 @@
 #include "comun/pantallas/boton_pagina.h"
 #include "comun/pantallas/pintura_agenda.h"
 #include "comun/pantallas/recursos.h"
+#include "marco/pantallas/acciones.h"
 #include "seccion_agenda/pantallas/acciones_agenda.h"
 #include "seccion_agenda/vista_agenda.h"
 
@@ -230,6 +231,7 @@ QToolButton* PaginaDia::crearBotonNueva(PaginaDia* pagina) {
         [pagina] { ejecutarAccion(pagina, AccionAgenda::nueva(pagina->dia())); },
         QColor(estilo::colorAgenda));
     b->setObjectName(QStringLiteral("nuevaCita"));
+    b->setToolTip(conAtajo(b->toolTip(), atajo::nuevo));
     return b;
 }
 

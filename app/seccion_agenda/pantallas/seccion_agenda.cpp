@@ -73,7 +73,7 @@ QList<QWidget*> SeccionAgenda::controles() {
 
 QToolButton* SeccionAgenda::control(const QString& texto) const {
     for (const QPointer<QToolButton>& b : m_controles)
-        if (b && b->toolTip() == texto) return b;
+        if (b && b->accessibleName() == texto) return b;
     return nullptr;
 }
 
@@ -255,6 +255,11 @@ void SeccionAgenda::refrescar() {
     for (const QPointer<BloqueDias>& b : m_bloques)
         if (b) b->refrescar();
     if (m_mes) m_mes->refrescar();
+}
+
+bool SeccionAgenda::nuevo() {
+    editarCita(this, {.dia = m_dia});
+    return true;
 }
 
 bool SeccionAgenda::fijarAncho(bool ancho) {

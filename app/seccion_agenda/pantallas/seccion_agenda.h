@@ -48,6 +48,8 @@ public:
     void refrescar() override;
     // Facing pages or one page, keeping the shown day and view.
     bool fijarAncho(bool ancho) override;
+    // A new appointment on the shown day.
+    bool nuevo() override;
 
     Libro* libro() const;
     // The pages of the view shown (null when the view has none of that kind).

@@ -1,5 +1,6 @@
 #include "secciones/pantallas/seccion_direcciones.h"
 
+#include "base/formatos.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
 #include "comun/pantallas/boton_pagina.h"
@@ -7,6 +8,7 @@
 #include "comun/pantallas/pagina.h"
 #include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
+#include "marco/pantallas/acciones.h"
 #include "secciones/direcciones.h"
 #include "secciones/pantallas/ficha_contacto.h"
 #include "secciones/pantallas/hoja_suelta.h"
@@ -69,6 +71,7 @@ void SeccionDirecciones::construir() {
     auto* nueva = botonPagina(
         glifo::anadir, QStringLiteral("Nueva dirección"), [this] { nuevaDireccion(); }, kVerde);
     nueva->setObjectName(QStringLiteral("nuevaDireccion"));
+    nueva->setToolTip(conAtajo(nueva->toolTip(), atajo::nuevo));
 
     auto* cuerpo = new QWidget;
     auto* capa = new QVBoxLayout(cuerpo);
@@ -76,6 +79,7 @@ void SeccionDirecciones::construir() {
     capa->setSpacing(0);
     m_campo = new QLineEdit(cuerpo);
     m_campo->setObjectName(QStringLiteral("buscarDireccion"));
+    m_campo->setAccessibleName(QStringLiteral("Buscar contacto"));
     m_campo->setPlaceholderText(QStringLiteral("Buscar nombre, teléfono, población…"));
     m_campo->addAction(icono(glifo::buscar, QColor(estilo::gris), 18), QLineEdit::LeadingPosition);
     m_campo->setClearButtonEnabled(true);
@@ -145,7 +149,7 @@ void SeccionDirecciones::actualizarLista(bool conservar) {
     const QList<RegistroPtr> lista = contactosListados(m_letra, m_busqueda);
     QString titulo = QStringLiteral("Direcciones");
     if (!m_letra.isEmpty() && m_busqueda.isEmpty()) titulo += QStringLiteral(" · ") + m_letra;
-    titulo += QStringLiteral(" (%1)").arg(lista.size());
+    titulo += QStringLiteral(" (%1)").arg(fCuenta(lista.size()));
     m_paginas[0]->setTitulo(titulo);
     if (lista.isEmpty()) {
         LineaSeccion f;

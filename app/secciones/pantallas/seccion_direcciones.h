@@ -21,6 +21,10 @@ public:
 
     void refrescar() override;
     bool fijarAncho(bool ancho) override;
+    bool nuevo() override {
+        nuevaDireccion();
+        return true;
+    }
 
     QString letra() const { return m_letra; }
     QString busqueda() const { return m_busqueda; }

@@ -4,6 +4,7 @@
 #include "comun/pantallas/aviso_deshacer.h"
 #include "comun/pantallas/boton_pagina.h"
 #include "datos/almacen.h"
+#include "marco/pantallas/acciones.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@ void SeccionDosPaginas::construir() {
     auto* nuevo = botonPagina(
         glifo::anadir, m_nuevo, [this] { editarNuevo(); }, m_color);
     nuevo->setObjectName(m_objetoNuevo);
+    nuevo->setToolTip(conAtajo(m_nuevo, atajo::nuevo));
     m_listas[0] = new ListaSeccion;
     QList<QWidget*> acciones{nuevo};
     if (const Impresion i = impresion(); i.hacer) acciones.append(botonImprimir(i, m_color));

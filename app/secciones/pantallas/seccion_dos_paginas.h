@@ -20,6 +20,10 @@ class SeccionDosPaginas : public PantallaPestana {
 public:
     void refrescar() override;
     bool fijarAncho(bool ancho) override;
+    bool nuevo() override {
+        editarNuevo();
+        return true;
+    }
 
     Libro* libro() const { return m_libro; }
     Pagina* pagina(int i) const { return i == 0 ? m_paginas[0] : m_paginas[1]; }

@@ -88,7 +88,7 @@ QString SeccionLlamadas::tituloPagina(int i) const {
 void SeccionLlamadas::actualizar(bool conservar) {
     auto listas = std::make_shared<ListasLlamadas>(listasLlamadas());
     QPointer<QWidget> yo(this);
-    pagina(0)->setTitulo(QStringLiteral("Llamadas por hacer (%1)").arg(listas->porHacer.size()));
+    pagina(0)->setTitulo(QStringLiteral("Llamadas por hacer (%1)").arg(fCuenta(listas->porHacer.size())));
 
     // Left page: the calls to make (or the empty line), then on one page the first of the history.
     const int n = listas->porHacer.isEmpty() ? 1 : int(listas->porHacer.size());

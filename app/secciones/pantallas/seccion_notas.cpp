@@ -11,6 +11,7 @@
 #include "comun/pantallas/libro.h"
 #include "comun/pantallas/recursos.h"
 #include "datos/almacen.h"
+#include "marco/pantallas/acciones.h"
 #include "secciones/notas.h"
 #include "secciones/pantallas/hoja_suelta.h"
 #include "secciones/pantallas/lista_seccion.h"
@@ -432,6 +433,7 @@ void SeccionNotas::construir() {
     auto* nueva = botonPagina(
         glifo::anadir, QStringLiteral("Nueva nota"), [this] { nuevaNota(); }, kOcre);
     nueva->setObjectName(QStringLiteral("nuevaNota"));
+    nueva->setToolTip(conAtajo(nueva->toolTip(), atajo::nuevo));
     m_lista = new ListaSeccion;
     m_indice = new Pagina(QStringLiteral("Bloc de notas"), kOcre, m_lista, {nueva}, true);
     m_derecha = nullptr;
@@ -542,10 +544,10 @@ void SeccionNotas::ponerDerecha() {
 void SeccionNotas::nuevaNota() {
     const RegistroPtr n = nueva();
     actualizarIndice(true);
-    if (m_ancho)
-        seleccionar(n->id);
-    else
-        abrirMovil(n->id);
+    if (!m_ancho) return abrirMovil(n->id);
+    seleccionar(n->id);
+    // A new note is there to be written in.
+    if (m_editor) m_editor->campoTexto()->setFocus(Qt::OtherFocusReason);
 }
 
 void SeccionNotas::abrirMovil(const QString& id) {

@@ -103,6 +103,10 @@ public:
 
     void refrescar() override;
     bool fijarAncho(bool ancho) override;
+    bool nuevo() override {
+        nuevaNota();
+        return true;
+    }
 
     QString seleccion() const { return m_seleccion; }
     void seleccionar(const QString& id);

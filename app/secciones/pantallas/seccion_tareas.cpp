@@ -117,8 +117,8 @@ void SeccionTareas::actualizar(bool conservar) {
             },
             conservar);
     };
-    pagina(0)->setTitulo(ancho() ? QStringLiteral("Tareas pendientes (%1)").arg(nPendientes)
-                                 : QStringLiteral("Tareas (%1 pendientes)").arg(nPendientes));
+    pagina(0)->setTitulo(ancho() ? QStringLiteral("Tareas pendientes (%1)").arg(fCuenta(nPendientes))
+                                 : QStringLiteral("Tareas (%1 pendientes)").arg(fCuenta(nPendientes)));
     hacerLista(lista(0), listas->pendientes, kSinPendientes, QStringLiteral("HECHAS"),
                ancho() ? 0 : kHechasEnUnaPagina);
     if (ancho())

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 QString DialogoRenovaciones::tituloPara(int dias, int pendientes) {
-    return QStringLiteral("Renovaciones de los próximos %1 días (%2)").arg(dias).arg(pendientes);
+    return QStringLiteral("Renovaciones de los próximos %1 días (%2)").arg(dias).arg(fCuenta(pendientes));
 }
 
 int DialogoRenovaciones::altoLista(int lineas) {
@@ -24,6 +24,7 @@ int DialogoRenovaciones::altoLista(int lineas) {
 DialogoRenovaciones::DialogoRenovaciones(QWidget* contexto, int dias, const QList<LineaRenovacion>& lineas)
     : DialogoPapel(contexto) {
     setObjectName(QStringLiteral("avisoRenovaciones"));
+    setWindowTitle(tituloPara(dias, int(lineas.size())));
     const QColor naranja(estilo::naranjaRenovaciones);
     const QColor gris(estilo::gris);
     auto* capa = new QVBoxLayout(tarjeta());

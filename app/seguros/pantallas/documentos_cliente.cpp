@@ -340,7 +340,7 @@ void DocumentosCliente::mostrarListado(quint64 pedido, const QString& lineaRuta,
                                        const QList<Documento>& docs) {
     if (pedido != m_pedido) return;
     m_mostrado = pedido;
-    m_cabecera->setText(QStringLiteral("DOCUMENTOS Y PÓLIZAS (%1)").arg(docs.size()));
+    m_cabecera->setText(QStringLiteral("DOCUMENTOS Y PÓLIZAS (%1)").arg(fCuenta(docs.size())));
     m_ruta->setText(lineaRuta);
     m_lista->fijar(docs);
     m_lista->setMinimumHeight(std::min(m_lista->altoTotal(), 4 * estilo::renglon));
@@ -383,8 +383,8 @@ void DocumentosCliente::terminarCopia(const CopiaCarpeta& r) {
     else if (r.copiados.isEmpty())
         aviso(this, QStringLiteral("No se ha guardado nada (solo se pueden guardar ficheros, no carpetas)."));
     else
-        aviso(this,
-              QStringLiteral("Guardados %1 documentos en la carpeta del cliente.").arg(r.copiados.size()));
+        aviso(this, QStringLiteral("Guardados %1 documentos en la carpeta del cliente.")
+                        .arg(fCuenta(r.copiados.size())));
     refrescar();
     emit copiaTerminada(int(r.copiados.size()), r.error);
 }

@@ -1,5 +1,6 @@
 #include "seguros/pantallas/editar_cliente.h"
 
+#include "base/formatos.h"
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/aviso.h"
@@ -99,7 +100,7 @@ bool borrarCliente(QWidget* contexto, const RegistroPtr& cliente, bool yaConfirm
     const QString texto = seguros == 0 ? QStringLiteral("Cliente eliminado")
                           : seguros == 1
                               ? QStringLiteral("Cliente eliminado con su seguro")
-                              : QStringLiteral("Cliente eliminado con sus %1 seguros").arg(seguros);
+                              : QStringLiteral("Cliente eliminado con sus %1 seguros").arg(fCuenta(seguros));
     const QString id = cliente->id;
     avisoDeshacer(ventana, texto, std::move(deshacer), [abierto, id] {
         // Back where the user was.

@@ -26,7 +26,9 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,7 +57,27 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
+    // Whole ruled lines at the width it has: a long value (an address) takes the next line of the
+    // ruling, and the lines below stay on it. The row's layout asks for the size hint, so the hint
+    // follows the width.
+    int heightForWidth(int ancho) const override {
+        const int r = estilo::renglon;
+        return std::max(1, (QLabel::heightForWidth(ancho) + r - 1) / r) * r;
+    }
+    QSize sizeHint() const override {
+        const QSize s = QLabel::sizeHint();
+        return {s.width(), heightForWidth(width() > 0 ? width() : s.width())};
+    }
+    QSize minimumSizeHint() const override {
+        return {QLabel::minimumSizeHint().width(),
+                heightForWidth(width() > 0 ? width() : sizeHint().width())};
+    }
+
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        if (e->oldSize().width() != e->size().width()) updateGeometry();
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QLabel::mouseReleaseEvent(e);
         if (e->button() == Qt::LeftButton && !hasSelectedText() && rect().contains(e->position().toPoint())) {
@@ -132,6 +154,15 @@ FichaCliente::FichaCliente(RegistroPtr cliente, bool ancho, QWidget* padre)
     : QWidget(padre), m_id(cliente->id), m_cliente(std::move(cliente)), m_ancho(ancho) {
     setObjectName(QStringLiteral("fichaCliente"));
     const QString nombre = nombreCliente(*m_cliente);
+    setAccessibleName(QStringLiteral("Ficha de ") + nombre);
+    // The file takes the keyboard when it opens (see showEvent) and on a click, so that Esc and
+    // Tab work in it at once.
+    setFocusPolicy(Qt::ClickFocus);
+    for (const QKeySequence& t : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto* atajo = new QShortcut(t, this);
+        atajo->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(atajo, &QShortcut::activated, this, &FichaCliente::volver);
+    }
     m_datos = new DatosCliente;
     m_documentos = new DocumentosCliente(m_cliente);
     m_seguros = new SegurosCliente(m_cliente);
@@ -139,6 +170,7 @@ FichaCliente::FichaCliente(RegistroPtr cliente, bool ancho, QWidget* padre)
     QToolButton* volver_ =
         botonPagina(kVolver, m_ancho ? QStringLiteral("Volver al listado") : QStringLiteral("Volver"),
                     [this] { volver(); });
+    volver_->setToolTip(conAtajo(volver_->toolTip(), atajo::volver));
     QToolButton* eliminar_ = botonPagina(
         glifo::borrar, m_ancho ? QStringLiteral("Eliminar el cliente") : QStringLiteral("Eliminar"),
         [this] { eliminar(); }, QColor(kRojo));
@@ -189,13 +221,23 @@ FichaCliente::FichaCliente(RegistroPtr cliente, bool ancho, QWidget* padre)
         capa->addWidget(new Libro(false, m_paginaDatos, nullptr, this));
     }
     m_datos->fijar(*m_cliente);
+    // Tab from the file goes to the header buttons first (back, the client's own actions, then
+    // the policies' "+"), and only then into the data, the documents and the policies.
+    QWidget* antes = this;
+    for (Pagina* p : {m_paginaDatos, m_paginaSeguros}) {
+        if (!p) continue;
+        for (QWidget* w : p->acciones()) {
+            QWidget::setTabOrder(antes, w);
+            antes = w;
+        }
+    }
 }
 
 QToolButton* FichaCliente::accion(const QString& tooltip) const {
     for (Pagina* p : {m_paginaDatos, m_paginaSeguros}) {
         if (!p) continue;
         for (QWidget* w : p->acciones())
-            if (auto* b = qobject_cast<QToolButton*>(w); b && b->toolTip() == tooltip) return b;
+            if (auto* b = qobject_cast<QToolButton*>(w); b && b->accessibleName() == tooltip) return b;
     }
     return nullptr;
 }
@@ -211,6 +253,15 @@ void FichaCliente::refrescar() {
 
 void FichaCliente::imprimir() {
     vistaPrevia(this, documentoCliente(*m_cliente, Reloj::actual().ahoraLocal()));
+}
+
+void FichaCliente::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // Once: the list it replaces (or the top bar's search) would otherwise keep the keyboard, and
+    // the next key typed would close the file.
+    if (m_enfocada) return;
+    m_enfocada = true;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void FichaCliente::volver() {

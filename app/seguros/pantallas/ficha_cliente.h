@@ -62,10 +62,14 @@ public:
     void nuevoSeguro();
     void nuevaCita();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     QString m_id;
     RegistroPtr m_cliente;
     bool m_ancho;
+    bool m_enfocada = false;
     Pagina* m_paginaDatos = nullptr;
     Pagina* m_paginaSeguros = nullptr;
     DatosCliente* m_datos = nullptr;

@@ -201,7 +201,7 @@ void ListaRenovaciones::pintarFila(QPainter& p, int i, const QRect& r, const QPo
         p.setFont(fuentePx(estilo::textoPequeno + 1, QFont::Bold));
         p.setPen(l.color);
         p.drawText(QRect(x, r.top(), std::max(0, hasta - x), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(l.texto, Qt::ElideRight, std::max(0, hasta - x)));
+                   elidirConCuenta(p.fontMetrics(), l.texto, std::max(0, hasta - x)));
         if (!boton.isNull()) {
             if (boton.contains(encima + r.topLeft())) {
                 QColor fondo = l.color;

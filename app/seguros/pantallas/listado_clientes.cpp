@@ -10,6 +10,7 @@
 #include "comun/pantallas/vacio.h"
 #include "datos/almacen.h"
 #include "marco/nav.h"
+#include "marco/pantallas/acciones.h"
 #include "seguros/pantallas/editar_cliente.h"
 #include "seguros/pantallas/letras.h"
 #include "seguros/pantallas/pagina_resumen.h"
@@ -129,12 +130,20 @@ void ListaClientes::pintarFila(QPainter& p, int i, const QRect& r, const QPoint&
     const int derecha = (f.auto_ ? coche.left() : cuenta.left()) - 6;
 
     const QRect zona1(izquierda, linea1.top(), std::max(0, derecha - izquierda), linea1.height());
-    const int usado =
-        pintarLinea(p, zona1, f.nombre, fu.nombre, QColor(estilo::tinta), false, !f.dni.isEmpty());
-    if (!f.dni.isEmpty())
-        pintarLinea(p, zona1.adjusted(usado, 0, 0, 0), QStringLiteral("  ") + f.dni, fu.pequena, gris);
+    // On a narrow page the name gives way before the DNI, and the phone and town before the
+    // match that explains why the client is listed (the name keeps half its line at least, the
+    // phone and town a third).
+    const QString dni = f.dni.isEmpty() ? QString() : QStringLiteral("  ") + f.dni;
+    const int anchoDni = dni.isEmpty() ? 0 : QFontMetrics(fu.pequena).horizontalAdvance(dni);
+    const int usado = pintarLinea(p, zona1.adjusted(0, 0, -std::min(anchoDni, zona1.width() / 2), 0),
+                                  f.nombre, fu.nombre, QColor(estilo::tinta), false, !dni.isEmpty());
+    if (!dni.isEmpty()) pintarLinea(p, zona1.adjusted(usado, 0, 0, 0), dni, fu.pequena, gris);
     const QRect zona2(izquierda, linea2.top(), zona1.width(), linea2.height());
-    const int usado2 = f.via.isEmpty() ? 0 : pintarLinea(p, zona2, f.contacto, fu.pequena, gris, false, true);
+    const int anchoVia = f.via.isEmpty() ? 0 : QFontMetrics(fu.pequenaNegrita).horizontalAdvance(f.via);
+    const int usado2 =
+        f.via.isEmpty() ? 0
+                        : pintarLinea(p, zona2.adjusted(0, 0, -std::min(anchoVia, zona2.width() * 2 / 3), 0),
+                                      f.contacto, fu.pequena, gris, false, true);
     if (f.via.isEmpty())
         pintarLinea(p, zona2, f.contacto, fu.pequena, gris);
     else
@@ -221,6 +230,7 @@ ListadoClientes::ListadoClientes(bool ancho, const QString& letra, QWidget* padr
     capaBanda->setContentsMargins(estilo::huecoMargen, 0, estilo::huecoMargen, 0);
     m_busqueda = new QLineEdit(banda);
     m_busqueda->setObjectName(QStringLiteral("busquedaClientes"));
+    m_busqueda->setAccessibleName(QStringLiteral("Buscar cliente"));
     m_busqueda->setPlaceholderText(
         QStringLiteral("Buscar: nombre, DNI, matrícula, nº póliza, teléfono, dirección…"));
     m_busqueda->setClearButtonEnabled(true);
@@ -258,6 +268,7 @@ ListadoClientes::ListadoClientes(bool ancho, const QString& letra, QWidget* padr
     m_nuevo = botonPagina(
         glifo::anadirPersona, QStringLiteral("Nuevo cliente"), [this] { nuevoCliente(); }, verde());
     m_nuevo->setObjectName(QStringLiteral("nuevoCliente"));
+    m_nuevo->setToolTip(conAtajo(m_nuevo->toolTip(), atajo::nuevo));
     m_pagina = new Pagina(tituloListado(0), verde(), cuerpo, {m_nuevo}, true);
 
     auto* capa = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "seguros/pantallas/resumen.h"
 
+#include "base/formatos.h"
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/glifos.h"
@@ -59,10 +60,10 @@ void Resumen::refrescar() {
     m_hoy = hoy;
     const DatosResumen d = datosResumen(hoy);
     QList<LineaRenovaciones> l;
-    l << cifra(glifo::personas, QStringLiteral("Clientes"), QString::number(d.clientes));
-    l << cifra(glifo::escudo, QStringLiteral("Seguros en vigor"), QString::number(d.enVigor));
+    l << cifra(glifo::personas, QStringLiteral("Clientes"), fCuenta(d.clientes));
+    l << cifra(glifo::escudo, QStringLiteral("Seguros en vigor"), fCuenta(d.enVigor));
     for (const auto& [g, n] : d.grupos) {
-        LineaRenovaciones x = cifra(g.icono.codigo, QStringLiteral("   ") + g.etiqueta, QString::number(n));
+        LineaRenovaciones x = cifra(g.icono.codigo, QStringLiteral("   ") + g.etiqueta, fCuenta(n));
         x.color = QColor(g.color);
         x.tamGlifo = 16;
         x.colorTexto = QColor(estilo::gris);

@@ -2,6 +2,7 @@
 
 #include "datos/almacen.h"
 #include "marco/nav.h"
+#include "seguros/pantallas/editar_cliente.h"
 #include "seguros/pantallas/ficha_cliente.h"
 #include "seguros/pantallas/listado_clientes.h"
 
@@ -61,6 +62,11 @@ void SeccionClientes::refrescar() {
     }
     if (m_listado) return m_listado->refrescar();
     mostrar(new ListadoClientes(m_ancho, QString(), this), nullptr);
+}
+
+bool SeccionClientes::nuevo() {
+    if (const RegistroPtr r = editarCliente(this)) Nav::yo().abrirCliente(r->id);
+    return true;
 }
 
 bool SeccionClientes::fijarAncho(bool ancho) {

@@ -19,6 +19,8 @@ public:
     bool fijarAncho(bool ancho) override;
     // The open client's file; the list of clients is not printed.
     bool imprimir() override;
+    // A new client, whose file opens once saved (from the list and from a file alike).
+    bool nuevo() override;
 
     // What is shown now (the other one is null).
     ListadoClientes* listado() const;

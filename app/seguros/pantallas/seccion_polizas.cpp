@@ -119,6 +119,7 @@ void SeccionPolizas::construir() {
     auto* cuerpo = new CuerpoPolizas;
     m_busqueda = new QLineEdit(cuerpo);
     m_busqueda->setObjectName(QStringLiteral("buscarPolizas"));
+    m_busqueda->setAccessibleName(QStringLiteral("Buscar seguro"));
     m_busqueda->setPlaceholderText(pistaBusqueda(m_filtro.grupo));
     m_busqueda->setText(m_filtro.texto);
     m_busqueda->setStyleSheet(

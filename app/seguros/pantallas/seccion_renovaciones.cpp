@@ -1,5 +1,6 @@
 #include "seguros/pantallas/seccion_renovaciones.h"
 
+#include "base/formatos.h"
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/boton_pagina.h"
@@ -138,7 +139,7 @@ void SeccionRenovaciones::actualizar(bool conservar) {
 
     ContenidoRenovaciones derecha;
     if (m_ancho) {
-        m_derecha->setTitulo(QStringLiteral("Gestionadas (") + QString::number(r.gestionadas.size()) +
+        m_derecha->setTitulo(QStringLiteral("Gestionadas (") + fCuenta(r.gestionadas.size()) +
                              QLatin1Char(')'));
         LineaRenovaciones primas = linea(LineaRenovaciones::Tipo::cifra,
                                          QStringLiteral("Primas pendientes de renovar en el periodo"));

@@ -108,6 +108,68 @@ private slots:
         QCOMPARE(js(*f->resultado()), QStringLiteral(R"({"nombre":"Ana","dni":""})"));
     }
 
+    // After "Falta: …" the keyboard is in the missing field, wherever it is in the form and
+    // whatever its kind, so that it can be filled in at once.
+    void faltaLlevaAlCampo_data() {
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("texto") << int(TipoCampo::texto);
+        QTest::newRow("fecha") << int(TipoCampo::fecha);
+        QTest::newRow("opciones") << int(TipoCampo::opciones);
+    }
+    void faltaLlevaAlCampo() {
+        QFETCH(int, tipo);
+        auto f = abrir({{campo("a", TipoCampo::texto), campo("b", TipoCampo::texto),
+                         campo("x", TipoCampo(tipo), true, {"uno"}), campo("c", TipoCampo::texto)},
+                        {},
+                        {},
+                        false});
+        QTest::keyClicks(linea(f.get(), "a"), "algo");
+        QTest::keyClick(linea(f.get(), "a"), Qt::Key_Return);
+        QCOMPARE(f->error(), QStringLiteral("Falta: X"));
+        QWidget* foco = f->focusWidget();
+        QVERIFY(foco);
+        QVERIFY2(f->fila("x")->isAncestorOf(foco), foco->metaObject()->className());
+    }
+
+    // The label in the box's top border is painted whole: the field under it starts below its
+    // descenders ("Lugar", "Código postal", "Año (opcional…)"), and names the field for a screen
+    // reader.
+    void etiquetaEnteraYNombre_data() {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("etiqueta");
+        QTest::newRow("texto") << int(TipoCampo::texto) << "Lugar";
+        QTest::newRow("número") << int(TipoCampo::numero) << "Año (opcional, para la edad)";
+        QTest::newRow("multilínea") << int(TipoCampo::multilinea) << "Código postal y ciudad";
+        QTest::newRow("fecha") << int(TipoCampo::fecha) << "Fecha de pago";
+        QTest::newRow("opciones") << int(TipoCampo::opciones) << "Tipo de gestión";
+    }
+    void etiquetaEnteraYNombre() {
+        QFETCH(int, tipo);
+        QFETCH(QString, etiqueta);
+        auto f = abrir({{Campo{"x", etiqueta, TipoCampo(tipo), {"uno"}}}, {}, {}, false});
+        QCoreApplication::processEvents();
+        Caja* caja = f->fila("x")->findChild<Caja*>();
+        QVERIFY(caja);
+        const QRect letras = caja->rectEtiqueta();
+        int editores = 0;
+        for (QWidget* w : caja->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->parentWidget() != caja) continue;
+            ++editores;
+            const QRect r(w->mapTo(caja, QPoint(0, 0)), w->size());
+            QVERIFY2(r.top() > letras.bottom(),
+                     qPrintable(QStringLiteral("%1 empieza en %2, la etiqueta acaba en %3")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(r.top())
+                                    .arg(letras.bottom())));
+        }
+        QVERIFY(editores > 0);
+        QWidget* enfocable = caja->focusPolicy() & Qt::TabFocus ? caja : nullptr;
+        for (QWidget* w : caja->findChildren<QWidget*>())
+            if (!enfocable && (w->focusPolicy() & Qt::TabFocus)) enfocable = w;
+        QVERIFY(enfocable);
+        QCOMPARE(enfocable->accessibleName(), etiqueta);
+    }
+
     void obligatorios_data() {
         QTest::addColumn<int>("tipo");
         QTest::addColumn<QString>("datos");
@@ -868,37 +930,66 @@ private slots:
         QCOMPARE(n->toPlainText(), QStringLiteral("a\nb"));
     }
 
+    // The first field has the keyboard, whatever its kind; a heading takes none, so the field
+    // after it does. No other field has it.
     void focoInicial_data() {
         QTest::addColumn<int>("tipo");
-        QTest::addColumn<bool>("conFoco");
+        QTest::addColumn<bool>("enElPrimero");
         QTest::newRow("texto") << int(TipoCampo::texto) << true;
         QTest::newRow("multilínea") << int(TipoCampo::multilinea) << true;
         QTest::newRow("número") << int(TipoCampo::numero) << true;
-        QTest::newRow("check") << int(TipoCampo::check) << false;
-        QTest::newRow("opciones") << int(TipoCampo::opciones) << false;
+        QTest::newRow("check") << int(TipoCampo::check) << true;
+        QTest::newRow("opciones") << int(TipoCampo::opciones) << true;
+        QTest::newRow("fecha") << int(TipoCampo::fecha) << true;
+        QTest::newRow("hora") << int(TipoCampo::hora) << true;
+        QTest::newRow("múltiple") << int(TipoCampo::multiple) << true;
+        QTest::newRow("personas") << int(TipoCampo::personas) << true;
         QTest::newRow("sección") << int(TipoCampo::seccion) << false;
     }
     void focoInicial() {
         QFETCH(int, tipo);
-        QFETCH(bool, conFoco);
-        bool hayFoco = false, enElControl = false, enOtroCampo = true;
+        QFETCH(bool, enElPrimero);
+        bool enX = false, enY = false;
+        QString clase;
         alAbrirse<Formulario>([&](Formulario* f) {
             QTest::qWait(0);
             QWidget* foco = QApplication::focusWidget();
-            QWidget* control = f->findChild<QWidget*>("ctl-x");
-            hayFoco = foco != nullptr;
-            enElControl = control && foco == control;
-            enOtroCampo = qobject_cast<QLineEdit*>(foco) || qobject_cast<QCheckBox*>(foco) ||
-                          qobject_cast<QComboBox*>(foco) || qobject_cast<QPlainTextEdit*>(foco);
+            clase = foco ? QString::fromLatin1(foco->metaObject()->className()) : QString();
+            const auto dentro = [foco](QWidget* fila) { return fila && foco && fila->isAncestorOf(foco); };
+            enX = dentro(f->fila("x"));
+            enY = dentro(f->fila("y"));
             f->reject();
         });
         formulario(
             m_ventana.get(), kColor, "T",
             {{Campo{"x", "X", TipoCampo(tipo), {"uno"}}, campo("y", TipoCampo::texto)}, {}, {}, false});
-        QVERIFY(hayFoco);
-        QCOMPARE(enElControl, conFoco);
-        // No other field has it either.
-        QCOMPARE(enOtroCampo, conFoco);
+        QVERIFY2(enX || enY, qPrintable(clase));
+        QCOMPARE(enX, enElPrimero);
+        QCOMPARE(enY, !enElPrimero);
+    }
+
+    // Tab goes through the fields in the order shown, then to the buttons, also when a field
+    // made later (a change of the field list) sits between earlier ones.
+    void ordenDeTabulacion() {
+        QList<Campo> antes{campo("a", TipoCampo::texto), campo("c", TipoCampo::texto)};
+        QList<Campo> despues{campo("a", TipoCampo::texto), campo("b", TipoCampo::texto),
+                             campo("c", TipoCampo::texto)};
+        OpcionesFormulario o;
+        o.camposDe = [&](const json::object& v) { return v.contains("mas") ? despues : antes; };
+        auto f = abrir(std::move(o));
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        f->fijar("mas", true);
+        QCoreApplication::processEvents();
+        QStringList orden;
+        QWidget* w = f->focusWidget();
+        QVERIFY(w);
+        for (int k = 0; k < 5 && w; ++k) {
+            orden << w->objectName();
+            QTest::keyClick(w, Qt::Key_Tab);
+            w = QApplication::focusWidget();
+        }
+        QCOMPARE(orden, (QStringList{"ctl-a", "ctl-b", "ctl-c", "cancelar", "guardar"}));
     }
 
     void seAjustaALaVentana() {

@@ -314,6 +314,64 @@ private slots:
         QCOMPARE(colorDominante(rojo->icon()), QColor(Qt::red).rgb());
     }
 
+    // Reached with Tab, a header button shows it in its colour; a click does not give it the
+    // keyboard.
+    void botonDePaginaConFocoSeVe() {
+        QWidget ventana;
+        ventana.resize(200, 100);
+        QToolButton* b = botonPagina(glifo::anadir, QStringLiteral("Nueva cita"), {}, Qt::red, &ventana);
+        b->move(20, 20);
+        auto* antes = new QPushButton(QStringLiteral("Antes"), &ventana);
+        antes->move(100, 20);
+        QWidget::setTabOrder(antes, b);
+        ventana.show();
+        ventana.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&ventana));
+        QCOMPARE(b->focusPolicy(), Qt::TabFocus);
+        antes->setFocus();
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(!b->hasFocus());
+        const QImage sinFoco = b->grab().toImage();
+        QTest::keyClick(antes, Qt::Key_Tab);
+        QVERIFY(b->hasFocus());
+        const QImage conFoco = b->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(sinFoco.convertToFormat(QImage::Format_ARGB32) != conFoco);
+        // The ring is in the button's colour, at its edge.
+        int rojos = 0;
+        for (int x = 0; x < conFoco.width(); ++x)
+            if (QColor(conFoco.pixel(x, conFoco.height() / 2 > 1 ? 1 : 0)).red() > 200 &&
+                QColor(conFoco.pixel(x, 1)).green() < 80)
+                ++rojos;
+        QVERIFY2(rojos > conFoco.width() / 3, qPrintable(QString::number(rojos)));
+    }
+
+    // A heading cut to its room keeps its count whole: the words give way.
+    void cortarConCuenta_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<bool>("entera");
+        QTest::newRow("cabe") << 2000 << true;
+        QTest::newRow("corta") << 260 << false;
+        QTest::newRow("muy corta") << 120 << false;
+    }
+    void cortarConCuenta() {
+        QFETCH(int, ancho);
+        QFETCH(bool, entera);
+        const QFontMetrics fm(fuentePx(estilo::textoPequeno + 1, QFont::Bold));
+        const QString texto = QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS (548)");
+        const QString visto = elidirConCuenta(fm, texto, ancho);
+        QVERIFY2(fm.horizontalAdvance(visto) <= ancho, qPrintable(visto));
+        if (entera) {
+            QCOMPARE(visto, texto);
+            return;
+        }
+        QVERIFY2(visto.endsWith(QStringLiteral("… (548)")), qPrintable(visto));
+        QVERIFY(visto.startsWith(QStringLiteral("RENOV")));
+        // Without a count it is the usual cut.
+        QCOMPARE(
+            elidirConCuenta(fm, QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS"), ancho),
+            fm.elidedText(QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS"), Qt::ElideRight, ancho));
+    }
+
     void fuenteDeIconos() {
         const QString familia = cargarFuenteIconos();
         QVERIFY(!familia.isEmpty());

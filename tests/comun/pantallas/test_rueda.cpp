@@ -128,7 +128,10 @@ private slots:
         QWidget* bajo = bajoElPuntero(fila);
         QVERIFY(bajo);
         const QString valores = js(f.valores());
+        // The form opens with the keyboard in its first field: here it is on a button.
+        f.findChild<QPushButton*>(QStringLiteral("cancelar"))->setFocus();
         QWidget* foco = f.focusWidget();
+        QVERIFY(foco && !fila->isAncestorOf(foco));
 
         QVERIFY(rodarRueda(bajo, muescas));
         QCOMPARE(js(f.valores()), valores);

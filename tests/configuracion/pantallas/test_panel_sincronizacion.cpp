@@ -112,6 +112,12 @@ private slots:
         QSignalSpy recibida(&servidor, &ServidorFalso::recibida);
         QVERIFY(a.sincronizando());
         QCOMPARE(p.estado()->text(), QStringLiteral("Sincronizando…"));
+        // The block keeps its height through the pass: the page under it does not jump.
+        const auto alto = [&p] {
+            QCoreApplication::processEvents();
+            return p.heightForWidth(500) > 0 ? p.heightForWidth(500) : p.sizeHint().height();
+        };
+        const int altoAlEmpezar = alto();
         QVERIFY(!p.botonSincronizar()->isEnabled());
         QVERIFY(recibida.wait(10000));
         // Pressing the button now starts nothing.
@@ -128,6 +134,7 @@ private slots:
         QVERIFY(visible(p.pendientes()));
         QVERIFY(!visible(p.ultimaVez()));
         QVERIFY(p.botonSincronizar()->isEnabled());
+        QCOMPARE(alto(), altoAlEmpezar);
 
         // "Sincronizar ahora": the service answers this time.
         QTest::mouseClick(p.botonSincronizar(), Qt::LeftButton);
@@ -137,6 +144,7 @@ private slots:
         QCOMPARE(p.ultimaVez()->text(), QStringLiteral("Última vez: 07/03/2025 09:16"));
         QVERIFY(visible(p.ultimaVez()));
         QVERIFY(!visible(p.pendientes()));
+        QCOMPARE(alto(), altoAlEmpezar);
     }
 
     void ultimaVezRecordadaPorElFichero() {

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -499,6 +500,44 @@ private slots:
         QCOMPARE(avisoMostrado(), QStringLiteral("Creadas 2 carpetas."));
         refrescar();
         QVERIFY(!m_seccion->general()->findChild<QPushButton*>("crearCarpetas"));
+        // One missing: said in the singular.
+        a.guardar("cliente", {{"nombre", "Sol"}, {"dni", "4"}});
+        refrescar();
+        b = m_seccion->general()->findChild<QPushButton*>("crearCarpetas");
+        QVERIFY(b);
+        QCOMPARE(b->text(), QStringLiteral("Crear la carpeta que falta"));
+        b->click();
+        QCOMPARE(avisoMostrado(), QStringLiteral("Creada 1 carpeta."));
+    }
+
+    // The line that says where the copy went is brought into view, on one page and on two.
+    void lineaDeLaCopiaALaVista_data() {
+        QTest::addColumn<bool>("ancho");
+        QTest::newRow("dos páginas") << true;
+        QTest::newRow("una página") << false;
+    }
+    void lineaDeLaCopiaALaVista() {
+        QFETCH(bool, ancho);
+        QVERIFY(QDir().mkpath(m_entorno->raiz() + "/perfil/Documents"));
+        seccion(ancho, {ancho ? 1360 : 900, 600});
+        QScrollArea* s = m_seccion->desplazable(0);
+        QVERIFY(s);
+        s->verticalScrollBar()->setValue(0);
+        auto* boton = m_seccion->findChild<QPushButton*>("hacerCopia");
+        QVERIFY(boton);
+        boton->click();
+        QCoreApplication::processEvents();
+        auto* linea = m_seccion->findChild<QLabel*>("mensajeCopia");
+        QVERIFY(linea && linea->isVisible());
+        QVERIFY2(linea->text().startsWith(QStringLiteral("Copia guardada en:")), qPrintable(linea->text()));
+        const QRect enVista(linea->mapTo(s->viewport(), QPoint(0, 0)), linea->size());
+        QVERIFY2(s->viewport()->rect().contains(enVista),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 fuera de %5 de alto")
+                                .arg(enVista.x())
+                                .arg(enVista.y())
+                                .arg(enVista.width())
+                                .arg(enVista.height())
+                                .arg(s->viewport()->height())));
     }
 
     void cambiarCarpetaSoloEnEstePc_data() {

@@ -35,6 +35,15 @@ public:
     static inline int creadas = 0;
 };
 
+// Whole in view and answering a click: the settings tab where it is pinned, any other one in the
+// part of the strip that scrolls.
+bool aLaVista(const Pestanas* tira, const QString& id) {
+    const QRect r = tira->rectDe(id);
+    const bool fija = id == QLatin1String("configuracion") && tira->configuracionFija();
+    return !r.isEmpty() && (fija ? tira->zonaPestanas() : tira->zonaDesplazable()).contains(r) &&
+           tira->pestanaEn(r.center()) == id;
+}
+
 QStringList idsEnOrden(const Pestanas* tira, const QStringList& ids) {
     QMap<int, QString> porX;
     for (const QString& id : ids)
@@ -68,14 +77,14 @@ class TestCarpeta : public QObject {
     void clic(const QString& id) {
         Pestanas* tira = m_carpeta->pestanas();
         QVERIFY2(!tira->rectDe(id).isEmpty(), qPrintable(id));
-        for (int k = 0; k < 20 && !tira->zonaPestanas().contains(tira->rectDe(id)); ++k) {
-            const bool aLaDerecha = tira->rectDe(id).right() > tira->zonaPestanas().right();
+        for (int k = 0; k < 20 && !aLaVista(tira, id); ++k) {
+            const bool aLaDerecha = tira->rectDe(id).right() > tira->zonaDesplazable().right();
             QToolButton* flecha = aLaDerecha ? tira->flechaDerecha() : tira->flechaIzquierda();
             QVERIFY2(flecha->isVisible() && flecha->isEnabled(), qPrintable(id));
             QTest::mouseClick(flecha, Qt::LeftButton);
         }
         const QRect r = tira->rectDe(id);
-        QVERIFY2(tira->zonaPestanas().contains(r), qPrintable(id));
+        QVERIFY2(aLaVista(tira, id), qPrintable(id));
         QTest::mouseClick(tira, Qt::LeftButton, {}, r.center());
         asentar();
     }
@@ -386,7 +395,8 @@ private slots:
     }
 
     void ordenConNotasYTareas() {
-        Carpeta& c = mesa(1360, 860);
+        // Wide enough for the whole row: the order is the strip's own, nothing pinned.
+        Carpeta& c = mesa(1900, 860);
         fijarExtra({"notas", "tareas"});
         QStringList todas;
         for (const Pestana& p : todasLasPestanas())
@@ -630,18 +640,22 @@ private slots:
         QVERIFY(tira->flechaDerecha()->isVisible());
         QVERIFY(!tira->flechaIzquierda()->isEnabled()); // at the start
         QVERIFY(tira->flechaDerecha()->isEnabled());
-        const QRect zona = tira->zonaPestanas();
-        QVERIFY(!zona.contains(tira->rectDe("configuracion")));
+        const QRect zona = tira->zonaDesplazable();
+        // The settings stay at the end of the strip, in view and at hand, from the start.
+        QVERIFY(tira->configuracionFija());
+        QVERIFY(aLaVista(tira, "configuracion"));
+        QVERIFY(!aLaVista(tira, "direcciones"));
         // Nothing of a tab answers under an arrow.
         QVERIFY(tira->pestanaEn(tira->flechaDerecha()->geometry().center()).isEmpty());
         int clics = 0;
         while (tira->flechaDerecha()->isEnabled() && clics < 20) {
             QTest::mouseClick(tira->flechaDerecha(), Qt::LeftButton);
             ++clics;
+            QVERIFY(aLaVista(tira, "configuracion"));
         }
         QVERIFY(!tira->flechaDerecha()->isEnabled());
         QVERIFY(tira->flechaIzquierda()->isEnabled());
-        QVERIFY2(zona.contains(tira->rectDe("configuracion")), "Configuración no queda a la vista");
+        QVERIFY2(aLaVista(tira, "direcciones"), "la última pestaña no queda a la vista");
         QVERIFY(!zona.contains(tira->rectDe("agenda")));
         clic("configuracion");
         QCOMPARE(Nav::yo().pestana(), QStringLiteral("configuracion"));

@@ -30,7 +30,7 @@ const QDate kHoy(2025, 3, 7);
 QStringList tooltips(const QList<QWidget*>& botones) {
     QStringList res;
     for (QWidget* b : botones)
-        res << b->toolTip();
+        res << b->accessibleName();
     return res;
 }
 

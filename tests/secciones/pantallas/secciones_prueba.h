@@ -133,10 +133,10 @@ inline void clicCasilla(ListaSeccion* l, int i) {
     QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->rectCasilla(i).center());
 }
 
-// A header button of a page by its tooltip.
+// A header button of a page by the name it is read out with (its tooltip without the shortcut).
 inline QToolButton* botonDe(const Pagina* p, const QString& tooltip) {
     if (!p) return nullptr;
     for (QWidget* w : p->acciones())
-        if (auto* b = qobject_cast<QToolButton*>(w); b && b->toolTip() == tooltip) return b;
+        if (auto* b = qobject_cast<QToolButton*>(w); b && b->accessibleName() == tooltip) return b;
     return nullptr;
 }

@@ -108,6 +108,39 @@ private slots:
         m_entorno.reset();
     }
 
+    // The data lines keep to the ruling: each one a whole number of ruled lines high, a long
+    // address included, so every line below it stays on the ruling too.
+    void datosSobreElRayado_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::newRow("dos páginas") << 1400;
+        QTest::newRow("1100") << 1100;
+        QTest::newRow("una página") << 700;
+    }
+    void datosSobreElRayado() {
+        QFETCH(int, ancho);
+        json::object d = m_cliente->datos;
+        d["direccion"] = "Avenida de la Constitución de 1812, 83, portal B, escalera izquierda, 4º D";
+        d["cp"] = "27394";
+        d["poblacion"] = "Móstoles";
+        d["provincia"] = "Madrid";
+        d["fechaNacimiento"] = "1989-04-19";
+        d["iban"] = "ES1294159299197229207128";
+        m_cliente = Almacen::yo().guardar("cliente", d, m_cliente->id);
+        abrir(ancho, 860);
+        QCoreApplication::processEvents();
+        const QList<Renglon*> filas = ficha()->datos()->renglones();
+        QVERIFY(filas.size() >= 5);
+        const int r = estilo::renglon;
+        const int origen = filas.first()->y();
+        for (Renglon* f : filas) {
+            QVERIFY2(f->height() % r == 0 && (f->y() - origen) % r == 0,
+                     qPrintable(QStringLiteral("%1: y %2, alto %3")
+                                    .arg(f->objectName())
+                                    .arg(f->y() - origen)
+                                    .arg(f->height())));
+        }
+    }
+
     void dosPaginas() {
         abrir();
         FichaCliente* f = ficha();
@@ -115,11 +148,11 @@ private slots:
         QCOMPARE(f->paginaSeguros()->titulo(), QStringLiteral("Seguros"));
         QStringList izquierda, derecha;
         for (QWidget* w : f->paginaDatos()->acciones())
-            izquierda << w->toolTip();
+            izquierda << w->accessibleName();
         for (QWidget* w : f->paginaSeguros()->acciones())
-            derecha << w->toolTip();
-        QCOMPARE(izquierda, (QStringList{"Volver al listado", "Imprimir o guardar en PDF (Ctrl+P)",
-                                         "Eliminar el cliente", "Modificar los datos"}));
+            derecha << w->accessibleName();
+        QCOMPARE(izquierda, (QStringList{"Volver al listado", "Imprimir o guardar en PDF", "Eliminar el cliente",
+                                         "Modificar los datos"}));
         QCOMPARE(derecha, (QStringList{"Nueva cita con este cliente", "Nuevo seguro"}));
         QVERIFY(f->documentos()->isVisible());
         QCOMPARE(f->seguros()->sinSeguros(),
@@ -134,9 +167,9 @@ private slots:
         QVERIFY(!f->paginaSeguros());
         QStringList acciones;
         for (QWidget* w : f->paginaDatos()->acciones())
-            acciones << w->toolTip();
-        QCOMPARE(acciones, (QStringList{"Volver", "Imprimir o guardar en PDF (Ctrl+P)", "Nuevo seguro",
-                                        "Modificar", "Eliminar"}));
+            acciones << w->accessibleName();
+        QCOMPARE(acciones,
+                 (QStringList{"Volver", "Imprimir o guardar en PDF", "Nuevo seguro", "Modificar", "Eliminar"}));
         QVERIFY(!f->accion(QStringLiteral("Nueva cita con este cliente")));
         QCOMPARE(f->seguros()->height(), 400);
         // Data, policies and documents one under the other.
@@ -187,9 +220,9 @@ private slots:
         const auto renovacion = [&t](int k) { return t[k]->texto()->parrafos().last().first(); };
         QCOMPARE(renovacion(0).color, QColor(estilo::naranjaRenovaciones));
         QCOMPARE(renovacion(0).fuente.weight(), QFont::Bold);
-        QCOMPARE(renovacion(0).texto, QStringLiteral("Renueva el 17/03/2025   ·   450,50 € (anual)"));
+        QCOMPARE(renovacion(0).texto, QStringLiteral("Renueva el 17/03/2025   ·   450,50 € (anual)"));
         QCOMPARE(renovacion(1).color, QColor(estilo::gris));
-        QCOMPARE(ficha()->seguros()->total(), QStringLiteral("Total primas en vigor: 550,50 €"));
+        QCOMPARE(ficha()->seguros()->total(), QStringLiteral("Total primas en vigor: 550,50 €"));
         QCOMPARE(t[0]->acciones(),
                  (QStringList{"Abrir la web de Mapfre", "Modificar el seguro", "Eliminar el seguro"}));
         // Painted in order down the column, none over another.
@@ -205,7 +238,7 @@ private slots:
         QTest::addColumn<QString>("debeDecir");
         QTest::newRow("otro cliente") << "otroCliente" << false << "Renueva el 17/03/2025";
         QTest::newRow("un valor local") << "local" << false << "#e07b1f";
-        QTest::newRow("su seguro") << "poliza" << true << "99,00 €";
+        QTest::newRow("su seguro") << "poliza" << true << "99,00 €";
         QTest::newRow("otro seguro suyo") << "otraPoliza" << true << "Renueva el 17/03/2025";
         QTest::newRow("una cita suya") << "cita" << true << "Renueva el 17/03/2025";
         QTest::newRow("los ajustes") << "ajustes" << true << "(anual)[" + QColor(estilo::gris).name() + "]";
@@ -239,7 +272,7 @@ private slots:
         QTest::addColumn<bool>("mismo");
         QTest::addColumn<QString>("debeDecir");
         QTest::newRow("nada") << "" << true << "Renueva el 17/03/2025";
-        QTest::newRow("su seguro") << "poliza" << false << "99,00 €";
+        QTest::newRow("su seguro") << "poliza" << false << "99,00 €";
         QTest::newRow("otro día") << "dia" << false << "Renueva el 17/03/2026";
         QTest::newRow("los avisos") << "ajustes" << false << "(anual)[" + QColor(estilo::gris).name() + "]";
         QTest::newRow("su ramo a otro grupo") << "grupo" << false << "Renueva el 17/03/2025";

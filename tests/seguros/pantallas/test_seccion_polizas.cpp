@@ -225,13 +225,13 @@ private slots:
         poliza(c, QStringLiteral("Hogar"), {{"prima", "100"}});
         poliza(c, QStringLiteral("Hogar"), {{"prima", "250"}, {"estado", "Anulada"}});
         auto s = pantalla(QStringLiteral("hogar"), false);
-        QCOMPARE(s->totales()->text(), QStringLiteral("1 póliza · primas 100,00 €"));
+        QCOMPARE(s->totales()->text(), QStringLiteral("1 póliza · primas 100,00 €"));
         elegir(s->desplegableEstado(), QStringLiteral("Anuladas"));
         QCOMPARE(s->filtro().estado, QStringLiteral("Anulada"));
         QCOMPARE(s->totales()->text(), QStringLiteral("1 póliza"));
         QVERIFY(s->botonQuitar()->isVisible());
         elegir(s->desplegableEstado(), QStringLiteral("Todas"));
-        QCOMPARE(s->totales()->text(), QStringLiteral("2 pólizas · primas 100,00 €"));
+        QCOMPARE(s->totales()->text(), QStringLiteral("2 pólizas · primas 100,00 €"));
         QTest::keyClicks(s->busqueda(), QStringLiteral("zzz"));
         QCOMPARE(s->vacio()->mensaje(), QStringLiteral("Ninguna póliza cumple esos filtros."));
         QVERIFY(s->vacio()->isVisible());

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(s->derecha()->acciones().isEmpty());
         QCOMPARE(lineas(s->pendientes()), (QStringList{kNota, "R:Ana"}));
         QCOMPARE(lineas(s->gestionadas()),
-                 (QStringList{"Primas pendientes de renovar en el periodo=100,00 €", "R:Luis+"}));
+                 (QStringList{"Primas pendientes de renovar en el periodo=100,00 €", "R:Luis+"}));
         // One page: the handled ones under the pending ones.
         QVERIFY(s->fijarAncho(false));
         QVERIFY(!s->derecha());
@@ -135,7 +135,7 @@ private slots:
         auto s = pantalla(true);
         QCOMPARE(lineas(s->pendientes()),
                  (QStringList{kNota, "No hay renovaciones pendientes en este periodo."}));
-        QCOMPARE(lineas(s->gestionadas()), (QStringList{"Primas pendientes de renovar en el periodo=0,00 €",
+        QCOMPARE(lineas(s->gestionadas()), (QStringList{"Primas pendientes de renovar en el periodo=0,00 €",
                                                         "Ninguna marcada todavía."}));
     }
 
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(!resumen->pagina()->esIzquierda());
         const QStringList l = lineas(resumen->lista());
         QCOMPARE(l.mid(0, 7), (QStringList{"Clientes=2", "Seguros en vigor=32", "Autos=1", "Comunidades=30",
-                                           "Vida=1", "Primas en vigor=30,50 €", ""}));
+                                           "Vida=1", "Primas en vigor=30,50 €", ""}));
         QCOMPARE(l.at(7), QStringLiteral("RENOVACIONES DE LOS PRÓXIMOS 30 DÍAS (30)"));
         QCOMPARE(l.size(), 8 + 25);
         QCOMPARE(resumen->lista()->linea(resumen->lista()->numeroFilas() - 1).conCheck, false);
