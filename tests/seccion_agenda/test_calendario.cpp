@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(icalcomponent_get_summary(c)),
                  "Renovación: Pérez, Ana · Automóvil · AXA · 1234ABC");
         QCOMPARE(QString::fromUtf8(icalcomponent_get_description(c)),
-                 "Póliza: A-1\nPrima: 350,50 €\nTeléfono: 910000000");
+                 "Póliza: A-1\nPrima: 350,50\u00A0€\nTeléfono: 910000000");
         QCOMPARE(texto(c, ICAL_DTSTART_PROPERTY), "20250415");
         QVERIFY(!icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY));
     }

@@ -525,7 +525,11 @@ private slots:
         s->verticalScrollBar()->setValue(0);
         auto* boton = m_seccion->findChild<QPushButton*>("hacerCopia");
         QVERIFY(boton);
+        auto* panel = m_seccion->findChild<PanelSincronizacion*>();
+        QVERIFY(panel);
+        QSignalSpy hecha(panel, &PanelSincronizacion::copiaTerminada);
         boton->click();
+        QVERIFY(hecha.wait(10000));
         QCoreApplication::processEvents();
         auto* linea = m_seccion->findChild<QLabel*>("mensajeCopia");
         QVERIFY(linea && linea->isVisible());

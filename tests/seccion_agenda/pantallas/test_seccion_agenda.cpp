@@ -88,10 +88,10 @@ private slots:
         const QStringList controles{"Anterior", "Hoy", "Siguiente", "Ir a una fecha", "Vista"};
         QCOMPARE(tooltips(s->libro()->izquierda()->acciones()),
                  controles + (ancho ? QStringList{"Nueva cita"}
-                                    : QStringList{"Imprimir o guardar en PDF (Ctrl+P)", "Nueva cita"}));
+                                    : QStringList{"Imprimir o guardar en PDF", "Nueva cita"}));
         if (ancho)
             QCOMPARE(tooltips(s->libro()->derecha()->acciones()),
-                     (QStringList{"Imprimir o guardar en PDF (Ctrl+P)", "Nueva cita"}));
+                     (QStringList{"Imprimir o guardar en PDF", "Nueva cita"}));
         QCOMPARE(s->paginaDia(1) != nullptr, ancho);
     }
 
@@ -170,7 +170,7 @@ private slots:
             // The right page is named after the Sunday's month.
             QCOMPARE(titulosPaginas(*s), (QStringList{"Semana del lun 24 feb", "Marzo de 2025"}));
             QCOMPARE(tooltips(s->libro()->derecha()->acciones()),
-                     QStringList{"Imprimir o guardar en PDF (Ctrl+P)"});
+                     QStringList{"Imprimir o guardar en PDF"});
         } else {
             QCOMPARE(s->bloque(0)->dias(), dias);
             QVERIFY(!s->bloque(1));
@@ -178,7 +178,7 @@ private slots:
         }
         QCOMPARE(tooltips(s->libro()->izquierda()->acciones()),
                  (QStringList{"Anterior", "Hoy", "Siguiente", "Ir a una fecha", "Vista"}) +
-                     (ancho ? QStringList() : QStringList{"Imprimir o guardar en PDF (Ctrl+P)"}));
+                     (ancho ? QStringList() : QStringList{"Imprimir o guardar en PDF"}));
     }
 
     void menuVista() {
