@@ -237,6 +237,7 @@ int main(int argc, char** argv) {
     sigemptyset(&senales);
     sigaddset(&senales, SIGINT);
     sigaddset(&senales, SIGTERM);
+    sigaddset(&senales, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &senales, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -262,9 +263,25 @@ int main(int argc, char** argv) {
                 elegido, ServidorHttp::kRuta);
     std::fflush(stdout);
 
-    std::thread vigia([&] {
-        int s = 0;
-        sigwait(&senales, &s);
+    // SIGHUP (systemctl reload) reads the certificate and key again: a renewed certificate is
+    // taken without dropping the passes under way. One that does not load leaves the old in use.
+    std::thread vigia([&, cert = op["--cert"], key = op["--key"]] {
+        for (;;) {
+            int s = 0;
+            if (sigwait(&senales, &s) != 0) continue;
+            if (s != SIGHUP) break;
+            if (!tls) {
+                std::fprintf(stderr, "agenda_servidor: sin TLS, no hay certificado que leer\n");
+                continue;
+            }
+            if (SSL_CTX* nuevo = contextoTls(cert, key)) {
+                svr.cambiarTls(nuevo);
+                std::fprintf(stderr, "agenda_servidor: certificado TLS leído de nuevo\n");
+            } else {
+                std::fprintf(stderr, "agenda_servidor: no se pueden usar el certificado y la clave TLS "
+                                     "nuevos; sigue el anterior\n");
+            }
+        }
         svr.parar();
     });
     vigia.detach();

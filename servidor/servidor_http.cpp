@@ -145,7 +145,7 @@ struct ServidorHttp::Impl {
         : servicio(s), lim(l), registro(r), aforo(l.maxConexiones, l.maxPorDireccion),
           pases(std::max<std::size_t>(1, l.hilos)), ioc(std::make_unique<asio::io_context>()),
           aceptador(std::make_unique<tcp::acceptor>(ioc->get_executor())) {
-        if (tls) contexto = std::make_unique<asio::ssl::context>(tls);
+        if (tls) contexto = std::make_shared<asio::ssl::context>(tls);
     }
 
     awaitable<void> aceptar();
@@ -157,7 +157,14 @@ struct ServidorHttp::Impl {
     LimitesConexion lim;
     RegistroPeticiones* registro;
     Aforo aforo;
-    std::unique_ptr<asio::ssl::context> contexto;
+    // Replaced whole by `cambiarTls`; a connection takes its own reference when it is accepted
+    // (OpenSSL keeps the context alive for as long as a connection made from it lives).
+    std::shared_ptr<asio::ssl::context> contexto;
+    std::mutex mutexContexto;
+    std::shared_ptr<asio::ssl::context> contextoActual() {
+        std::lock_guard bloqueo(mutexContexto);
+        return contexto;
+    }
     // Whole requests wait for the base here, off the threads that move bytes.
     asio::thread_pool pases;
     // Destroyed first (see the destructor): the connections it still holds leave `aforo`.
@@ -486,9 +493,9 @@ awaitable<void> ServidorHttp::Impl::aceptar() {
         const auto remoto = s.remote_endpoint(ec);
         if (ec) continue;
         std::string ip = remoto.address().to_string();
-        if (contexto) {
+        if (const auto ctx = contextoActual()) {
             using Tls = beast::ssl_stream<beast::tcp_stream>;
-            auto sesion = std::make_shared<Sesion<Tls>>(*this, std::move(ip), std::move(s), *contexto);
+            auto sesion = std::make_shared<Sesion<Tls>>(*this, std::move(ip), std::move(s), *ctx);
             sesion->prepararCierre();
             if (!aforo.entrar(sesion->plaza())) continue;
             asio::co_spawn(
@@ -562,4 +569,12 @@ void ServidorHttp::correr() {
 void ServidorHttp::parar() {
     d->parando = true;
     d->ioc->stop();
+}
+
+void ServidorHttp::cambiarTls(SSL_CTX* tls) {
+    if (!tls) return;
+    auto nuevo = std::make_shared<asio::ssl::context>(tls);
+    std::lock_guard bloqueo(d->mutexContexto);
+    if (!d->contexto) return; // plain HTTP stays plain: `nuevo` frees `tls`
+    d->contexto = std::move(nuevo);
 }

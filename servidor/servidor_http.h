@@ -59,6 +59,9 @@ public:
     void correr();
     // From any thread: stops accepting and drops every connection; `correr` returns.
     void parar();
+    // From any thread: connections accepted from now on use `tls` (owned from here on), a new
+    // certificate and key; those already open keep theirs. Nothing for a plain HTTP server.
+    void cambiarTls(SSL_CTX* tls);
 
     struct Impl;
 

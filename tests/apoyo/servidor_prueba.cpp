@@ -118,6 +118,10 @@ void ServidorPrueba::parar() {
     m_puerto = 0;
 }
 
+void ServidorPrueba::senal(int numero) {
+    if (m_proceso.state() != QProcess::NotRunning) ::kill(pid_t(m_proceso.processId()), numero);
+}
+
 void ServidorPrueba::matar() {
     if (m_proceso.state() == QProcess::NotRunning) return;
     m_proceso.kill();

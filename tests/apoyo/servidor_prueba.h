@@ -38,6 +38,8 @@ public:
     void parar();
     // Kills the service at once (SIGKILL): no clean close of its base.
     void matar();
+    // Sends the service a signal (SIGHUP: read the certificate again).
+    void senal(int numero);
 
     // Posts `cuerpo` to the service's address and waits for the answer.
     struct Respuesta {

@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 class TestSincronizacionHttps : public QObject {
     Q_OBJECT
@@ -83,6 +86,7 @@ private slots:
                          "/CN=Autoridad de prueba"}));
         QVERIFY(certificado(QStringLiteral("local"), QStringLiteral("IP:127.0.0.1,DNS:localhost")));
         QVERIFY(certificado(QStringLiteral("ajeno"), QStringLiteral("DNS:otro.example")));
+        QVERIFY(certificado(QStringLiteral("renovado"), QStringLiteral("IP:127.0.0.1,DNS:localhost")));
     }
     void init() { m_entorno = std::make_unique<EntornoPrueba>(); }
     void cleanup() {
@@ -110,6 +114,53 @@ private slots:
         QVERIFY2(pasarContra(srv->url(), srv->clave(), &linea), qPrintable(linea));
         QCOMPARE(Almacen::yo().pendientes(), 0);
         QCOMPARE(Almacen::yo().estadoSync(), QStringLiteral("Sincronizada"));
+    }
+
+    // The serial number of the certificate the service shows to a new connection.
+    QByteArray serieServida(quint16 puerto) {
+        QSslSocket s;
+        s.setPeerVerifyMode(QSslSocket::VerifyNone);
+        s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), puerto);
+        if (!s.waitForEncrypted(10000)) return {};
+        return s.peerCertificate().serialNumber();
+    }
+    static QByteArray serieDe(const QString& fichero) {
+        const auto certs = QSslCertificate::fromPath(fichero);
+        return certs.isEmpty() ? QByteArray() : certs.first().serialNumber();
+    }
+    static bool copiar(const QString& de, const QString& a) {
+        QFile::remove(a);
+        return QFile::copy(de, a);
+    }
+
+    // A renewed certificate put in place of the old one is taken at SIGHUP (systemctl reload)
+    // by the connections that follow; one that does not load leaves the one in use.
+    void unaSenalHupTomaElCertificadoNuevo() {
+        QVERIFY(copiar(ruta("local.crt"), ruta("activo.crt")) &&
+                copiar(ruta("local.key"), ruta("activo.key")));
+        ServidorPrueba* srv = servidor(QStringLiteral("activo"));
+        QVERIFY(srv);
+        const QByteArray viejo = serieDe(ruta("local.crt")), nuevo = serieDe(ruta("renovado.crt"));
+        QVERIFY(!viejo.isEmpty() && viejo != nuevo);
+        QCOMPARE(serieServida(srv->puerto()), viejo);
+
+        QVERIFY(copiar(ruta("renovado.crt"), ruta("activo.crt")) &&
+                copiar(ruta("renovado.key"), ruta("activo.key")));
+        srv->senal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(srv->registro().contains(QStringLiteral("certificado TLS leído de nuevo")),
+                                 10000);
+        QCOMPARE(serieServida(srv->puerto()), nuevo);
+
+        QFile roto(ruta("activo.crt"));
+        QVERIFY(roto.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        roto.write("no es un certificado");
+        roto.close();
+        srv->senal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(srv->registro().contains(QStringLiteral("sigue el anterior")), 10000);
+        QCOMPARE(serieServida(srv->puerto()), nuevo);
+        confiarEnLaCA();
+        QString linea;
+        QVERIFY2(pasarContra(srv->url(), srv->clave(), &linea), qPrintable(linea));
     }
 
     void unCertificadoDeOtroNombreSeRechazaAunqueLaAutoridadSeaDeConfianza() {
