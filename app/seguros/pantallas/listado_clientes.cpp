@@ -16,6 +16,7 @@
 #include "seguros/pantallas/pagina_resumen.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -255,6 +256,14 @@ ListadoClientes::ListadoClientes(bool ancho, const QString& letra, QWidget* padr
     m_vacio->hide();
     columna->addWidget(m_vacio, 1);
 
+    // From the search field as from the list: Enter opens the first client found, Down goes into
+    // the list on it (typing a name and pressing Enter is how a file is found by keyboard).
+    connect(m_busqueda, &QLineEdit::returnPressed, this, [this] {
+        if (m_lista->isVisible() && m_lista->numeroFilas() > 0)
+            m_lista->activar(0, m_lista->destinoPrincipal(0));
+    });
+    m_busqueda->installEventFilter(this);
+
     m_letras = new Letras([this](const QString& l) { tocarLetra(l); });
     m_letras->fijarSeleccion(m_letra);
     filas->addWidget(m_letras);
@@ -280,6 +289,17 @@ ListadoClientes::ListadoClientes(bool ancho, const QString& letra, QWidget* padr
         capa->addWidget(m_pagina);
     }
     refrescar();
+}
+
+bool ListadoClientes::eventFilter(QObject* o, QEvent* e) {
+    if (o == m_busqueda && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Down && m_lista->isVisible() &&
+        m_lista->numeroFilas() > 0) {
+        m_lista->setFocus(Qt::TabFocusReason);
+        m_lista->fijarActual(0, m_lista->destinoPrincipal(0));
+        return true;
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 void ListadoClientes::alEditar(const QString& texto) {

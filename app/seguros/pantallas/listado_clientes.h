@@ -81,6 +81,9 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     void alEditar(const QString& texto);
 

@@ -246,6 +246,34 @@ private slots:
         QCOMPARE(Nav::yo().busqueda(), QStringLiteral("eva nu"));
     }
 
+    // Found by keyboard alone: Enter in the field opens the first client found; Down goes into
+    // the list on it, where Enter opens it too.
+    void delCampoALaFicha_data() {
+        QTest::addColumn<bool>("bajando");
+        QTest::newRow("Intro en el campo") << false;
+        QTest::newRow("flecha abajo e Intro") << true;
+    }
+    void delCampoALaFicha() {
+        QFETCH(bool, bajando);
+        cincoClientes();
+        abrir();
+        QTest::keyClicks(listado()->busqueda(), QStringLiteral("zamora"));
+        m_mesa->asentar();
+        const RegistroPtr zamora = listado()->lista()->clientes().value(0);
+        QVERIFY(zamora);
+        if (bajando) {
+            QTest::keyClick(listado()->busqueda(), Qt::Key_Down);
+            QVERIFY(listado()->lista()->hasFocus());
+            QCOMPARE(listado()->lista()->filaActual(), 0);
+            QVERIFY(!Nav::yo().clienteAbierto());
+            QTest::keyClick(listado()->lista(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(listado()->busqueda(), Qt::Key_Return);
+        }
+        m_mesa->asentar();
+        QCOMPARE(Nav::yo().clienteAbierto(), std::optional<QString>(zamora->id));
+    }
+
     void sinResultados() {
         cincoClientes();
         abrir();
