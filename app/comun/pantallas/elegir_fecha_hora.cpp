@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,8 +91,20 @@ private:
 
 } // namespace
 
+namespace {
+
+// Hands `texto` to `w` as typed keys, so that it reacts as to the user's typing.
+void teclear(QWidget* w, const QString& texto) {
+    for (const QChar c : texto) {
+        QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &pulsada);
+    }
+}
+
+} // namespace
+
 std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const QColor& color,
-                                 const QDate& desde, const QDate& hasta) {
+                                 const QDate& desde, const QDate& hasta, const QString& tecleado) {
     QPointer<DialogoPapel> d = new DialogoPapel(contexto);
     d->setObjectName(QStringLiteral("selectorFecha"));
     d->setWindowTitle(QStringLiteral("Elegir fecha"));
@@ -197,13 +210,20 @@ std::optional<QDate> elegirFecha(QWidget* contexto, const QDate& inicial, const 
     QObject::connect(cal, &QCalendarWidget::activated, d, aceptar);
     escrita->setFocus();
     escrita->selectAll();
+    // Once shown: showing gives the box the keyboard anew, which would select the figure away.
+    if (!tecleado.isEmpty())
+        QTimer::singleShot(0, d, [escrita, tecleado] {
+            escrita->clear();
+            teclear(escrita, tecleado);
+        });
     const bool ok = d->exec() == QDialog::Accepted && d;
     delete d.data();
     if (!ok) return std::nullopt;
     return res;
 }
 
-std::optional<QTime> elegirHora(QWidget* contexto, const QTime& inicial, const QColor& color) {
+std::optional<QTime> elegirHora(QWidget* contexto, const QTime& inicial, const QColor& color,
+                                const QString& tecleado) {
     QPointer<DialogoPapel> d = new DialogoPapel(contexto);
     d->setObjectName(QStringLiteral("selectorHora"));
     d->setWindowTitle(QStringLiteral("Elegir hora"));
@@ -295,6 +315,13 @@ std::optional<QTime> elegirHora(QWidget* contexto, const QTime& inicial, const Q
     aceptar->setDefault(true);
     hora->setFocus();
     hora->setCurrentSection(QDateTimeEdit::HourSection);
+    if (!tecleado.isEmpty())
+        // The hour is being typed: it goes on from the figures typed so far (the section is
+        // selected whole, so the first figure replaces it). Once shown, as for the date.
+        QTimer::singleShot(0, d, [hora, tecleado] {
+            hora->setSelectedSection(QDateTimeEdit::HourSection);
+            teclear(hora, tecleado);
+        });
     const bool ok = d->exec() == QDialog::Accepted && d;
     std::optional<QTime> res;
     if (ok) res = QTime(hora->time().hour(), hora->time().minute());

@@ -69,7 +69,8 @@ FilaFecha::FilaFecha(Formulario* form, const Campo& campo)
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->addWidget(m_selector);
-    connect(m_selector, &Selector::tocado, this, &FilaFecha::elegir);
+    connect(m_selector, &Selector::tocado, this, [this] { elegir(); });
+    connect(m_selector, &Selector::tecleado, this, [this](const QString& c) { elegir(c); });
     connect(m_selector, &Selector::borrado, this, [this] { m_form->fijar(m_campo.clave, json::string()); });
 }
 
@@ -80,10 +81,10 @@ void FilaFecha::actualizar() {
     m_selector->setBorrable(d.isValid() && !m_campo.obligatorio);
 }
 
-void FilaFecha::elegir() {
+void FilaFecha::elegir(const QString& tecleado) {
     const QDate actual = fechaDeTexto(textoValor());
-    const auto elegida =
-        elegirFecha(m_form, actual.isValid() ? actual : Reloj::actual().hoy(), m_form->color());
+    const auto elegida = elegirFecha(m_form, actual.isValid() ? actual : Reloj::actual().hoy(),
+                                     m_form->color(), QDate(1900, 1, 1), QDate(2100, 1, 1), tecleado);
     if (elegida) m_form->fijar(m_campo.clave, aJ(fIso(*elegida)));
 }
 
@@ -94,7 +95,8 @@ FilaHora::FilaHora(Formulario* form, const Campo& campo)
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->addWidget(m_selector);
-    connect(m_selector, &Selector::tocado, this, &FilaHora::elegir);
+    connect(m_selector, &Selector::tocado, this, [this] { elegir(); });
+    connect(m_selector, &Selector::tecleado, this, [this](const QString& c) { elegir(c); });
     connect(m_selector, &Selector::borrado, this, [this] { m_form->fijar(m_campo.clave, json::string()); });
 }
 
@@ -116,8 +118,8 @@ QTime FilaHora::horaInicial(const QString& texto) {
     return QTime(std::clamp(h, 0, 23), std::clamp(m, 0, 59));
 }
 
-void FilaHora::elegir() {
-    const auto elegida = elegirHora(m_form, horaInicial(textoValor()), m_form->color());
+void FilaHora::elegir(const QString& tecleado) {
+    const auto elegida = elegirHora(m_form, horaInicial(textoValor()), m_form->color(), tecleado);
     if (elegida) m_form->fijar(m_campo.clave, aJ(elegida->toString(QStringLiteral("HH:mm"))));
 }
 

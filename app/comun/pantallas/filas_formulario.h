@@ -57,7 +57,8 @@ public:
     Selector* selector() const { return m_selector; }
 
 private:
-    void elegir();
+    // `tecleado`: the figure typed on the line, which the picker goes on from.
+    void elegir(const QString& tecleado = {});
     Selector* m_selector;
 };
 
@@ -71,7 +72,8 @@ public:
     static QTime horaInicial(const QString& texto);
 
 private:
-    void elegir();
+    // `tecleado`: the figure typed on the line, which the picker goes on from.
+    void elegir(const QString& tecleado = {});
     Selector* m_selector;
 };
 

@@ -76,9 +76,16 @@ bool Selector::eventFilter(QObject* o, QEvent* e) {
                 return true;
             }
         } else if (e->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent*>(e)->key();
+            const auto* tecla = static_cast<QKeyEvent*>(e);
+            const int k = tecla->key();
             if (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) {
                 emit tocado();
+                return true;
+            }
+            const QString t = tecla->text();
+            if (t.size() == 1 && t.at(0).isDigit() &&
+                !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                emit tecleado(t);
                 return true;
             }
         }

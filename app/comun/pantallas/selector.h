@@ -23,6 +23,9 @@ public:
 signals:
     void tocado();
     void borrado();
+    // A figure typed on the line: the picker opens with it, as if typed there (a time or a date
+    // is typed more often than picked).
+    void tecleado(const QString& cifra);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

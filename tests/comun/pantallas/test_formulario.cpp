@@ -589,6 +589,39 @@ private slots:
         QCOMPARE(js(f->valores().at("h")), QStringLiteral(R"("07:05")"));
     }
 
+    // A time or a date typed straight on its line: the first figure opens the picker, which goes
+    // on from it, so "1847" gives 18:47 and "20/12/2026" that day, as if typed in the picker.
+    void cifrasEnLaLinea_data() {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("guardado");
+        QTest::newRow("hora") << int(TipoCampo::hora) << "1847"
+                              << R"("18:47")";
+        QTest::newRow("hora con cero") << int(TipoCampo::hora) << "0905"
+                                       << R"("09:05")";
+        QTest::newRow("fecha") << int(TipoCampo::fecha) << "20/12/2026"
+                               << R"("2026-12-20")";
+    }
+    void cifrasEnLaLinea() {
+        QFETCH(int, tipo);
+        QFETCH(QString, tecleado);
+        QFETCH(QString, guardado);
+        auto f = abrir({{campo("x", TipoCampo(tipo))}, {}, {}, false});
+        QWidget* caja = f->fila("x")->findChild<Caja*>();
+        QVERIFY(caja);
+        alAbrirse<DialogoPapel>([&](DialogoPapel* dlg) {
+            // The figures typed next go where the picker has the keyboard, once it has taken the
+            // first one.
+            QCoreApplication::processEvents();
+            QWidget* foco = dlg->focusWidget();
+            QVERIFY(foco);
+            QTest::keyClicks(foco, tecleado.mid(1));
+            QTest::keyClick(foco, Qt::Key_Return);
+        });
+        QTest::keyClicks(caja, tecleado.left(1));
+        QCOMPARE(js(f->valores().at("x")), guardado);
+    }
+
     // The time picker: hours and minutes to click, and the time still typed.
     void selectorDeHoraConClics_data() {
         QTest::addColumn<QString>("como");
