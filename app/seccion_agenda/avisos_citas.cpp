@@ -119,19 +119,11 @@ json::object avisoAlFormulario(json::object datos) {
     return datos;
 }
 
-json::object avisoDelFormulario(json::object respuesta, const json::object& inicial, bool nueva) {
+json::object avisoDelFormulario(json::object respuesta, const json::object& inicial) {
     const json::value* dado = respuesta.if_contains("aviso");
     const QString texto = dado && dado->is_string() ? aQ(dado->get_string()) : kNo;
     const QString textoInicial = textoAviso(inicial.if_contains("aviso"));
-    const auto horaEn = [](const json::object& o) {
-        const json::value* h = o.if_contains("hora");
-        return h && h->is_string() && !h->get_string().empty();
-    };
     if (texto == textoInicial) {
-        if (nueva && texto == kNo && !horaEn(inicial) && horaEn(respuesta)) {
-            respuesta["aviso"] = kMinutosAvisoNuevaCita;
-            return respuesta;
-        }
         // Untouched: exactly what it was, also a value this computer cannot read.
         if (const json::value* v = inicial.if_contains("aviso"))
             respuesta["aviso"] = *v;

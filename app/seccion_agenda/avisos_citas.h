@@ -44,9 +44,8 @@ QString textoAviso(const json::value* valor);
 json::object avisoAlFormulario(json::object datos);
 // The values to save from the form's answer: "aviso" back as minutes (absent for "No"). A text
 // left as the form showed it keeps the value the appointment came with, whatever it was.
-// `nueva` with no time at first: a time given in the form brings the default reminder when
-// "Avisar" was left as it was.
-json::object avisoDelFormulario(json::object respuesta, const json::object& inicial, bool nueva);
+// (A new appointment's form shows the default reminder itself once it is given a time.)
+json::object avisoDelFormulario(json::object respuesta, const json::object& inicial);
 
 // The zone that reminders are worked out in: the computer's, read once. A time in local time asks
 // the system for its zone at every conversion, most of the cost of reading every appointment.

@@ -172,8 +172,8 @@ std::optional<json::object> formulario(QWidget* contexto, const QColor& color, c
 Formulario::Formulario(QWidget* contexto, const QColor& color, const QString& titulo,
                        OpcionesFormulario opciones)
     : DialogoPapel(contexto), m_titulo(titulo), m_color(color), m_campos(std::move(opciones.campos)),
-      m_camposDe(std::move(opciones.camposDe)), m_permitirBorrar(opciones.permitirBorrar),
-      m_valores(std::move(opciones.datos)), m_inicial(m_valores) {
+      m_camposDe(std::move(opciones.camposDe)), m_alFijar(std::move(opciones.alFijar)),
+      m_permitirBorrar(opciones.permitirBorrar), m_valores(std::move(opciones.datos)), m_inicial(m_valores) {
     setObjectName(QStringLiteral("formulario"));
     setWindowTitle(titulo);
     construir();
@@ -326,6 +326,7 @@ void Formulario::reject() {
 
 void Formulario::fijar(const QString& clave, json::value valor) {
     m_valores[aStd(clave)] = std::move(valor);
+    if (m_alFijar) m_alFijar(m_valores, clave);
     redibujar();
 }
 

@@ -23,6 +23,9 @@ struct OpcionesFormulario {
     std::function<QList<Campo>(const json::object&)> camposDe;
     json::object datos;
     bool permitirBorrar = false;
+    // Called when a field is given a value (its key), before the form is drawn again: a value
+    // that follows another one is set here (a new appointment's reminder once it has a time).
+    std::function<void(json::object& valores, const QString& clave)> alFijar = {};
 };
 
 // Opens the record form as a modal dialog. Gives nothing when cancelled or dismissed, the map
@@ -97,6 +100,7 @@ private:
     QColor m_color;
     QList<Campo> m_campos;
     std::function<QList<Campo>(const json::object&)> m_camposDe;
+    std::function<void(json::object&, const QString&)> m_alFijar;
     bool m_permitirBorrar;
     std::function<bool(QWidget*)> m_confirmarBorrar;
     json::object m_valores;

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <memory>
 
 BorrarSerie preguntarBorrarSerie(QWidget* contexto) {
     // On the heap: the window under the dialog may be destroyed while it is open.
@@ -69,6 +70,20 @@ void editarCita(QWidget* contexto, const OpcionesCita& o) {
     // "Avisar" shows its choice; the record keeps minutes.
     f.datos = avisoAlFormulario(inicial);
     f.permitirBorrar = bool(o.r);
+    if (!o.r) {
+        // A new appointment given a time shows at once that it will remind 15 minutes before
+        // (and "No" again when the time is taken away), unless "Avisar" was chosen by hand.
+        auto elegidoAMano = std::make_shared<bool>(false);
+        f.alFijar = [elegidoAMano](json::object& v, const QString& clave) {
+            if (clave == QLatin1String("aviso")) *elegidoAMano = true;
+            if (clave != QLatin1String("hora") || *elegidoAMano) return;
+            const json::value* h = v.if_contains("hora");
+            const json::value minutos = h && h->is_string() && !h->get_string().empty()
+                                            ? json::value(kMinutosAvisoNuevaCita)
+                                            : json::value(nullptr);
+            v["aviso"] = aJ(textoAviso(minutos.is_null() ? nullptr : &minutos));
+        };
+    }
     // A day of a series: the question before deleting is which part goes ("Cancelar" goes back
     // to the form).
     std::optional<QDate> soloDia;
@@ -86,8 +101,7 @@ void editarCita(QWidget* contexto, const OpcionesCita& o) {
         confirmarBorrar ? formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f),
                                      std::move(confirmarBorrar))
                         : formulario(contexto, QColor(estilo::colorAgenda), titulo, std::move(f));
-    if (respuesta && !pideBorrar(respuesta))
-        respuesta = avisoDelFormulario(std::move(*respuesta), inicial, !o.r);
+    if (respuesta && !pideBorrar(respuesta)) respuesta = avisoDelFormulario(std::move(*respuesta), inicial);
     Deshacer deshacer;
     const ResultadoCita hecho = aplicarRespuestaCita(o.r, respuesta, &deshacer, soloDia);
     if (hecho == ResultadoCita::borrada)

@@ -298,22 +298,40 @@ private slots:
 
     void sinHoraNoAvisaHastaTenerla_data() {
         QTest::addColumn<QString>("hora");
+        QTest::addColumn<QString>("elegido");
+        QTest::addColumn<QString>("visto");
         QTest::addColumn<int>("minutos");
-        QTest::newRow("sin hora") << "" << -1;
-        QTest::newRow("con la hora puesta") << "11:00" << 15;
+        QTest::newRow("sin hora") << ""
+                                  << ""
+                                  << "No" << -1;
+        QTest::newRow("con la hora puesta") << "11:00"
+                                            << ""
+                                            << "15 minutos antes" << 15;
+        QTest::newRow("«No» elegido antes de la hora") << "11:00"
+                                                       << "No"
+                                                       << "No" << -1;
+        QTest::newRow("otro aviso elegido") << "11:00"
+                                            << "1 hora antes"
+                                            << "1 hora antes" << 60;
     }
     void sinHoraNoAvisaHastaTenerla() {
         QFETCH(QString, hora);
+        QFETCH(QString, elegido);
+        QFETCH(QString, visto);
         QFETCH(int, minutos);
-        QString antes;
+        QString antes, despues;
         alAbrirse<Formulario>([&](Formulario* f) {
             antes = mostrado(f, "aviso");
             escribir(f, "titulo", "Visita");
+            if (!elegido.isEmpty()) elegir(f, "aviso", elegido);
             if (!hora.isEmpty()) f->fijar("hora", aJ(hora));
+            // Shown as soon as the time is set, not only once saved.
+            despues = mostrado(f, "aviso");
             f->aceptar();
         });
         editarCita(m_ventana.get(), {.dia = QDate(2025, 3, 12)});
         QCOMPARE(antes, QStringLiteral("No"));
+        QCOMPARE(despues, visto);
         const QList<RegistroPtr> citas = Almacen::yo().lista("cita");
         QCOMPARE(citas.size(), 1);
         QCOMPARE(citas[0]->valor("aviso") ? int(citas[0]->i("aviso")) : -1, minutos);
