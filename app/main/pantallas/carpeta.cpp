@@ -10,6 +10,7 @@
 #include "marco/catalogo_pestanas.h"
 #include "marco/nav.h"
 #include "marco/pantallas/pantalla_pestana.h"
+#include "seguros/indice_busqueda.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
 #include <QGuiApplication>
@@ -163,6 +164,10 @@ void Carpeta::paintEvent(QPaintEvent*) {
     if (!m_dibujada) {
         m_dibujada = true;
         m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);
+        // The clients' search index reads every client and policy: it is built on another core
+        // once this frame is out, so that the first search finds it made.
+        QMetaObject::invokeMethod(
+            this, [] { indiceBusqueda().prepararEnSegundoPlano(); }, Qt::QueuedConnection);
     }
 }
 
