@@ -83,11 +83,15 @@ void IndicePolizas::reconstruir(const Almacen& a) {
     m_ordenesAlDia = false;
 }
 
-void IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
+bool IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
     const auto& regs = a.registros();
     for (const auto& c : cambios)
-        if (regs[c.pos]->id == kConfig) return reconstruir(a); // groups and settings choices
+        if (regs[c.pos]->id == kConfig) { // groups and settings choices
+            reconstruir(a);
+            return true;
+        }
     m_entradas.resize(regs.size());
+    bool listas = false;
     for (const auto& c : cambios) {
         const Entrada antes = m_entradas[c.pos];
         quitarDeCliente(c.pos);
@@ -100,6 +104,10 @@ void IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen:
         if (bool(antes.poliza) != bool(e.poliza) || antes.conCliente != e.conCliente ||
             antes.clave != e.clave || antes.matricula != e.matricula)
             m_ordenesAlDia = false;
+        // The drop-downs list the companies and branches of live policies, first places first.
+        if (bool(antes.poliza) != bool(e.poliza) ||
+            (e.poliza && (antes.compania != e.compania || antes.ramo != e.ramo || antes.grupo != e.grupo)))
+            listas = true;
         // This record may be the client of some policies: their name, search text and presence.
         const auto it = m_porCliente.constFind(regs[c.pos]->id);
         if (it == m_porCliente.cend()) continue;
@@ -110,20 +118,26 @@ void IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen:
             m_ordenesAlDia = false;
         }
     }
+    return listas;
 }
 
 void IndicePolizas::actualizar() {
     const Almacen& a = Almacen::yo();
     std::vector<SeguidorAlmacen::Cambio> cambios;
+    bool listas = true;
     if (!m_seguidor.seguir(a, cambios))
         reconstruir(a);
     else if (!cambios.empty())
-        aplicar(a, cambios);
+        listas = aplicar(a, cambios);
     else
         return;
     ++m_version;
-    m_companias.clear();
-    m_ramos.clear();
+    // Kept across changes of other records (an appointment, a client): made again, they cost a
+    // walk over every policy at each redraw of a policy tab.
+    if (listas) {
+        m_companias.clear();
+        m_ramos.clear();
+    }
 }
 
 const std::vector<size_t>& IndicePolizas::orden(bool porMatricula) {

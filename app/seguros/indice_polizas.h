@@ -62,7 +62,8 @@ private:
 
     void actualizar();
     void reconstruir(const Almacen& a);
-    void aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
+    // Whether the company or branch lists may have changed.
+    bool aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
     void leer(const Almacen& a, size_t pos);
     void quitarDeCliente(size_t pos);
     const std::vector<size_t>& orden(bool porMatricula);
@@ -73,7 +74,7 @@ private:
     QHash<QString, size_t> m_posPorId;                // live policies by id
     std::vector<size_t> m_ordenCliente, m_ordenMatricula;
     bool m_ordenesAlDia = false;
-    QHash<QString, QStringList> m_companias, m_ramos; // by group, until the next change
+    QHash<QString, QStringList> m_companias, m_ramos; // by group, until a policy's company or branch changes
     // The last query and what it kept: a search text typed on (the same text and more) can only
     // keep some of those, so the next keystroke looks at them alone.
     quint64 m_version = 0;
