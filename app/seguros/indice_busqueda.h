@@ -32,6 +32,11 @@ public:
     void prepararEnSegundoPlano();
     // Whether a build on the other thread is started and not yet taken by a search.
     bool enPreparacion() const { return m_preparacion.valid(); }
+    // Whether that build has finished (the next search takes it without waiting).
+    bool preparado() const {
+        return m_preparacion.valid() &&
+               m_preparacion.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
 
 private:
     static constexpr int kBits = 4096;

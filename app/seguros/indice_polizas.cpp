@@ -35,16 +35,14 @@ bool FiltroPolizas::activos() const {
     return !texto.isEmpty() || !compania.isEmpty() || !ramo.isEmpty() || estado != QLatin1String("activas");
 }
 
-void IndicePolizas::leer(const Almacen& a, size_t pos) {
-    const RegistroPtr& r = a.registros()[pos];
+IndicePolizas::Entrada IndicePolizas::entradaDe(const RegistroPtr& r, const RegistroPtr& c) {
+    // Everything here reads only the two records, so it may run on any thread.
     Entrada e;
     if (r && !r->borrado && r->tipo == QLatin1String("poliza")) {
         e.poliza = r;
         e.clienteId = r->s("clienteId");
-        const RegistroPtr c = a.porId(e.clienteId);
         e.conCliente = bool(c);
         e.ramo = r->s("ramo");
-        e.grupo = grupoDe(e.ramo);
         e.compania = r->s("compania");
         e.estado = r->s("estado");
         e.anulada = e.estado == QLatin1String("Anulada");
@@ -57,7 +55,70 @@ void IndicePolizas::leer(const Almacen& a, size_t pos) {
             e.compacto = compacto(t);
         }
     }
+    return e;
+}
+
+void IndicePolizas::leer(const Almacen& a, size_t pos) {
+    const RegistroPtr& r = a.registros()[pos];
+    const bool poliza = r && !r->borrado && r->tipo == QLatin1String("poliza");
+    Entrada e = entradaDe(r, poliza ? a.porId(r->s("clienteId")) : RegistroPtr());
+    if (e.poliza) e.grupo = grupoDe(e.ramo);
     m_entradas[pos] = std::move(e);
+}
+
+IndicePolizas::~IndicePolizas() {
+    if (m_preparacion.valid()) m_preparacion.wait();
+}
+
+IndicePolizas::Preparadas IndicePolizas::preparar(const ListaRegistros& regs) {
+    // The store's look-up by id is the UI thread's: the snapshot gets one of its own.
+    QHash<QString, RegistroPtr> porId;
+    porId.reserve(qsizetype(regs.size()));
+    for (const RegistroPtr& r : regs)
+        porId.insert(r->id, r);
+    Preparadas p;
+    p.entradas.resize(regs.size());
+    for (size_t pos = 0; pos < regs.size(); ++pos) {
+        const RegistroPtr& r = regs[pos];
+        if (r->borrado || r->tipo != QLatin1String("poliza")) continue;
+        Entrada& e = p.entradas[pos];
+        e = entradaDe(r, porId.value(r->s("clienteId")));
+        p.porCliente[e.clienteId].push_back(pos);
+        p.posPorId.insert(r->id, pos);
+    }
+    return p;
+}
+
+void IndicePolizas::prepararEnSegundoPlano() {
+    const Almacen& a = Almacen::yo();
+    if (m_preparacion.valid() || m_seguidor.alDia(a)) return;
+    m_almacenPreparado = &a;
+    m_vistosPreparados = a.registros();
+    m_generacionPreparada = a.generacion();
+    m_preparacion = std::async(std::launch::async, [regs = m_vistosPreparados] { return preparar(regs); });
+}
+
+void IndicePolizas::tomarPreparadas(const Almacen& a) {
+    Preparadas p = m_preparacion.get();
+    const ListaRegistros vistos = std::exchange(m_vistosPreparados, ListaRegistros());
+    if (m_almacenPreparado.data() != &a) return;
+    // The groups come from the settings as they are now; a change of the settings since the
+    // snapshot makes the next look rebuild everything anyway. Branch names are few.
+    QHash<QString, QString> grupos;
+    for (Entrada& e : p.entradas) {
+        if (!e.poliza) continue;
+        auto it = grupos.constFind(e.ramo);
+        if (it == grupos.cend()) it = grupos.insert(e.ramo, grupoDe(e.ramo));
+        e.grupo = *it;
+    }
+    m_entradas = std::move(p.entradas);
+    m_porCliente = std::move(p.porCliente);
+    m_posPorId = std::move(p.posPorId);
+    m_ordenesAlDia = false;
+    ++m_version;
+    m_companias.clear();
+    m_ramos.clear();
+    m_seguidor.desde(a, vistos, m_generacionPreparada);
 }
 
 void IndicePolizas::quitarDeCliente(size_t pos) {
@@ -123,6 +184,7 @@ bool IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen:
 
 void IndicePolizas::actualizar() {
     const Almacen& a = Almacen::yo();
+    if (m_preparacion.valid()) tomarPreparadas(a);
     std::vector<SeguidorAlmacen::Cambio> cambios;
     bool listas = true;
     if (!m_seguidor.seguir(a, cambios))

@@ -334,6 +334,68 @@ private slots:
         QCOMPARE(todasIguales, conservadas);
     }
 
+    // Built on another thread from a snapshot, then taken by the first filter after the store
+    // changed in between: the same answers as the plain filter.
+    void preparadoEnOtroHilo_data() {
+        QTest::addColumn<Cambio>("cambio");
+        const auto una = [](const char* tipo, int n) {
+            const QList<RegistroPtr> l = Almacen::yo().lista(QString::fromLatin1(tipo));
+            return l[n % l.size()];
+        };
+        QTest::newRow("nada") << Cambio([] {});
+        QTest::newRow("cliente renombrado") << Cambio([=] {
+            const RegistroPtr c = una("cliente", 3);
+            json::object d = c->datos;
+            d["apellidos"] = "Aaaa García";
+            Almacen::yo().guardar(QStringLiteral("cliente"), d, c->id);
+        });
+        QTest::newRow("cliente borrado") << Cambio([=] { Almacen::yo().borrar(una("cliente", 5)->id); });
+        QTest::newRow("seguro a otro cliente, otra compañía") << Cambio([=] {
+            const RegistroPtr p = una("poliza", 8);
+            json::object d = p->datos;
+            d["clienteId"] = aJ(una("cliente", 9)->id);
+            d["compania"] = "Mutua Nueva";
+            d["ramo"] = "Automóvil";
+            Almacen::yo().guardar(QStringLiteral("poliza"), d, p->id);
+        });
+        QTest::newRow("seguro borrado") << Cambio([=] { Almacen::yo().borrar(una("poliza", 2)->id); });
+        QTest::newRow("seguro cuyo cliente llega luego") << Cambio([] {
+            const QString id = Almacen::yo().nuevoId();
+            Almacen::yo().guardar(QStringLiteral("poliza"),
+                                  json::object{{"clienteId", aJ(id)}, {"ramo", "Vida"}});
+            Almacen::yo().guardar(QStringLiteral("cliente"), json::object{{"nombre", "Tardío"}}, id);
+        });
+        QTest::newRow("ramo llevado a otro grupo") << Cambio([] {
+            Almacen::yo().guardarConfig({{"ramosGrupo", json::object{{"Hogar", "comercio"}}}});
+        });
+    }
+    void preparadoEnOtroHilo() {
+        QFETCH(Cambio, cambio);
+        llenarAgendaAleatoria(17, 80, 300, 0);
+        indicePolizas().prepararEnSegundoPlano();
+        QVERIFY(indicePolizas().enPreparacion());
+        cambio();
+        const QList<FiltroPolizas> filtros = {
+            filtro({}),
+            filtro(QStringLiteral("autos")),
+            filtro(QStringLiteral("comercio"), {}, {}, {}, QStringLiteral("todas")),
+            filtro({}, QStringLiteral("garcia")),
+            filtro({}, QStringLiteral("ana"), {}, QStringLiteral("g:hogar")),
+            filtro({}, {}, QStringLiteral("Mutua Nueva")),
+        };
+        for (const FiltroPolizas& f : filtros) {
+            const PolizasFiltradas x = indicePolizas().filtrar(f);
+            const QList<RegistroPtr> y = referencia::filtradas(f);
+            QCOMPARE(ids(x.polizas), ids(y));
+            QVERIFY(qFuzzyCompare(1 + x.primas, 1 + referencia::primas(y)));
+        }
+        QVERIFY(!indicePolizas().enPreparacion());
+        for (const QString& g : {QString(), QStringLiteral("autos"), QStringLiteral("comercio")}) {
+            QCOMPARE(indicePolizas().companias(g), companiasLlanas(g));
+            QCOMPARE(indicePolizas().ramos(g), ramosLlanos(g));
+        }
+    }
+
     void companiasElegibles() {
         ajustes({QStringLiteral("Hogar")},
                 {QStringLiteral("Zurich"), QStringLiteral("Allianz"), QStringLiteral("Ébora")});

@@ -11,6 +11,7 @@
 #include "marco/nav.h"
 #include "marco/pantallas/pantalla_pestana.h"
 #include "seguros/indice_busqueda.h"
+#include "seguros/indice_polizas.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
 #include <QGuiApplication>
@@ -164,10 +165,16 @@ void Carpeta::paintEvent(QPaintEvent*) {
     if (!m_dibujada) {
         m_dibujada = true;
         m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);
-        // The clients' search index reads every client and policy: it is built on another core
-        // once this frame is out, so that the first search finds it made.
+        // The clients' search and the policies' index read every client and policy: they are
+        // built on other cores once this frame is out, so that the first search or policy tab
+        // finds them made.
         QMetaObject::invokeMethod(
-            this, [] { indiceBusqueda().prepararEnSegundoPlano(); }, Qt::QueuedConnection);
+            this,
+            [] {
+                indiceBusqueda().prepararEnSegundoPlano();
+                indicePolizas().prepararEnSegundoPlano();
+            },
+            Qt::QueuedConnection);
     }
 }
 
