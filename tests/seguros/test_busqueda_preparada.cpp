@@ -1,6 +1,6 @@
-// The clients' search index built on another thread from a snapshot of the store must answer
-// exactly as the plain search, whatever the store went through between the snapshot and the first
-// search that takes the result.
+// The clients' search index and list order built on another thread from a snapshot of the store
+// must answer exactly as the plain search and sort, whatever the store went through between the snapshot and
+// the first search that takes the result.
 #include "agenda_aleatoria.h"
 #include "datos/almacen.h"
 #include "datos/escritor_agenda.h"
@@ -8,6 +8,7 @@
 #include "referencias.h"
 #include "seguros/clientes.h"
 #include "seguros/indice_busqueda.h"
+#include "seguros/listado_clientes.h"
 
 #include <QTest>
 #include <functional>
@@ -31,9 +32,24 @@ const QStringList& consultas() {
     return c;
 }
 
+// The list as the plain algorithms make it: the search's clients (all when it is empty) by their
+// sort keys, equal keys in store order; with an empty search, only the keys starting with the letter.
+QList<RegistroPtr> listadoLlano(const QString& busqueda, const QString& letra) {
+    QList<RegistroPtr> l = referencia::buscarClientes(busqueda);
+    std::stable_sort(l.begin(), l.end(), [](const RegistroPtr& a, const RegistroPtr& b) {
+        return claveOrdenCliente(*a) < claveOrdenCliente(*b);
+    });
+    if (busqueda.isEmpty() && !letra.isEmpty())
+        l.removeIf([&](const RegistroPtr& c) { return !claveOrdenCliente(*c).startsWith(letra); });
+    return l;
+}
+
 void compararConLaReferencia() {
     for (const QString& q : consultas())
         QCOMPARE(ids(buscarClientes(q)), ids(referencia::buscarClientes(q)));
+    for (const QString& q : {QString(), QStringLiteral("ana"), QStringLiteral("zzprep")})
+        for (const QString& letra : {QString(), QStringLiteral("G"), QStringLiteral("Z")})
+            QCOMPARE(ids(clientesListados(q, letra)), ids(listadoLlano(q, letra)));
 }
 
 RegistroPtr vivo(const char* tipo, int n) {
@@ -124,10 +140,13 @@ private slots:
         llenarAgendaAleatoria(47, 120, 360, 40);
         indiceBusqueda().prepararEnSegundoPlano();
         QVERIFY(indiceBusqueda().enPreparacion());
+        prepararListadoEnSegundoPlano();
+        QVERIFY(listadoEnPreparacion());
         // Whether the other thread has finished by now or not, the change comes after its snapshot.
         cambio(e.raiz());
         compararConLaReferencia();
         QVERIFY(!indiceBusqueda().enPreparacion());
+        QVERIFY(!listadoEnPreparacion());
         // And it follows the changes after that as before.
         const RegistroPtr c = vivo("cliente", 1);
         json::object d = c->datos;

@@ -12,6 +12,7 @@
 #include "marco/pantallas/pantalla_pestana.h"
 #include "seguros/indice_busqueda.h"
 #include "seguros/indice_polizas.h"
+#include "seguros/listado_clientes.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
 #include <QGuiApplication>
@@ -165,7 +166,7 @@ void Carpeta::paintEvent(QPaintEvent*) {
     if (!m_dibujada) {
         m_dibujada = true;
         m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);
-        // The clients' search and the policies' index read every client and policy: they are
+        // The clients' search and order and the policies' index read every client and policy: they are
         // built on other cores once this frame is out, so that the first search or policy tab
         // finds them made.
         QMetaObject::invokeMethod(
@@ -173,6 +174,7 @@ void Carpeta::paintEvent(QPaintEvent*) {
             [] {
                 indiceBusqueda().prepararEnSegundoPlano();
                 indicePolizas().prepararEnSegundoPlano();
+                prepararListadoEnSegundoPlano();
             },
             Qt::QueuedConnection);
     }
