@@ -9,10 +9,12 @@
 // The loop's holds are measured by a 1 ms timer that notes how late each of its turns comes: the
 // action is posted to the loop, and the longest gap between two turns of the timer, from the
 // moment the action starts until everything it queued (refreshes, paints, a worker's answer) has
-// run, is what the user waited for. The first search after loading is typed once the index being
-// built on the worker is ready (what a user typing a second later meets), or with
-// --tecla-inmediata right after the first frame; beside it, the same index built on the UI thread.
-// Not run by ctest: it takes a minute and some gigabytes.
+// run, is what the user waited for. The clients' tab is first shown, and its search first typed
+// in, once the indexes that the desk starts on other threads after its first frame are ready
+// (what a user who looks at the window a few seconds first meets), or with --tecla-inmediata
+// right after the first frame; beside them, the search index built on the UI thread, as it was
+// built at the first search before. The agenda is made once as /tmp/bench_escala_N_7.json
+// (`agenda_util generar N --semilla 7`). Not run by ctest: it takes a minute and some gigabytes.
 #include "comun/estilo.h"
 #include "comun/pantallas/formulario.h"
 #include "configuracion/pantallas/panel_sincronizacion.h"
