@@ -274,8 +274,12 @@ int main(int argc, char** argv) {
     }
 
     int n = 0;
-    for (int r = 0; r < rondas; ++r)
-        medirAccion("pestaña Clientes: redibujo tras un cambio", [&] { cambiarCita(++n); });
+    // The first change adds a record (the store and every index grow by one), the next ones
+    // replace it.
+    for (int r = 0; r <= rondas; ++r)
+        medirAccion(r == 0 ? "pestaña Clientes: un registro nuevo"
+                           : "pestaña Clientes: redibujo tras un cambio",
+                    [&] { cambiarCita(++n); });
     ir("polizas");
     for (int r = 0; r < rondas; ++r)
         medirAccion("pestaña Pólizas: redibujo tras un cambio", [&] { cambiarCita(++n); });
