@@ -29,6 +29,12 @@ QStringList unicos(const QStringList& l) {
     return res;
 }
 
+// Room for the records added after a build: growing past the end would move every entry, a
+// pause of a tenth of a second at a million records, at the first record added.
+size_t conHolgura(size_t n) {
+    return n + n / 8 + 1024;
+}
+
 } // namespace
 
 bool FiltroPolizas::activos() const {
@@ -77,6 +83,7 @@ IndicePolizas::Preparadas IndicePolizas::preparar(const ListaRegistros& regs) {
     for (const RegistroPtr& r : regs)
         porId.insert(r->id, r);
     Preparadas p;
+    p.entradas.reserve(conHolgura(regs.size()));
     p.entradas.resize(regs.size());
     for (size_t pos = 0; pos < regs.size(); ++pos) {
         const RegistroPtr& r = regs[pos];
@@ -131,7 +138,9 @@ void IndicePolizas::quitarDeCliente(size_t pos) {
 
 void IndicePolizas::reconstruir(const Almacen& a) {
     const auto& regs = a.registros();
-    m_entradas.assign(regs.size(), Entrada());
+    m_entradas.clear();
+    m_entradas.reserve(conHolgura(regs.size()));
+    m_entradas.resize(regs.size());
     m_porCliente.clear();
     m_posPorId.clear();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
