@@ -1,9 +1,9 @@
 // The clients tab on an agenda of 100,000 records (10,000 clients, 30,000 policies), in the real
 // desk at 1360x860. Targets: a keystroke in the list's search field, from the key to the painted
-// window, and the opening of a client's file (the same one again and again, and another client's
-// each time), each within one frame (16 ms); the list scrolls by painting only the rows in view; a
-// copy of 20 files (500 MB) into a client's folder leaves the window answering within 50 ms
-// throughout.
+// window, the opening of a client's file (the same one again and again, and another client's each
+// time) and the return from a file to the list, each within one frame (16 ms); the list scrolls by
+// painting only the rows in view; a copy of 20 files (500 MB) into a client's folder leaves the
+// window answering within 50 ms throughout.
 //
 //   build/bin/bench_clientes [--benchmark_...]   (AGENDA_BENCH_REGISTROS=N, 100000 by default)
 //
@@ -273,6 +273,32 @@ void BM_AbrirFichaNueva(benchmark::State& state) {
     }
 }
 
+// Back from a client's file to the list (scrolled half way down), up to the repainted window; the
+// file is opened again between the timed returns.
+void BM_VolverAlListado(benchmark::State& state) {
+    if (!mesa().ok) return state.SkipWithError("sin agenda");
+    alListado();
+    const QString id = clienteMayor();
+    {
+        QScrollBar* b = seccion()->listado()->lista()->verticalScrollBar();
+        b->setValue(b->maximum() / 2);
+    }
+    for (auto _ : state) {
+        Nav::yo().abrirCliente(id);
+        asentar();
+        if (!seccion()->ficha()) return state.SkipWithError("no se ha abierto la ficha");
+        state.SetIterationTime(g_pares["volver"].medir(pintarSinCambios, [&] {
+            const double cpu = msCpu();
+            Nav::yo().cerrarCliente();
+            QApplication::sendPostedEvents();
+            carpeta()->repaint();
+            cpus()["volver"].push_back(msCpu() - cpu);
+        }));
+        if (!seccion()->listado()) return state.SkipWithError("no se ha vuelto al listado");
+    }
+    asentar();
+}
+
 void BM_DesplazarUnaPagina(benchmark::State& state) {
     if (!mesa().ok) return state.SkipWithError("sin agenda");
     alListado();
@@ -366,6 +392,12 @@ BENCHMARK(BM_AbrirFichaNueva)
     ->Iterations(40)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
+BENCHMARK(BM_VolverAlListado)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_DesplazarUnaPagina)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -409,6 +441,7 @@ int main(int argc, char** argv) {
         };
         filaFicha("abrir una ficha, hasta la ventana pintada", "ficha");
         filaFicha("abrir la ficha de otro cliente cada vez", "fichaNueva");
+        filaFicha("volver de una ficha al listado", "volver");
         std::printf(
             "  desplazar la lista una página                   %8.2f ms  (x%.2f pintar sin cambios)\n",
             g_pares["pagina"].medidaMs(), g_pares["pagina"].razon());

@@ -12,7 +12,7 @@ set -euo pipefail
 # The tests whose code runs on threads of its own (the reader, the writer, the documents' list, the
 # indexes) and stays clear of Qt's own threads: the Debian Qt is not built for ThreadSanitizer, so
 # its painter's pool and its network threads can only be reported wrongly (scripts/tsan.supp).
-TSAN_PRUEBAS='^test_(arranque|fichero_local|almacen|seguidor_almacen|documentos|lista_registros|tabla_ids|contenido_dia|indices_al_dia)$'
+TSAN_PRUEBAS='^test_(arranque|fichero_local|almacen|seguidor_almacen|documentos|lista_registros|tabla_ids|contenido_dia|indices_al_dia|busqueda_preparada|filtro_polizas)$'
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 sanitizers=0
 tsan=0

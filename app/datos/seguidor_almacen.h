@@ -22,6 +22,14 @@ public:
     // replaced by others in their places, or so many changes that a rebuild is cheaper); otherwise `cambios`
     // holds the changed places in ascending order (none when the store is unchanged).
     bool seguir(const Almacen& a, std::vector<Cambio>& cambios);
+    // Takes `vistos`, a copy of the store's list made when its generation was `generacion`, as the
+    // last look: the next `seguir` gives what changed since that copy (for a cache built from it
+    // elsewhere, on another thread say).
+    void desde(const Almacen& a, ListaRegistros vistos, quint64 generacion) {
+        m_almacen = &a;
+        m_vistos = std::move(vistos);
+        m_generacion = generacion;
+    }
     // Whether the store is unchanged since the last look.
     bool alDia(const Almacen& a) const { return m_almacen.data() == &a && m_generacion == a.generacion(); }
 

@@ -46,14 +46,19 @@ bool esVivo(const RegistroPtr& r, const char* tipo) {
 
 } // namespace
 
-void IndiceBusqueda::calcular(const Almacen& a, Cliente& c) const {
-    const auto& regs = a.registros();
+IndiceBusqueda::~IndiceBusqueda() {
+    // A build still running reads a snapshot that it holds itself; it is waited for, not left
+    // behind writing into a freed index.
+    if (m_preparacion.valid()) m_preparacion.wait();
+}
+
+void IndiceBusqueda::calcular(const ListaRegistros& regs, const Tablas& t, Cliente& c) {
     const Registro& cliente = *regs[c.pos];
     QStringList partes;
     for (const auto& kv : cliente.datos)
         partes.append(textoDe(kv.value()));
-    const auto it = m_polizas.constFind(cliente.id);
-    if (it != m_polizas.cend())
+    const auto it = t.polizas.constFind(cliente.id);
+    if (it != t.polizas.cend())
         for (size_t q : *it)
             partes.append(textoPoliza(*regs[q]));
     c.normal = normalizar(partes.join(QLatin1Char(' ')));
@@ -64,75 +69,96 @@ void IndiceBusqueda::calcular(const Almacen& a, Cliente& c) const {
     trozos(c.compacto, marcar);
 }
 
-void IndiceBusqueda::reconstruir(const Almacen& a) {
-    const auto& regs = a.registros();
-    m_clientes.clear();
-    m_ranuraPorId.clear();
-    m_polizas.clear();
-    m_ranura.assign(regs.size(), -1);
-    m_clienteDePoliza.assign(regs.size(), QString());
+IndiceBusqueda::Tablas IndiceBusqueda::construir(const ListaRegistros& regs) {
+    // Reads only the list and its records (immutable values), so it may run on any thread.
+    Tablas t;
+    t.ranura.assign(regs.size(), -1);
+    t.clienteDePoliza.assign(regs.size(), QString());
     for (size_t pos = 0; pos < regs.size(); ++pos) {
         const RegistroPtr& r = regs[pos];
         if (esVivo(r, "poliza")) {
-            m_clienteDePoliza[pos] = r->s("clienteId");
-            m_polizas[m_clienteDePoliza[pos]].push_back(pos);
+            t.clienteDePoliza[pos] = r->s("clienteId");
+            t.polizas[t.clienteDePoliza[pos]].push_back(pos);
         } else if (esVivo(r, "cliente")) {
-            m_ranura[pos] = int(m_clientes.size());
-            m_ranuraPorId.insert(r->id, int(m_clientes.size()));
-            m_clientes.push_back(Cliente{pos, true, {}, {}, {}});
+            t.ranura[pos] = int(t.clientes.size());
+            t.ranuraPorId.insert(r->id, int(t.clientes.size()));
+            t.clientes.push_back(Cliente{pos, true, {}, {}, {}});
         }
     }
-    for (Cliente& c : m_clientes)
-        calcular(a, c);
+    for (Cliente& c : t.clientes)
+        calcular(regs, t, c);
+    return t;
 }
 
 bool IndiceBusqueda::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
     const auto& regs = a.registros();
-    m_ranura.resize(regs.size(), -1);
-    m_clienteDePoliza.resize(regs.size());
+    m_t.ranura.resize(regs.size(), -1);
+    m_t.clienteDePoliza.resize(regs.size());
     QSet<QString> recalcular;
     for (const auto& c : cambios) {
         const RegistroPtr& r = regs[c.pos];
-        QString& antes = m_clienteDePoliza[c.pos];
+        QString& antes = m_t.clienteDePoliza[c.pos];
         if (!antes.isNull()) {
-            auto& v = m_polizas[antes];
+            auto& v = m_t.polizas[antes];
             v.erase(std::remove(v.begin(), v.end(), c.pos), v.end());
             recalcular.insert(antes);
             antes = QString();
         }
         if (esVivo(r, "poliza")) {
             antes = r->s("clienteId");
-            auto& v = m_polizas[antes];
+            auto& v = m_t.polizas[antes];
             v.insert(std::lower_bound(v.begin(), v.end(), c.pos), c.pos);
             recalcular.insert(antes);
         }
         const bool cliente = esVivo(r, "cliente");
-        if (const int ranura = m_ranura[c.pos]; ranura >= 0) {
-            m_clientes[size_t(ranura)].vivo = cliente;
+        if (const int ranura = m_t.ranura[c.pos]; ranura >= 0) {
+            m_t.clientes[size_t(ranura)].vivo = cliente;
         } else if (cliente) {
             // A new client goes to the end of the store; anything else (a record turned into a
             // client in its old place) takes a rebuild to keep the store order.
-            if (!m_clientes.empty() && m_clientes.back().pos > c.pos) return false;
-            m_ranura[c.pos] = int(m_clientes.size());
-            m_ranuraPorId.insert(r->id, int(m_clientes.size()));
-            m_clientes.push_back(Cliente{c.pos, true, {}, {}, {}});
+            if (!m_t.clientes.empty() && m_t.clientes.back().pos > c.pos) return false;
+            m_t.ranura[c.pos] = int(m_t.clientes.size());
+            m_t.ranuraPorId.insert(r->id, int(m_t.clientes.size()));
+            m_t.clientes.push_back(Cliente{c.pos, true, {}, {}, {}});
         }
         if (cliente) recalcular.insert(r->id);
     }
     for (const QString& id : recalcular) {
-        const int ranura = m_ranuraPorId.value(id, -1);
-        if (ranura >= 0 && m_clientes[size_t(ranura)].vivo) calcular(a, m_clientes[size_t(ranura)]);
+        const int ranura = m_t.ranuraPorId.value(id, -1);
+        if (ranura >= 0 && m_t.clientes[size_t(ranura)].vivo)
+            calcular(regs, m_t, m_t.clientes[size_t(ranura)]);
     }
     return true;
 }
 
+void IndiceBusqueda::prepararEnSegundoPlano() {
+    const Almacen& a = Almacen::yo();
+    if (m_preparacion.valid() || m_seguidor.alDia(a)) return;
+    m_almacenPreparado = &a;
+    m_vistosPreparados = a.registros();
+    m_generacionPreparada = a.generacion();
+    m_preparacion = std::async(std::launch::async, [regs = m_vistosPreparados] { return construir(regs); });
+}
+
+void IndiceBusqueda::tomarPreparado(const Almacen& a) {
+    Tablas t = m_preparacion.get();
+    const ListaRegistros vistos = std::exchange(m_vistosPreparados, ListaRegistros());
+    // Made from another store (one loaded since, in tests): of no use.
+    if (m_almacenPreparado.data() != &a) return;
+    m_t = std::move(t);
+    m_cadena.clear();
+    // What changed since the snapshot is then found and applied as after any earlier look.
+    m_seguidor.desde(a, vistos, m_generacionPreparada);
+}
+
 void IndiceBusqueda::actualizar() {
     const Almacen& a = Almacen::yo();
+    if (m_preparacion.valid()) tomarPreparado(a);
     std::vector<SeguidorAlmacen::Cambio> cambios;
     const bool seguido = m_seguidor.seguir(a, cambios);
     if (seguido && cambios.empty()) return;
     m_cadena.clear();
-    if (!seguido || !aplicar(a, cambios)) reconstruir(a);
+    if (!seguido || !aplicar(a, cambios)) m_t = construir(a.registros());
 }
 
 IndiceBusqueda::Aguja IndiceBusqueda::aguja(const QString& texto) {
@@ -164,7 +190,7 @@ QList<RegistroPtr> IndiceBusqueda::buscar(const QString& consulta) {
     QList<RegistroPtr> res;
     const auto& regs = Almacen::yo().registros();
     if (consulta.trimmed().isEmpty()) {
-        for (const Cliente& c : m_clientes)
+        for (const Cliente& c : m_t.clientes)
             if (c.vivo) res.append(regs[c.pos]);
         return res;
     }
@@ -195,11 +221,11 @@ QList<RegistroPtr> IndiceBusqueda::buscar(const QString& consulta) {
         };
         Paso paso{consulta, {}};
         if (m_cadena.empty()) {
-            for (size_t i = 0; i < m_clientes.size(); ++i)
-                if (m_clientes[i].vivo && halla(m_clientes[i])) paso.hallados.push_back(int(i));
+            for (size_t i = 0; i < m_t.clientes.size(); ++i)
+                if (m_t.clientes[i].vivo && halla(m_t.clientes[i])) paso.hallados.push_back(int(i));
         } else {
             for (int i : m_cadena.back().hallados)
-                if (halla(m_clientes[size_t(i)])) paso.hallados.push_back(i);
+                if (halla(m_t.clientes[size_t(i)])) paso.hallados.push_back(i);
         }
         // A long chain (a text pasted and typed on) keeps its latest queries.
         constexpr size_t kMaxCadena = 64;
@@ -209,7 +235,7 @@ QList<RegistroPtr> IndiceBusqueda::buscar(const QString& consulta) {
     const std::vector<int>& hallados = m_cadena.back().hallados;
     res.reserve(qsizetype(hallados.size()));
     for (int i : hallados)
-        res.append(regs[m_clientes[size_t(i)].pos]);
+        res.append(regs[m_t.clientes[size_t(i)].pos]);
     return res;
 }
 

@@ -29,22 +29,26 @@ QStringList unicos(const QStringList& l) {
     return res;
 }
 
+// Room for the records added after a build: growing past the end would move every entry, a
+// pause of a tenth of a second at a million records, at the first record added.
+size_t conHolgura(size_t n) {
+    return n + n / 8 + 1024;
+}
+
 } // namespace
 
 bool FiltroPolizas::activos() const {
     return !texto.isEmpty() || !compania.isEmpty() || !ramo.isEmpty() || estado != QLatin1String("activas");
 }
 
-void IndicePolizas::leer(const Almacen& a, size_t pos) {
-    const RegistroPtr& r = a.registros()[pos];
+IndicePolizas::Entrada IndicePolizas::entradaDe(const RegistroPtr& r, const RegistroPtr& c) {
+    // Everything here reads only the two records, so it may run on any thread.
     Entrada e;
     if (r && !r->borrado && r->tipo == QLatin1String("poliza")) {
         e.poliza = r;
         e.clienteId = r->s("clienteId");
-        const RegistroPtr c = a.porId(e.clienteId);
         e.conCliente = bool(c);
         e.ramo = r->s("ramo");
-        e.grupo = grupoDe(e.ramo);
         e.compania = r->s("compania");
         e.estado = r->s("estado");
         e.anulada = e.estado == QLatin1String("Anulada");
@@ -57,7 +61,71 @@ void IndicePolizas::leer(const Almacen& a, size_t pos) {
             e.compacto = compacto(t);
         }
     }
+    return e;
+}
+
+void IndicePolizas::leer(const Almacen& a, size_t pos) {
+    const RegistroPtr& r = a.registros()[pos];
+    const bool poliza = r && !r->borrado && r->tipo == QLatin1String("poliza");
+    Entrada e = entradaDe(r, poliza ? a.porId(r->s("clienteId")) : RegistroPtr());
+    if (e.poliza) e.grupo = grupoDe(e.ramo);
     m_entradas[pos] = std::move(e);
+}
+
+IndicePolizas::~IndicePolizas() {
+    if (m_preparacion.valid()) m_preparacion.wait();
+}
+
+IndicePolizas::Preparadas IndicePolizas::preparar(const ListaRegistros& regs) {
+    // The store's look-up by id is the UI thread's: the snapshot gets one of its own.
+    QHash<QString, RegistroPtr> porId;
+    porId.reserve(qsizetype(regs.size()));
+    for (const RegistroPtr& r : regs)
+        porId.insert(r->id, r);
+    Preparadas p;
+    p.entradas.reserve(conHolgura(regs.size()));
+    p.entradas.resize(regs.size());
+    for (size_t pos = 0; pos < regs.size(); ++pos) {
+        const RegistroPtr& r = regs[pos];
+        if (r->borrado || r->tipo != QLatin1String("poliza")) continue;
+        Entrada& e = p.entradas[pos];
+        e = entradaDe(r, porId.value(r->s("clienteId")));
+        p.porCliente[e.clienteId].push_back(pos);
+        p.posPorId.insert(r->id, pos);
+    }
+    return p;
+}
+
+void IndicePolizas::prepararEnSegundoPlano() {
+    const Almacen& a = Almacen::yo();
+    if (m_preparacion.valid() || m_seguidor.alDia(a)) return;
+    m_almacenPreparado = &a;
+    m_vistosPreparados = a.registros();
+    m_generacionPreparada = a.generacion();
+    m_preparacion = std::async(std::launch::async, [regs = m_vistosPreparados] { return preparar(regs); });
+}
+
+void IndicePolizas::tomarPreparadas(const Almacen& a) {
+    Preparadas p = m_preparacion.get();
+    const ListaRegistros vistos = std::exchange(m_vistosPreparados, ListaRegistros());
+    if (m_almacenPreparado.data() != &a) return;
+    // The groups come from the settings as they are now; a change of the settings since the
+    // snapshot makes the next look rebuild everything anyway. Branch names are few.
+    QHash<QString, QString> grupos;
+    for (Entrada& e : p.entradas) {
+        if (!e.poliza) continue;
+        auto it = grupos.constFind(e.ramo);
+        if (it == grupos.cend()) it = grupos.insert(e.ramo, grupoDe(e.ramo));
+        e.grupo = *it;
+    }
+    m_entradas = std::move(p.entradas);
+    m_porCliente = std::move(p.porCliente);
+    m_posPorId = std::move(p.posPorId);
+    m_ordenesAlDia = false;
+    ++m_version;
+    m_companias.clear();
+    m_ramos.clear();
+    m_seguidor.desde(a, vistos, m_generacionPreparada);
 }
 
 void IndicePolizas::quitarDeCliente(size_t pos) {
@@ -70,7 +138,9 @@ void IndicePolizas::quitarDeCliente(size_t pos) {
 
 void IndicePolizas::reconstruir(const Almacen& a) {
     const auto& regs = a.registros();
-    m_entradas.assign(regs.size(), Entrada());
+    m_entradas.clear();
+    m_entradas.reserve(conHolgura(regs.size()));
+    m_entradas.resize(regs.size());
     m_porCliente.clear();
     m_posPorId.clear();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
@@ -83,11 +153,15 @@ void IndicePolizas::reconstruir(const Almacen& a) {
     m_ordenesAlDia = false;
 }
 
-void IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
+bool IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
     const auto& regs = a.registros();
     for (const auto& c : cambios)
-        if (regs[c.pos]->id == kConfig) return reconstruir(a); // groups and settings choices
+        if (regs[c.pos]->id == kConfig) { // groups and settings choices
+            reconstruir(a);
+            return true;
+        }
     m_entradas.resize(regs.size());
+    bool listas = false;
     for (const auto& c : cambios) {
         const Entrada antes = m_entradas[c.pos];
         quitarDeCliente(c.pos);
@@ -100,6 +174,10 @@ void IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen:
         if (bool(antes.poliza) != bool(e.poliza) || antes.conCliente != e.conCliente ||
             antes.clave != e.clave || antes.matricula != e.matricula)
             m_ordenesAlDia = false;
+        // The drop-downs list the companies and branches of live policies, first places first.
+        if (bool(antes.poliza) != bool(e.poliza) ||
+            (e.poliza && (antes.compania != e.compania || antes.ramo != e.ramo || antes.grupo != e.grupo)))
+            listas = true;
         // This record may be the client of some policies: their name, search text and presence.
         const auto it = m_porCliente.constFind(regs[c.pos]->id);
         if (it == m_porCliente.cend()) continue;
@@ -110,20 +188,27 @@ void IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen:
             m_ordenesAlDia = false;
         }
     }
+    return listas;
 }
 
 void IndicePolizas::actualizar() {
     const Almacen& a = Almacen::yo();
+    if (m_preparacion.valid()) tomarPreparadas(a);
     std::vector<SeguidorAlmacen::Cambio> cambios;
+    bool listas = true;
     if (!m_seguidor.seguir(a, cambios))
         reconstruir(a);
     else if (!cambios.empty())
-        aplicar(a, cambios);
+        listas = aplicar(a, cambios);
     else
         return;
     ++m_version;
-    m_companias.clear();
-    m_ramos.clear();
+    // Kept across changes of other records (an appointment, a client): made again, they cost a
+    // walk over every policy at each redraw of a policy tab.
+    if (listas) {
+        m_companias.clear();
+        m_ramos.clear();
+    }
 }
 
 const std::vector<size_t>& IndicePolizas::orden(bool porMatricula) {

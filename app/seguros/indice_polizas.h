@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
+#include <future>
 #include <vector>
 
 // What the policy tabs filter by, as the user set it.
@@ -32,8 +34,22 @@ struct PolizasFiltradas {
 // only for the records that change, together with the two orders (client key, plate) that the
 // tabs list in; a query is then one pass over an order. Answers are exactly those of the plain
 // filter over the store.
+//
+// Its first build reads every policy with its client (most of the first showing of the clients or
+// a policy tab); the program starts it on another thread once the window is up
+// (`prepararEnSegundoPlano`), from a snapshot of the store's list, and the first use takes it and
+// follows the changes made since.
 class IndicePolizas {
 public:
+    ~IndicePolizas();
+    // Starts the first build on another thread; nothing when built or being built already.
+    void prepararEnSegundoPlano();
+    bool enPreparacion() const { return m_preparacion.valid(); }
+    // Whether that build has finished (the next use takes it without waiting).
+    bool preparado() const {
+        return m_preparacion.valid() &&
+               m_preparacion.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
     PolizasFiltradas filtrar(const FiltroPolizas& f);
     // The choices of the company and branch drop-downs of a tab (group id, empty for all).
     QStringList companias(const QString& grupo);
@@ -60,9 +76,21 @@ private:
         double prima = 0;
     };
 
+    // What the other thread makes: every entry but its group (read through the settings, on
+    // the UI thread when it is taken) and the two look-ups.
+    struct Preparadas {
+        std::vector<Entrada> entradas;
+        QHash<QString, std::vector<size_t>> porCliente;
+        QHash<QString, size_t> posPorId;
+    };
+    static Preparadas preparar(const ListaRegistros& regs);
+    void tomarPreparadas(const Almacen& a);
+    static Entrada entradaDe(const RegistroPtr& r, const RegistroPtr& cliente);
+
     void actualizar();
     void reconstruir(const Almacen& a);
-    void aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
+    // Whether the company or branch lists may have changed.
+    bool aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
     void leer(const Almacen& a, size_t pos);
     void quitarDeCliente(size_t pos);
     const std::vector<size_t>& orden(bool porMatricula);
@@ -73,13 +101,18 @@ private:
     QHash<QString, size_t> m_posPorId;                // live policies by id
     std::vector<size_t> m_ordenCliente, m_ordenMatricula;
     bool m_ordenesAlDia = false;
-    QHash<QString, QStringList> m_companias, m_ramos; // by group, until the next change
+    QHash<QString, QStringList> m_companias, m_ramos; // by group, until a policy's company or branch changes
     // The last query and what it kept: a search text typed on (the same text and more) can only
     // keep some of those, so the next keystroke looks at them alone.
     quint64 m_version = 0;
     quint64 m_versionUltima = ~quint64(0);
     FiltroPolizas m_ultimo;
     std::vector<size_t> m_ultimas;
+    // The build on the other thread, the store it reads and its snapshot with its generation.
+    std::future<Preparadas> m_preparacion;
+    QPointer<const Almacen> m_almacenPreparado;
+    ListaRegistros m_vistosPreparados;
+    quint64 m_generacionPreparada = 0;
 };
 
 IndicePolizas& indicePolizas();

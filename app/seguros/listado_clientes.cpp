@@ -7,23 +7,76 @@
 #include "seguros/clientes.h"
 
 #include <QHash>
+#include <QPointer>
 #include <algorithm>
+#include <future>
 #include <vector>
 
 namespace {
 
-// Every live client by sort key, remade after a change of the store.
-struct Orden {
-    SeguidorAlmacen seguidor;
-    bool hecho = false;
+// Every live client by sort key.
+struct Clasificados {
     std::vector<RegistroPtr> clientes; // sorted
     std::vector<QString> claves;       // their keys, same order
     QHash<const Registro*, int> puesto;
 };
 
-const Orden& orden() {
+// Reads only the list and its records, so it may run on any thread.
+Clasificados clasificar(const ListaRegistros& regs) {
+    std::vector<RegistroPtr> todos;
+    for (const RegistroPtr& r : regs)
+        if (!r->borrado && r->tipo == QLatin1String("cliente")) todos.push_back(r);
+    std::vector<std::pair<QString, int>> claves;
+    claves.reserve(todos.size());
+    for (size_t i = 0; i < todos.size(); ++i)
+        claves.emplace_back(claveOrdenCliente(*todos[i]), int(i));
+    // QString's operator< compares UTF-16 code units: "Ñ" (U+00D1) after "Z".
+    std::stable_sort(claves.begin(), claves.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    Clasificados c;
+    c.clientes.reserve(claves.size());
+    c.claves.reserve(claves.size());
+    c.puesto.reserve(qsizetype(claves.size()));
+    for (auto& [clave, i] : claves) {
+        c.puesto.insert(todos[size_t(i)].get(), int(c.clientes.size()));
+        c.clientes.push_back(todos[size_t(i)]);
+        c.claves.push_back(std::move(clave));
+    }
+    return c;
+}
+
+// The order, remade after a change of the clients; its first making may be started on another
+// thread from a snapshot of the store's list.
+struct Orden : Clasificados {
+    SeguidorAlmacen seguidor;
+    bool hecho = false;
+    std::future<Clasificados> preparacion;
+    QPointer<const Almacen> almacenPreparado;
+    ListaRegistros vistosPreparados;
+    quint64 generacionPreparada = 0;
+    ~Orden() {
+        if (preparacion.valid()) preparacion.wait();
+    }
+};
+
+Orden& ordenGuardado() {
     static Orden o;
+    return o;
+}
+
+const Orden& orden() {
+    Orden& o = ordenGuardado();
     const Almacen& a = Almacen::yo();
+    if (o.preparacion.valid()) {
+        Clasificados c = o.preparacion.get();
+        const ListaRegistros vistos = std::exchange(o.vistosPreparados, ListaRegistros());
+        if (o.almacenPreparado.data() == &a) {
+            static_cast<Clasificados&>(o) = std::move(c);
+            o.hecho = true;
+            // The changes since the snapshot are looked at below, as after any earlier call.
+            o.seguidor.desde(a, vistos, o.generacionPreparada);
+        }
+    }
     std::vector<SeguidorAlmacen::Cambio> cambios;
     const bool seguido = o.seguidor.seguir(a, cambios);
     if (o.hecho && seguido) {
@@ -35,25 +88,7 @@ const Orden& orden() {
         });
         if (!tocaClientes) return o;
     }
-    const QList<RegistroPtr> todos = a.lista(QStringLiteral("cliente"));
-    std::vector<std::pair<QString, int>> claves;
-    claves.reserve(size_t(todos.size()));
-    for (int i = 0; i < todos.size(); ++i)
-        claves.emplace_back(claveOrdenCliente(*todos[i]), i);
-    // QString's operator< compares UTF-16 code units: "Ñ" (U+00D1) after "Z".
-    std::stable_sort(claves.begin(), claves.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    o.clientes.clear();
-    o.claves.clear();
-    o.puesto.clear();
-    o.clientes.reserve(claves.size());
-    o.claves.reserve(claves.size());
-    o.puesto.reserve(qsizetype(claves.size()));
-    for (auto& [clave, i] : claves) {
-        o.puesto.insert(todos[i].get(), int(o.clientes.size()));
-        o.clientes.push_back(todos[i]);
-        o.claves.push_back(std::move(clave));
-    }
+    static_cast<Clasificados&>(o) = clasificar(a.registros());
     o.hecho = true;
     return o;
 }
@@ -75,6 +110,20 @@ const QStringList& letrasIndice() {
         return r;
     }();
     return l;
+}
+
+void prepararListadoEnSegundoPlano() {
+    Orden& o = ordenGuardado();
+    const Almacen& a = Almacen::yo();
+    if (o.preparacion.valid() || (o.hecho && o.seguidor.alDia(a))) return;
+    o.almacenPreparado = &a;
+    o.vistosPreparados = a.registros();
+    o.generacionPreparada = a.generacion();
+    o.preparacion = std::async(std::launch::async, [regs = o.vistosPreparados] { return clasificar(regs); });
+}
+
+bool listadoEnPreparacion() {
+    return ordenGuardado().preparacion.valid();
 }
 
 QList<RegistroPtr> clientesListados(const QString& busqueda, const QString& letra) {

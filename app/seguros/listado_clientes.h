@@ -16,6 +16,11 @@ const QStringList& letrasIndice();
 // and made again only after the store changes, so a keystroke costs the search and one sort of
 // whole numbers.
 QList<RegistroPtr> clientesListados(const QString& busqueda, const QString& letra);
+// Starts making the sort keys of every client on another thread, from a snapshot of the store;
+// the next `clientesListados` takes them (waiting if need be) and follows the changes since.
+void prepararListadoEnSegundoPlano();
+// Whether that is started and not yet taken.
+bool listadoEnPreparacion();
 
 // "Clientes (12)"
 QString tituloListado(int n);

@@ -1,11 +1,13 @@
 #include "agenda_aleatoria.h"
 #include "comun/estilo.h"
+#include "comun/grupos_ramo.h"
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "referencias_polizas.h"
 #include "seguros/textos_polizas.h"
 
 #include <QTest>
+#include <functional>
 #include <random>
 
 // Today is Friday 7 March 2025 (the test environment's clock).
@@ -69,9 +71,44 @@ FiltroPolizas filtro(const QString& grupo, const QString& texto = {}, const QStr
     return f;
 }
 
+// The drop-down choices worked out plainly: the settings' names, then those of every live policy in
+// store order, without repeats or empty names; companies sorted by their folded forms.
+QStringList sinRepetir(const QStringList& l) {
+    QStringList res;
+    for (const QString& t : l)
+        if (!t.isEmpty() && !res.contains(t)) res << t;
+    return res;
+}
+
+QStringList companiasLlanas(const QString& grupo) {
+    QStringList l;
+    for (const json::value& c : Almacen::yo().companias())
+        if (c.is_object())
+            if (const json::value* n = c.get_object().if_contains("nombre")) l << textoDe(*n);
+    for (const RegistroPtr& p : Almacen::yo().lista(QStringLiteral("poliza")))
+        if (grupo.isEmpty() || grupoDe(p->s("ramo")) == grupo) l << p->s("compania");
+    l = sinRepetir(l);
+    std::stable_sort(l.begin(), l.end(), [](const QString& x, const QString& y) {
+        return QString::compare(normalizar(x), normalizar(y)) < 0;
+    });
+    return l;
+}
+
+QStringList ramosLlanos(const QString& grupo) {
+    QStringList l;
+    for (const QString& r : Almacen::yo().ramos())
+        if (grupo.isEmpty() || grupoDe(r) == grupo) l << r;
+    for (const RegistroPtr& p : Almacen::yo().lista(QStringLiteral("poliza")))
+        if (grupo.isEmpty() || grupoDe(p->s("ramo")) == grupo) l << p->s("ramo");
+    return sinRepetir(l);
+}
+
+using Cambio = std::function<void()>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(FiltroPolizas)
+Q_DECLARE_METATYPE(Cambio)
 
 class TestFiltroPolizas : public QObject {
     Q_OBJECT
@@ -237,6 +274,126 @@ private slots:
         QVERIFY(!muestraRamo(QStringLiteral("hogar")));
         QCOMPARE(textos(entradasRamo(QStringLiteral("autos"))),
                  (QStringList{"Todos (autos)", "Automóvil", "Moto"}));
+    }
+
+    // The company and branch choices follow every change that can alter them, and are kept
+    // (the very same lists) across the others.
+    void listasTrasUnCambio_data() {
+        QTest::addColumn<Cambio>("cambio");
+        QTest::addColumn<bool>("conservadas");
+        const auto unaPoliza = [] { return Almacen::yo().lista(QStringLiteral("poliza")).at(4); };
+        const auto cambiarPoliza = [unaPoliza](const char* clave, const char* valor) {
+            const RegistroPtr p = unaPoliza();
+            json::object d = p->datos;
+            d[clave] = valor;
+            Almacen::yo().guardar(QStringLiteral("poliza"), d, p->id);
+        };
+        QTest::newRow("cita") << Cambio([] {
+            Almacen::yo().guardar(QStringLiteral("cita"), {{"titulo", "Visita"}, {"fecha", "2025-03-07"}});
+        }) << true;
+        QTest::newRow("cliente") << Cambio([] { cliente(QStringLiteral("Nuevo")); }) << true;
+        QTest::newRow("estado de un seguro") << Cambio([=] { cambiarPoliza("estado", "Anulada"); }) << true;
+        QTest::newRow("compañía de un seguro")
+            << Cambio([=] { cambiarPoliza("compania", "Aseguradora Nueva"); }) << false;
+        QTest::newRow("ramo de un seguro")
+            << Cambio([=] { cambiarPoliza("ramo", "Embarcaciones"); }) << false;
+        QTest::newRow("seguro borrado") << Cambio([=] { Almacen::yo().borrar(unaPoliza()->id); }) << false;
+        QTest::newRow("seguro nuevo") << Cambio([] {
+            poliza(cliente(QStringLiteral("Otro")), QStringLiteral("Decesos"), {{"compania", "Ocaso"}});
+        }) << false;
+        QTest::newRow("ajustes") << Cambio([] {
+            ajustes({QStringLiteral("Hogar"), QStringLiteral("Caza")}, {QStringLiteral("Mutua")});
+        }) << false;
+        QTest::newRow("ramo llevado a otro grupo") << Cambio([] {
+            Almacen::yo().guardarConfig({{"ramosGrupo", json::object{{"Hogar", "comercio"}}}});
+        }) << false;
+    }
+    void listasTrasUnCambio() {
+        QFETCH(Cambio, cambio);
+        QFETCH(bool, conservadas);
+        llenarAgendaAleatoria(12, 40, 200, 10);
+        const QStringList grupos = {QString(), QStringLiteral("hogar"), QStringLiteral("comercio"),
+                                    QStringLiteral("otros")};
+        QList<QStringList> antes;
+        for (const QString& g : grupos) {
+            antes << indicePolizas().companias(g) << indicePolizas().ramos(g);
+            QCOMPARE(antes[antes.size() - 2], companiasLlanas(g));
+            QCOMPARE(antes.last(), ramosLlanos(g));
+        }
+        cambio();
+        bool todasIguales = true;
+        for (int k = 0; k < grupos.size(); ++k) {
+            const QStringList companias = indicePolizas().companias(grupos[k]);
+            const QStringList ramos = indicePolizas().ramos(grupos[k]);
+            QCOMPARE(companias, companiasLlanas(grupos[k]));
+            QCOMPARE(ramos, ramosLlanos(grupos[k]));
+            // Kept: the lists handed out before, not lists made again.
+            todasIguales =
+                todasIguales && companias.isSharedWith(antes[2 * k]) && ramos.isSharedWith(antes[2 * k + 1]);
+        }
+        QCOMPARE(todasIguales, conservadas);
+    }
+
+    // Built on another thread from a snapshot, then taken by the first filter after the store
+    // changed in between: the same answers as the plain filter.
+    void preparadoEnOtroHilo_data() {
+        QTest::addColumn<Cambio>("cambio");
+        const auto una = [](const char* tipo, int n) {
+            const QList<RegistroPtr> l = Almacen::yo().lista(QString::fromLatin1(tipo));
+            return l[n % l.size()];
+        };
+        QTest::newRow("nada") << Cambio([] {});
+        QTest::newRow("cliente renombrado") << Cambio([=] {
+            const RegistroPtr c = una("cliente", 3);
+            json::object d = c->datos;
+            d["apellidos"] = "Aaaa García";
+            Almacen::yo().guardar(QStringLiteral("cliente"), d, c->id);
+        });
+        QTest::newRow("cliente borrado") << Cambio([=] { Almacen::yo().borrar(una("cliente", 5)->id); });
+        QTest::newRow("seguro a otro cliente, otra compañía") << Cambio([=] {
+            const RegistroPtr p = una("poliza", 8);
+            json::object d = p->datos;
+            d["clienteId"] = aJ(una("cliente", 9)->id);
+            d["compania"] = "Mutua Nueva";
+            d["ramo"] = "Automóvil";
+            Almacen::yo().guardar(QStringLiteral("poliza"), d, p->id);
+        });
+        QTest::newRow("seguro borrado") << Cambio([=] { Almacen::yo().borrar(una("poliza", 2)->id); });
+        QTest::newRow("seguro cuyo cliente llega luego") << Cambio([] {
+            const QString id = Almacen::yo().nuevoId();
+            Almacen::yo().guardar(QStringLiteral("poliza"),
+                                  json::object{{"clienteId", aJ(id)}, {"ramo", "Vida"}});
+            Almacen::yo().guardar(QStringLiteral("cliente"), json::object{{"nombre", "Tardío"}}, id);
+        });
+        QTest::newRow("ramo llevado a otro grupo") << Cambio([] {
+            Almacen::yo().guardarConfig({{"ramosGrupo", json::object{{"Hogar", "comercio"}}}});
+        });
+    }
+    void preparadoEnOtroHilo() {
+        QFETCH(Cambio, cambio);
+        llenarAgendaAleatoria(17, 80, 300, 0);
+        indicePolizas().prepararEnSegundoPlano();
+        QVERIFY(indicePolizas().enPreparacion());
+        cambio();
+        const QList<FiltroPolizas> filtros = {
+            filtro({}),
+            filtro(QStringLiteral("autos")),
+            filtro(QStringLiteral("comercio"), {}, {}, {}, QStringLiteral("todas")),
+            filtro({}, QStringLiteral("garcia")),
+            filtro({}, QStringLiteral("ana"), {}, QStringLiteral("g:hogar")),
+            filtro({}, {}, QStringLiteral("Mutua Nueva")),
+        };
+        for (const FiltroPolizas& f : filtros) {
+            const PolizasFiltradas x = indicePolizas().filtrar(f);
+            const QList<RegistroPtr> y = referencia::filtradas(f);
+            QCOMPARE(ids(x.polizas), ids(y));
+            QVERIFY(qFuzzyCompare(1 + x.primas, 1 + referencia::primas(y)));
+        }
+        QVERIFY(!indicePolizas().enPreparacion());
+        for (const QString& g : {QString(), QStringLiteral("autos"), QStringLiteral("comercio")}) {
+            QCOMPARE(indicePolizas().companias(g), companiasLlanas(g));
+            QCOMPARE(indicePolizas().ramos(g), ramosLlanos(g));
+        }
     }
 
     void companiasElegibles() {

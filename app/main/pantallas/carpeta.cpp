@@ -12,6 +12,9 @@
 #include "marco/pantallas/acciones.h"
 #include "marco/pantallas/pantalla_pestana.h"
 #include "seccion_agenda/pantallas/panel_avisos.h"
+#include "seguros/indice_busqueda.h"
+#include "seguros/indice_polizas.h"
+#include "seguros/listado_clientes.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
 
 #include <QApplication>
@@ -181,6 +184,17 @@ void Carpeta::paintEvent(QPaintEvent*) {
         m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);
         // Right after this frame, not inside it: the plan reads every appointment.
         QMetaObject::invokeMethod(this, &Carpeta::empezarAvisosCitas, Qt::QueuedConnection);
+        // The clients' search and order and the policies' index read every client and policy: they are
+        // built on other cores once this frame is out, so that the first search or policy tab
+        // finds them made.
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                indiceBusqueda().prepararEnSegundoPlano();
+                indicePolizas().prepararEnSegundoPlano();
+                prepararListadoEnSegundoPlano();
+            },
+            Qt::QueuedConnection);
     }
 }
 

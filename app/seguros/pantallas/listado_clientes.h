@@ -67,6 +67,8 @@ public:
     QString letra() const { return m_letra; }
     void refrescar();
     void tocarLetra(const QString& letra);
+    // No letter chosen any more (shown at the next refresh).
+    void quitarLetra() { m_letra.clear(); }
     void nuevoCliente();
     void ejecutar(const RegistroPtr& cliente, const QString& accion);
 

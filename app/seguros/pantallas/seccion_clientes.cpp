@@ -30,38 +30,57 @@ SeccionClientes::SeccionClientes(bool ancho, QWidget* padre) : PantallaPestana(p
 }
 
 ListadoClientes* SeccionClientes::listado() const {
-    return m_listado;
+    return m_ficha ? nullptr : m_listado.data();
 }
 
 FichaCliente* SeccionClientes::ficha() const {
     return m_ficha;
 }
 
-void SeccionClientes::mostrar(ListadoClientes* listado, FichaCliente* ficha) {
-    QWidget* nuevo = listado ? static_cast<QWidget*>(listado) : ficha;
-    const QList<QPointer<QWidget>> viejos{m_listado.data(), m_ficha.data()};
+void SeccionClientes::quitar(QWidget* w) {
+    // The one going may be the sender of this refresh: it goes later.
+    if (!w) return;
+    w->hide();
+    w->deleteLater();
+}
+
+void SeccionClientes::mostrarFicha(const RegistroPtr& cliente) {
+    // The list stays, hidden, with its rows, its summary and where it was scrolled to: going back
+    // shows it again instead of making it anew from every client.
+    QPointer<FichaCliente> vieja = m_ficha;
     // Known before it is shown: showing it lays the desk out again, which may refresh this
     // screen from inside this call.
-    m_listado = listado;
-    m_ficha = ficha;
-    for (const QPointer<QWidget>& viejo : viejos) {
-        // The one going may be the sender of this refresh: it goes later.
-        if (!viejo || viejo == nuevo) continue;
-        viejo->hide();
-        viejo->deleteLater();
+    m_ficha = new FichaCliente(cliente, m_ancho, this);
+    quitar(vieja);
+    if (m_listado) m_listado->hide();
+    layout()->addWidget(m_ficha);
+    m_ficha->show();
+}
+
+void SeccionClientes::mostrarListado() {
+    QPointer<FichaCliente> vieja = m_ficha;
+    m_ficha = nullptr;
+    quitar(vieja);
+    if (m_listado) {
+        // Back from a file the list is the one of a new visit: no letter chosen.
+        if (vieja) m_listado->quitarLetra();
+        m_listado->refrescar();
+        m_listado->show();
+        return;
     }
-    layout()->addWidget(nuevo);
-    nuevo->show();
+    m_listado = new ListadoClientes(m_ancho, m_letraNueva, this);
+    m_letraNueva.clear();
+    layout()->addWidget(m_listado);
+    m_listado->show();
 }
 
 void SeccionClientes::refrescar() {
     if (const RegistroPtr c = clienteAbierto()) {
         if (m_ficha && m_ficha->id() == c->id) return m_ficha->refrescar();
-        mostrar(nullptr, new FichaCliente(c, m_ancho, this));
-        return;
+        // The hidden list is not refreshed meanwhile: it is when it is shown again.
+        return mostrarFicha(c);
     }
-    if (m_listado) return m_listado->refrescar();
-    mostrar(new ListadoClientes(m_ancho, QString(), this), nullptr);
+    mostrarListado();
 }
 
 bool SeccionClientes::nuevo() {
@@ -72,14 +91,15 @@ bool SeccionClientes::nuevo() {
 bool SeccionClientes::fijarAncho(bool ancho) {
     if (ancho == m_ancho) return true;
     m_ancho = ancho;
-    // Made again for the new layout; the list keeps its letter.
-    const QString letra = m_listado ? m_listado->letra() : QString();
-    if (clienteAbierto()) {
-        const RegistroPtr c = clienteAbierto();
-        mostrar(nullptr, new FichaCliente(c, m_ancho, this));
-    } else {
-        mostrar(new ListadoClientes(m_ancho, letra, this), nullptr);
-    }
+    // Made again for the new layout; a list shown keeps its letter.
+    if (m_listado && !m_ficha) m_letraNueva = m_listado->letra();
+    QPointer<ListadoClientes> viejo = m_listado;
+    m_listado = nullptr;
+    quitar(viejo);
+    if (const RegistroPtr c = clienteAbierto())
+        mostrarFicha(c);
+    else
+        mostrarListado();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datos/registro.h"
 #include "marco/pantallas/pantalla_pestana.h"
 
 #include <QPointer>
@@ -8,7 +9,7 @@ class FichaCliente;
 class ListadoClientes;
 
 // The screen of the "clientes" tab: the open client's file, or the list of clients when no
-// (live) client is open.
+// (live) client is open. The list is kept, hidden, while a file is open.
 class SeccionClientes : public PantallaPestana {
     Q_OBJECT
 public:
@@ -27,9 +28,13 @@ public:
     FichaCliente* ficha() const;
 
 private:
-    void mostrar(ListadoClientes* listado, FichaCliente* ficha);
+    void mostrarFicha(const RegistroPtr& cliente);
+    void mostrarListado();
+    static void quitar(QWidget* w);
 
     bool m_ancho;
+    // The list lives on, hidden, while a file is shown.
     QPointer<ListadoClientes> m_listado;
     QPointer<FichaCliente> m_ficha;
+    QString m_letraNueva; // the letter of the next list made (across a change of width)
 };

@@ -11,6 +11,10 @@
 #include "marco/catalogo_pestanas.h"
 #include "marco/nav.h"
 #include "marco/pantallas/pantalla_pestana.h"
+#include "seguros/clientes.h"
+#include "seguros/indice_busqueda.h"
+#include "seguros/indice_polizas.h"
+#include "seguros/listado_clientes.h"
 #include "seguros/pantallas/dialogo_renovaciones.h"
 #include "servidor_falso.h"
 
@@ -215,6 +219,27 @@ private slots:
         asentar();
         QCOMPARE(espia()->refrescos, 1);
         QCOMPARE(PantallaEspia::creadas, 1);
+    }
+
+    // The indexes that the clients and policy tabs need are started on other threads as soon as
+    // the first frame is out, and the first use takes them.
+    void indicesEnOtroHiloTrasElPrimerFotograma() {
+        const auto empezados = [] {
+            return int(indiceBusqueda().enPreparacion()) + int(indicePolizas().enPreparacion()) +
+                   int(listadoEnPreparacion());
+        };
+        // Whatever an earlier desk left started is taken first.
+        buscarClientes(QString());
+        indicePolizas().enVigor();
+        clientesListados(QString(), QString());
+        QCOMPARE(empezados(), 0);
+        renovacionPendiente();
+        mesa();
+        QTRY_COMPARE(empezados(), 3);
+        QCOMPARE(buscarClientes(QStringLiteral("ana")).size(), 1);
+        QCOMPARE(indicePolizas().enVigor().total, 1);
+        QCOMPARE(clientesListados(QString(), QString()).size(), 1);
+        QCOMPARE(empezados(), 0);
     }
 
     void cambiosRefrescanLaPantallaUnaVez() {

@@ -19,6 +19,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -320,10 +321,63 @@ private slots:
         QVERIFY(seccion()->ficha());
         QCOMPARE(seccion()->ficha()->id(), zamora->id);
         QVERIFY(!seccion()->listado());
-        // Back to the list: a new one, without the letter of before.
+        // Back to the list: without the letter of before.
         seccion()->ficha()->accion(QStringLiteral("Volver al listado"))->click();
         m_mesa->asentar();
         QVERIFY(listado());
+    }
+
+    // The list waits hidden behind an open file: back, it is the same one, scrolled where it was,
+    // and shows what changed meanwhile.
+    void volverDeLaFichaMuestraElMismoListado() {
+        for (int k = 0; k < 60; ++k)
+            nuevoCliente(QStringLiteral("Cliente%1").arg(k, 2, 10, QLatin1Char('0')), QStringLiteral("Gil"));
+        abrir();
+        const QPointer<ListadoClientes> antes = listado();
+        QScrollBar* barra = antes->lista()->verticalScrollBar();
+        QVERIFY(barra->maximum() > 0);
+        barra->setValue(barra->maximum() / 2);
+        const int desplazado = barra->value();
+        const RegistroPtr c = antes->lista()->clientes()[30];
+        Nav::yo().abrirCliente(c->id);
+        m_mesa->asentar();
+        QVERIFY(seccion()->ficha());
+        QVERIFY(!listado());
+        QVERIFY(antes);
+        QVERIFY(!antes->isVisible());
+        nuevoCliente(QStringLiteral("Zoe"), QStringLiteral("Gil"));
+        m_mesa->asentar();
+        seccion()->ficha()->accion(QStringLiteral("Volver al listado"))->click();
+        m_mesa->asentar();
+        QVERIFY(antes);
+        QCOMPARE(listado(), antes.data());
+        QVERIFY(antes->isVisible());
+        QVERIFY(!seccion()->ficha());
+        QCOMPARE(barra->value(), desplazado);
+        QCOMPARE(antes->pagina()->titulo(), QStringLiteral("Clientes (61)"));
+        QCOMPARE(nombres(antes->lista()).last(), QStringLiteral("Gil, Zoe"));
+
+        // A letter chosen before the file is gone when the list comes back.
+        clicLetra(QStringLiteral("G"));
+        QCOMPARE(listado()->letra(), QStringLiteral("G"));
+        Nav::yo().abrirCliente(c->id);
+        m_mesa->asentar();
+        Nav::yo().cerrarCliente();
+        m_mesa->asentar();
+        QCOMPARE(listado(), antes.data());
+        QCOMPARE(listado()->letra(), QString());
+        QCOMPARE(listado()->letras()->seleccion(), QString());
+
+        // Made again for another width while the file is open.
+        Nav::yo().abrirCliente(c->id);
+        m_mesa->asentar();
+        m_mesa->carpeta->resize(700, 700);
+        m_mesa->asentar();
+        Nav::yo().cerrarCliente();
+        m_mesa->asentar();
+        QVERIFY(listado());
+        QVERIFY(!listado()->ancho());
+        QCOMPARE(m_mesa->carpeta->findChildren<ListadoClientes*>().size(), 1);
     }
 
     // Whatever the width and the way there, only one of list and file is on the desk.
