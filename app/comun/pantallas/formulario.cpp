@@ -482,12 +482,19 @@ void Formulario::setVisible(bool visible) {
 
 void Formulario::enfocarInicial() {
     // Set before the dialog shows, so that Qt does not hand the focus (with all the text
-    // selected) to whatever comes first in the tab chain. The first field that takes the
-    // keyboard has it, whatever its kind: headings take none.
-    for (const Campo& c : campos()) {
-        FilaCampo* f = m_filas.value(c.clave);
-        if (f && !enfocables(f).isEmpty()) return enfocarCampo(c.clave);
-    }
+    // selected) to whatever comes first in the tab chain. The first field typed into has it:
+    // a drop-down first (the client's kind) would take the first letters of a name as a choice
+    // ("E" picks "Empresa"). Without any, the first field that takes the keyboard; headings
+    // take none.
+    const auto escrito = [](TipoCampo t) {
+        return t == TipoCampo::texto || t == TipoCampo::multilinea || t == TipoCampo::numero;
+    };
+    for (const bool soloEscritos : {true, false})
+        for (const Campo& c : campos()) {
+            if (soloEscritos && !escrito(c.tipo)) continue;
+            FilaCampo* f = m_filas.value(c.clave);
+            if (f && !enfocables(f).isEmpty()) return enfocarCampo(c.clave);
+        }
     tarjeta()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -971,12 +971,13 @@ private slots:
         QTest::newRow("texto") << int(TipoCampo::texto) << true;
         QTest::newRow("multilínea") << int(TipoCampo::multilinea) << true;
         QTest::newRow("número") << int(TipoCampo::numero) << true;
-        QTest::newRow("check") << int(TipoCampo::check) << true;
-        QTest::newRow("opciones") << int(TipoCampo::opciones) << true;
-        QTest::newRow("fecha") << int(TipoCampo::fecha) << true;
-        QTest::newRow("hora") << int(TipoCampo::hora) << true;
-        QTest::newRow("múltiple") << int(TipoCampo::multiple) << true;
-        QTest::newRow("personas") << int(TipoCampo::personas) << true;
+        // The first field typed into: a drop-down or a picker first would take a name's letters.
+        QTest::newRow("check") << int(TipoCampo::check) << false;
+        QTest::newRow("opciones") << int(TipoCampo::opciones) << false;
+        QTest::newRow("fecha") << int(TipoCampo::fecha) << false;
+        QTest::newRow("hora") << int(TipoCampo::hora) << false;
+        QTest::newRow("múltiple") << int(TipoCampo::multiple) << false;
+        QTest::newRow("personas") << int(TipoCampo::personas) << false;
         QTest::newRow("sección") << int(TipoCampo::seccion) << false;
     }
     void focoInicial() {

@@ -118,10 +118,15 @@ private slots:
         bool enUnCampo = false;
         alAbrirse<Formulario>([&](Formulario* f) {
             visto = f->titulo();
-            // The keyboard is in the first field of the form.
+            // The keyboard is in the first field typed into (the client's kind, a drop-down,
+            // comes before the name).
             QWidget* foco = f->focusWidget();
-            enUnCampo = foco && f->fila(f->campos().first().clave) &&
-                        f->fila(f->campos().first().clave)->isAncestorOf(foco);
+            QString primero;
+            for (const Campo& c : f->campos())
+                if (primero.isEmpty() && (c.tipo == TipoCampo::texto || c.tipo == TipoCampo::multilinea ||
+                                          c.tipo == TipoCampo::numero))
+                    primero = c.clave;
+            enUnCampo = foco && f->fila(primero) && f->fila(primero)->isAncestorOf(foco);
             f->done(QDialog::Rejected);
         });
         tecla(Qt::Key_N, Qt::ControlModifier);
