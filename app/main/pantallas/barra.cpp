@@ -84,6 +84,8 @@ Barra::Barra(QWidget* padre)
     auto* capas = new QHBoxLayout(this);
     capas->setSpacing(10);
     capas->addWidget(m_libro);
+    m_libro->setToolTip(QStringLiteral("Agenda Señores Quelmar"));
+    m_libro->setAccessibleName(QStringLiteral("Agenda Señores Quelmar"));
     capas->addWidget(m_titulo);
     capas->addSpacing(18);
     capas->addWidget(m_busqueda, 1);
@@ -168,6 +170,26 @@ int Barra::alto() const {
     return m_estrecho ? kAltoEstrecho : kAlto;
 }
 
+void Barra::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    ajustarTitulo();
+}
+
+void Barra::ajustarTitulo() {
+    auto* capas = qobject_cast<QHBoxLayout*>(layout());
+    if (!capas) return;
+    // Narrow, the search is hidden and the title has the room (cut only below ~300 px).
+    bool cabe = m_estrecho;
+    if (!cabe) {
+        const QMargins m = capas->contentsMargins();
+        int necesario = m.left() + m.right() + m_libro->sizeHint().width() + m_titulo->sizeHint().width() +
+                        18 + kMinBusqueda + 12 + m_indicador->sizeHint().width() + 5 * capas->spacing();
+        if (m_avisoGuardado->isVisible()) necesario += m_avisoGuardado->sizeHint().width() + capas->spacing();
+        cabe = width() >= necesario;
+    }
+    if (m_titulo->isHidden() == cabe) m_titulo->setVisible(cabe);
+}
+
 void Barra::fijarEstrecho(bool estrecho) {
     if (estrecho == m_estrecho) return;
     m_estrecho = estrecho;
@@ -186,6 +208,7 @@ void Barra::aplicarEstrecho() {
         capas->setContentsMargins(estrecho ? 10 : 20, 0, estrecho ? 4 : 16, 0);
     }
     setFixedHeight(alto());
+    ajustarTitulo();
     m_claveIndicador.clear();
     actualizarIndicador();
     actualizarAvisoGuardado();

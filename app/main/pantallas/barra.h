@@ -42,8 +42,12 @@ public:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The title shows whole or not at all: beside the search there is not always room for it,
+    // and a cut "Agend…" reads worse than the book alone (its tooltip names the program).
+    void ajustarTitulo();
     void aplicarEstrecho();
     void alEditar(const QString& texto);
     void borrar();

@@ -153,13 +153,15 @@ private slots:
         QCOMPARE(r.top(), c.pestanas()->geometry().bottom() + 1);
     }
 
-    // Where the bar is short of room the title gives way; the search field keeps a usable width
-    // and nothing overlaps.
+    // Where the bar is short of room the title gives way, whole (the book stays, naming the
+    // program in its tooltip): never a cut "Agend…". The search field keeps a usable width and
+    // nothing overlaps.
     void barraConPocoSitio_data() {
         QTest::addColumn<int>("anchura");
         QTest::addColumn<bool>("tituloEntero");
         QTest::newRow("600") << 600 << false;
         QTest::newRow("700") << 700 << false;
+        QTest::newRow("900") << 900 << true;
         QTest::newRow("1360") << 1360 << true;
     }
     void barraConPocoSitio() {
@@ -172,9 +174,11 @@ private slots:
         QLineEdit* campo = b->campoBusqueda();
         QVERIFY(campo->isVisible());
         QVERIFY2(campo->width() >= 220, qPrintable(QString::number(campo->width())));
-        QVERIFY(titulo->width() >= 60);
-        QCOMPARE(titulo->width() >= titulo->sizeHint().width(), tituloEntero);
-        QVERIFY(titulo->geometry().right() < campo->geometry().left());
+        QCOMPARE(titulo->isVisible(), tituloEntero);
+        if (tituloEntero) {
+            QVERIFY(titulo->width() >= titulo->sizeHint().width());
+            QVERIFY(titulo->geometry().right() < campo->geometry().left());
+        }
         QVERIFY(campo->geometry().right() < b->indicador()->geometry().left());
         QVERIFY(b->indicador()->geometry().right() < b->width());
         QVERIFY(b->indicador()->width() >= b->indicador()->sizeHint().width());
