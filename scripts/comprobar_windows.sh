@@ -65,6 +65,8 @@ for fuente in "${fuentes[@]}"; do
     # The tests get the folders of the build from CMake; any path will do for a syntax check.
     definiciones=(-DQT_NO_CAST_FROM_ASCII)
     [[ "$fuente" == "$raiz/tests/"* ]] && definiciones=(-DDIR_BIN='"C:/agenda/bin"' -DDIR_FUENTES='"C:/agenda"')
+    # Tests of screens link Qt Widgets, whose part of QtTest (mouse clicks) CMake turns on.
+    [[ "$fuente" == "$raiz/tests/"*/pantallas/* ]] && definiciones+=(-DQT_WIDGETS_LIB)
     if ! echo "$texto" | "$CXX_WIN" "${OPCIONES[@]}" "${definiciones[@]}" -iquote "$(dirname "$fuente")" -I "$salida/moc" \
         "${entrada[@]}" -o /dev/null; then
         echo "Windows: falla ${fuente#"$raiz"/}" >&2
