@@ -124,6 +124,9 @@ public:
     // service went back (its base restored from a copy): the whole agenda is then sent again.
     // True when it changed anything the file holds (a record, its dirty mark, the cursor).
     bool aplicarSync(const ResultadoSync& resultado);
+    // The same, as a pass does with a large reply: in slices, the pass under way until the last
+    // one, then `sincronizado` (tools and benchmarks; a pass must not be running).
+    void aplicarSyncEnTramos(ResultadoSync&& resultado);
     // How far the service's clock is ahead of this computer's (milliseconds, negative when
     // behind), as the last reply that told its time said; 0 before any. Stamps use the clock
     // corrected by it.

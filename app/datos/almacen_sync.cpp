@@ -207,6 +207,18 @@ void Almacen::empezarFusion(ResultadoSync&& res) {
     });
 }
 
+void Almacen::aplicarSyncEnTramos(ResultadoSync&& res) {
+    if (m_sincronizando) return;
+    m_sincronizando = true;
+    emit cambio();
+    res.ok = true;
+    if (res.registros.empty()) {
+        cerrarPaso(aplicarSync(res));
+        return;
+    }
+    empezarFusion(std::move(res));
+}
+
 void Almacen::olvidarFusion() {
     m_fusion.reset();
     ++m_numeroFusion;
