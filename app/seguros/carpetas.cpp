@@ -1,4 +1,5 @@
 #include "seguros/carpetas.h"
+#include "seguros/documentos.h"
 
 #include "datos/almacen.h"
 #include "seguros/clientes.h"
@@ -199,9 +200,10 @@ CopiaCarpeta copiarArchivos(const QString& carpeta, const QStringList& rutas) {
         };
         for (int n = 2; ocupado(destino); ++n)
             destino = conSeparador(carpeta, raiz + QStringLiteral(" (%1)").arg(n) + extension);
-        QFile f(origen);
-        if (!f.copy(destino)) {
-            res.error = f.errorString();
+        // Sparse files stay sparse, and a name taken meanwhile is never overwritten.
+        const QString error = copiarFichero(origen, destino);
+        if (!error.isEmpty()) {
+            res.error = error;
             qDebug().noquote() << "carpetas: copia" << origen << "->" << destino << "-" << res.error;
             return res;
         }

@@ -413,8 +413,31 @@ void DocumentosCliente::quitar(const Documento& d) {
     if (!confirmar(this, QStringLiteral("¿Quitar «") + d.nombre +
                              QStringLiteral("»?\nSe mueve a la subcarpeta «Eliminados» de este cliente.")))
         return;
-    quitarDocumento(d.ruta, Reloj::actual().ahoraMs());
-    if (panel) refrescar();
+    if (!panel) return;
+    // A large document moved to another disk is a long copy: it runs off the window's thread,
+    // with the turning mark meanwhile, and only its result comes back.
+    ++m_copias;
+    m_zona->fijarOcupado(true);
+    const QString ruta = d.ruta;
+    const QString nombre = d.nombre;
+    const qint64 ahora = Reloj::actual().ahoraMs();
+    QThreadPool::globalInstance()->start([panel, ruta, nombre, ahora] {
+        const DocumentoQuitado r = quitarDocumento(ruta, ahora);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [panel, r, nombre] {
+                if (panel) panel->terminarQuitar(nombre, r.error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DocumentosCliente::terminarQuitar(const QString& nombre, const QString& error) {
+    --m_copias;
+    if (!error.isEmpty())
+        aviso(this, QStringLiteral("No se ha podido quitar «") + nombre + QStringLiteral("»: ") + error);
+    refrescar();
+    emit quitado(error);
 }
 
 void DocumentosCliente::menu(const Documento& d) {

@@ -95,6 +95,9 @@ signals:
     void copiaTerminada(int copiados, const QString& error);
     // The reading asked for last arrived and is shown.
     void listado();
+    // A "Quitar" finished (its message, if any, shown and a new reading asked for): why nothing
+    // was moved, empty when the document went to "Eliminados".
+    void quitado(const QString& error);
 
 private:
     // Whether the path, links followed, is under the base folder of the clients.
@@ -102,6 +105,7 @@ private:
     // The same for a document, with a short message when it is not.
     bool documentoPermitido(const Documento& d);
     void terminarCopia(const CopiaCarpeta& r);
+    void terminarQuitar(const QString& nombre, const QString& error);
     void mostrarListado(quint64 pedido, const QString& lineaRuta, const QList<Documento>& docs);
     void menu(const Documento& d);
 

@@ -228,8 +228,11 @@ private slots:
         responder({"si"}, &vistas);
         ListaDocumentos* l = d->lista();
         const QRect fila = l->rectFila(0);
+        QSignalSpy quitados(d, &DocumentosCliente::quitado);
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
                           fila.topLeft() + ListaDocumentos::rectMenu(fila.width()).center());
+        QVERIFY(!quitados.isEmpty() || quitados.wait(20000));
+        QCOMPARE(quitados.last().at(0).toString(), QString());
         leido(d);
         QCOMPARE(vistas.size(), 1);
         QVERIFY(vistas[0].contains(
@@ -242,6 +245,7 @@ private slots:
         m_entorno->reloj().fijar(1741335330777LL);
         responder({"si"}, &vistas);
         d->quitar(d->lista()->documentos()[0]);
+        QVERIFY(quitados.wait(20000));
         leido(d);
         QCOMPARE(d->lista()->documentos().size(), 0);
         const QString eliminados = ruta + QDir::separator() + QStringLiteral("Eliminados");
