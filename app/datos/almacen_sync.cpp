@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <cstdlib>
 
 namespace {
@@ -205,6 +206,9 @@ void Almacen::empezarFusion(ResultadoSync&& res) {
             },
             Qt::QueuedConnection);
     });
+    // Room for every record of the reply now, while the table may be empty: a table that grows
+    // in the middle of a slice moves all its entries at once.
+    m_posicion.reserve(m_posicion.size() + m_fusion->resultado().registros.size());
 }
 
 void Almacen::aplicarSyncEnTramos(ResultadoSync&& res) {
@@ -259,9 +263,12 @@ void Almacen::aplicarTramo() {
             Qt::QueuedConnection);
         return;
     }
-    const std::unique_ptr<FusionEnCurso> hecha = std::move(m_fusion);
+    std::unique_ptr<FusionEnCurso> hecha = std::move(m_fusion);
     bool cambiado = aceptarEnviados(hecha->resultado()) || hecha->cambiado;
     cambiado = aplicarCursor(hecha->resultado(), cambiado);
+    // The snapshot and the reply may be the last owners of a million records (those the merge
+    // replaced): letting them go is left to a worker.
+    QThreadPool::globalInstance()->start([suelta = hecha.release()] { delete suelta; });
     cerrarPaso(cambiado);
 }
 

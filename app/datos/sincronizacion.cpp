@@ -25,6 +25,8 @@ PasoSync::PasoSync(std::function<void(ResultadoSync&&)> alTerminar) : m_alTermin
 
 PasoSync::~PasoSync() {
     soltarRespuesta();
+    ++m_lectura;
+    if (m_lector.joinable()) m_lector.join();
 }
 
 void PasoSync::soltarRespuesta() {
@@ -41,10 +43,13 @@ void PasoSync::soltarRespuesta() {
 
 void PasoSync::abandonar() {
     soltarRespuesta();
+    ++m_lectura;
     m_resultado = ResultadoSync();
 }
 
 void PasoSync::iniciar(const PeticionSync& peticion) {
+    // Only after an abandoned pass can a reading still run: it ends, unread.
+    if (m_lector.joinable()) m_lector.join();
     m_resultado = ResultadoSync();
     m_resultado.cursorEnviado = peticion.cursor;
     QByteArray cuerpo;
@@ -181,7 +186,10 @@ void PasoSync::respuestaTerminada() {
             error = QStringLiteral("respuesta sin estado HTTP");
         else if (m_cuerpo.size() > maxBytesRespuesta)
             error = QStringLiteral("la respuesta supera %1 bytes").arg(maxBytesRespuesta);
-        else
+        else if (m_cuerpo.size() >= minBytesLecturaAparte) {
+            leerAparte();
+            return;
+        } else
             m_resultado.ok = leerRespuesta(m_cuerpo, &m_resultado);
     } catch (const std::exception& e) {
         m_resultado.ok = false;
@@ -190,6 +198,39 @@ void PasoSync::respuestaTerminada() {
     if (!m_resultado.ok) m_resultado.registros.clear();
     m_cuerpo = QByteArray();
     terminar();
+}
+
+void PasoSync::leerAparte() {
+    struct Lectura {
+        QByteArray cuerpo;
+        ResultadoSync res;
+    };
+    auto lectura = std::make_shared<Lectura>();
+    lectura->cuerpo = std::move(m_cuerpo);
+    m_cuerpo = QByteArray();
+    lectura->res = std::move(m_resultado);
+    m_resultado = ResultadoSync();
+    const quint64 numero = ++m_lectura;
+    m_lector = std::thread([this, lectura, numero] {
+        try {
+            lectura->res.ok = leerRespuesta(lectura->cuerpo, &lectura->res);
+        } catch (const std::exception& e) {
+            lectura->res.ok = false;
+            lectura->res.error =
+                QStringLiteral("no se ha podido leer la respuesta: ") + QString::fromUtf8(e.what());
+        }
+        if (!lectura->res.ok) lectura->res.registros.clear();
+        lectura->cuerpo = QByteArray();
+        QMetaObject::invokeMethod(
+            this,
+            [this, lectura, numero] {
+                if (numero != m_lectura) return;
+                if (m_lector.joinable()) m_lector.join();
+                m_resultado = std::move(lectura->res);
+                terminar();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PasoSync::terminar() {

@@ -183,6 +183,7 @@ class TestFusionTramos : public QObject {
 private slots:
     void cleanup() {
         Almacen::minFusionPorTramos = 2000;
+        PasoSync::minBytesLecturaAparte = PasoSync::kMinLecturaAparte;
         Almacen::maxPorTramo = std::numeric_limits<size_t>::max();
         m_entorno.reset();
         m_falso.reset();
@@ -217,7 +218,9 @@ private slots:
         const Foto entera = foto();
         QCOMPARE(entera.cursor, kCursorNuevo);
 
-        // The same reply in slices of seven records, the edits after the first slice.
+        // The same reply in slices of seven records, the edits after the first slice, and read
+        // off the UI thread.
+        PasoSync::minBytesLecturaAparte = 0;
         Almacen::minFusionPorTramos = 1;
         Almacen::maxPorTramo = 7;
         cargarConRespuesta();
