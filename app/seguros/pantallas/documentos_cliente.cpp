@@ -139,9 +139,24 @@ QSize ZonaSoltar::sizeHint() const {
     return QSize(300, kAltoZona);
 }
 
+void ZonaSoltar::fijarProgreso(int porcentaje) {
+    if (porcentaje == m_progreso) return;
+    m_progreso = porcentaje;
+    setAccessibleDescription(m_ocupado ? texto() : QString());
+    update();
+}
+
+QString ZonaSoltar::texto() const {
+    if (m_ocupado && m_progreso >= 0) return QStringLiteral("Copiando… %1 %").arg(m_progreso);
+    if (m_ocupado) return QStringLiteral("Copiando…");
+    return QStringLiteral("Arrastra aquí las pólizas y documentos\no pulsa para EXAMINAR");
+}
+
 void ZonaSoltar::fijarOcupado(bool ocupado) {
     if (ocupado == m_ocupado) return;
     m_ocupado = ocupado;
+    if (!ocupado) m_progreso = -1;
+    setAccessibleDescription(ocupado ? texto() : QString());
     if (ocupado)
         m_giro->iniciar(80);
     else
@@ -169,8 +184,7 @@ void ZonaSoltar::paintEvent(QPaintEvent*) {
     }
     p.setFont(fuentePx(estilo::textoPequeno + 1, QFont::DemiBold));
     p.setPen(verde());
-    p.drawText(QRect(0, 38, width(), height() - 42), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("Arrastra aquí las pólizas y documentos\no pulsa para EXAMINAR"));
+    p.drawText(QRect(0, 38, width(), height() - 42), Qt::AlignHCenter | Qt::AlignTop, texto());
 }
 
 void ZonaSoltar::mouseReleaseEvent(QMouseEvent* e) {
@@ -347,8 +361,8 @@ void DocumentosCliente::guardar(const QStringList& rutas) {
     // The copy may be long (a network folder, big scans): the window keeps answering meanwhile.
     // Only the finished result comes back, and only to a panel that still exists.
     QPointer<DocumentosCliente> panel(this);
-    QThreadPool::globalInstance()->start([panel, destino, rutas] {
-        const CopiaCarpeta r = copiarArchivos(destino, rutas);
+    QThreadPool::globalInstance()->start([panel, destino, rutas, progreso = avisarProgreso()] {
+        const CopiaCarpeta r = copiarArchivos(destino, rutas, progreso);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [panel, r] {
@@ -421,8 +435,8 @@ void DocumentosCliente::quitar(const Documento& d) {
     const QString ruta = d.ruta;
     const QString nombre = d.nombre;
     const qint64 ahora = Reloj::actual().ahoraMs();
-    QThreadPool::globalInstance()->start([panel, ruta, nombre, ahora] {
-        const DocumentoQuitado r = quitarDocumento(ruta, ahora);
+    QThreadPool::globalInstance()->start([panel, ruta, nombre, ahora, progreso = avisarProgreso()] {
+        const DocumentoQuitado r = quitarDocumento(ruta, ahora, progreso);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [panel, r, nombre] {
@@ -430,6 +444,23 @@ void DocumentosCliente::quitar(const Documento& d) {
             },
             Qt::QueuedConnection);
     });
+}
+
+std::function<void(qint64, qint64)> DocumentosCliente::avisarProgreso() {
+    // Posted only when the whole percentage changes: a long copy sends a hundred updates at most.
+    QPointer<DocumentosCliente> panel(this);
+    auto ultimo = std::make_shared<int>(-1);
+    return [panel, ultimo](qint64 hechos, qint64 total) {
+        const int p = total > 0 ? int(std::min<qint64>(100, hechos * 100 / total)) : 100;
+        if (p == *ultimo) return;
+        *ultimo = p;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [panel, p] {
+                if (panel && panel->ocupado()) panel->zona()->fijarProgreso(p);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void DocumentosCliente::terminarQuitar(const QString& nombre, const QString& error) {

@@ -44,6 +44,11 @@ public:
     ~ZonaSoltar() override;
     void fijarOcupado(bool ocupado);
     bool ocupado() const { return m_ocupado; }
+    // How far the work under way went, 0 to 100 (shown while busy); -1 when it does not say.
+    void fijarProgreso(int porcentaje);
+    int progreso() const { return m_progreso; }
+    // What the area says now.
+    QString texto() const;
     QSize sizeHint() const override;
 
 protected:
@@ -54,6 +59,7 @@ protected:
 private:
     std::function<void()> m_alPulsar;
     bool m_ocupado = false;
+    int m_progreso = -1;
     int m_paso = 0;
     std::unique_ptr<Temporizador> m_giro;
 };
@@ -106,6 +112,8 @@ private:
     bool documentoPermitido(const Documento& d);
     void terminarCopia(const CopiaCarpeta& r);
     void terminarQuitar(const QString& nombre, const QString& error);
+    // A function for a worker that shows on the drop area how far it went.
+    std::function<void(qint64, qint64)> avisarProgreso();
     void mostrarListado(quint64 pedido, const QString& lineaRuta, const QList<Documento>& docs);
     void menu(const Documento& d);
 
