@@ -121,7 +121,22 @@ void PasoSync::leer() {
     if (!m_respuesta) return;
     if (!m_motivoAborto.isEmpty()) return;
     QString error;
-    if (!anadirCuerpo(m_respuesta->readAll(), &error)) abortar(error);
+    if (!anadirCuerpo(m_respuesta->read(kTrozoLectura), &error)) {
+        abortar(error);
+        return;
+    }
+    // The rest waits for the next turn of the loop: what piled up while the window was busy
+    // would otherwise be inflated all at once (tens of megabytes in one go).
+    if (m_respuesta->bytesAvailable() > 0 && !m_leerLuego) {
+        m_leerLuego = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_leerLuego = false;
+                leer();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 bool PasoSync::anadirCuerpo(const QByteArray& trozo, QString* error) {
@@ -153,6 +168,23 @@ void PasoSync::abortar(const QString& motivo) {
 
 void PasoSync::respuestaTerminada() {
     if (!m_respuesta) return;
+    if (m_motivoAborto.isEmpty() && m_respuesta->error() == QNetworkReply::NoError &&
+        m_respuesta->bytesAvailable() > kTrozoLectura) {
+        // Still a lot to read: a piece per turn, then the end.
+        QString error;
+        if (!anadirCuerpo(m_respuesta->read(kTrozoLectura), &error)) {
+            m_motivoAborto = error;
+        } else {
+            QNetworkReply* esta = m_respuesta;
+            QMetaObject::invokeMethod(
+                this,
+                [this, esta] {
+                    if (m_respuesta == esta) respuestaTerminada();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
     if (m_limite) m_limite->parar();
     QNetworkReply* r = m_respuesta;
     m_respuesta = nullptr;

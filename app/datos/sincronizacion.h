@@ -33,6 +33,8 @@ public:
     inline static qint64 maxBytesRespuesta = kMaxRespuestaPorDefecto;
     // A body at least this large is read off the UI thread (the first download of a large
     // agenda takes seconds to read).
+    // What the reply's reading takes from the network at one turn of the loop (inflated there).
+    static constexpr qint64 kTrozoLectura = 256 * 1024;
     static constexpr qint64 kMinLecturaAparte = qint64(1) << 20;
     inline static qint64 minBytesLecturaAparte = kMinLecturaAparte;
 
@@ -68,6 +70,7 @@ private:
     QString m_motivoAborto;
     ResultadoSync m_resultado;
     // The reading of a large body under way, and which one counts (an abandoned one does not).
+    bool m_leerLuego = false;
     std::thread m_lector;
     quint64 m_lectura = 0;
 };
