@@ -34,7 +34,7 @@ public:
     // A body at least this large is read off the UI thread (the first download of a large
     // agenda takes seconds to read).
     // What the reply's reading takes from the network at one turn of the loop (inflated there).
-    static constexpr qint64 kTrozoLectura = 256 * 1024;
+    static constexpr qint64 kTrozoLectura = 64 * 1024;
     static constexpr qint64 kMinLecturaAparte = qint64(1) << 20;
     inline static qint64 minBytesLecturaAparte = kMinLecturaAparte;
 
