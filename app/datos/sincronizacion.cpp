@@ -143,7 +143,14 @@ bool PasoSync::anadirCuerpo(const QByteArray& trozo, QString* error) {
     if (!m_codificacionVista) {
         m_codificacionVista = true;
         const QByteArray cod = m_respuesta->rawHeader("Content-Encoding").trimmed().toLower();
-        if (cod == "gzip" || cod == "x-gzip" || cod == "deflate") {
+        const bool comprimida = cod == "gzip" || cod == "x-gzip" || cod == "deflate";
+        // Room for the whole body at once, from its announced length (a JSON agenda inflates about
+        // tenfold): a body that grows by copying itself holds the window for a moment each time,
+        // a tenth of a second at a million records.
+        const qint64 largo = m_respuesta->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (largo > 0)
+            m_cuerpo.reserve(qsizetype(std::min(maxBytesRespuesta + 1, comprimida ? largo * 10 : largo)));
+        if (comprimida) {
             m_inflador = std::make_unique<Inflador>(m_cuerpo, maxBytesRespuesta);
         } else if (!cod.isEmpty() && cod != "identity") {
             *error = QStringLiteral("la respuesta viene en una codificación no admitida: ") +
