@@ -2,6 +2,7 @@
 
 #include "base/limites.h"
 #include "datos/escritor_agenda.h"
+#include "datos/fusion_tramos.h"
 #include "datos/instalacion.h"
 #include "datos/sincronizacion.h"
 
@@ -56,6 +57,7 @@ void Almacen::alTerminarGuardado(bool ok, const QString& error) {
 Almacen::~Almacen() {
     // A reply arriving while the store is torn down must find nobody to apply it to.
     m_sync.reset();
+    m_fusion.reset();
     if (m_temporizadorMinuto) m_temporizadorMinuto->parar();
     if (m_temporizadorReintento) m_temporizadorReintento->parar();
     m_escritor->esperar();

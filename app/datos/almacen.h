@@ -10,11 +10,13 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class EscritorAgenda;
+class FusionEnCurso;
 struct InstantaneaAgenda;
 class PasoSync;
 struct ResultadoSync;
@@ -133,10 +135,21 @@ public:
     // service went back (its base restored from a copy): the whole agenda is then sent again.
     // True when it changed anything the file holds (a record, its dirty mark, the cursor).
     bool aplicarSync(const ResultadoSync& resultado);
+    // The same, as a pass does with a large reply: in slices, the pass under way until the last
+    // one, then `sincronizado` (tools and benchmarks; a pass must not be running).
+    void aplicarSyncEnTramos(ResultadoSync&& resultado);
     // How far the service's clock is ahead of this computer's (milliseconds, negative when
     // behind), as the last reply that told its time said; 0 before any. Stamps use the clock
     // corrected by it.
     qint64 desfaseReloj() const { return m_desfaseReloj; }
+    // A reply with at least this many records is merged in slices: its decisions are prepared
+    // on a worker and applied a slice at a time, each within `msPorTramo` of work (and at most
+    // `maxPorTramo` records: tests cut slices by count), so the window keeps answering. The
+    // pass stays under way meanwhile; acceptance and the cursor come after the last slice, so a
+    // file written in between never holds a cursor beyond records it lacks.
+    inline static size_t minFusionPorTramos = 2000;
+    inline static int msPorTramo = 4;
+    inline static size_t maxPorTramo = std::numeric_limits<size_t>::max();
     // "El reloj de este equipo va 61 minutos atrasado" (or "adelantado") when the clock is off by
     // more than two minutes; empty otherwise.
     QString avisoReloj() const;
@@ -158,6 +171,8 @@ signals:
     void guardado(bool ok);
     // A synchronisation pass that reached the service (or failed trying) is over.
     void sincronizado(bool ok);
+    // A slice of a large merge was applied: `hechos` of the reply's `total` records so far.
+    void tramoFusionado(qsizetype hechos, qsizetype total);
 
 private:
     Almacen();
@@ -167,6 +182,14 @@ private:
     // The clock corrected by the service's: what records are stamped with.
     qint64 ahora() const { return Reloj::actual().ahoraMs() + m_desfaseReloj; }
     void pasoTerminado(ResultadoSync&& resultado);
+    // The end of a pass that reached the service, once its reply is applied.
+    void cerrarPaso(bool cambiado);
+    bool aceptarEnviados(const ResultadoSync& resultado);
+    bool aplicarCursor(const ResultadoSync& resultado, bool cambiado);
+    void empezarFusion(ResultadoSync&& resultado);
+    void aplicarTramo();
+    // Forgets a large merge under way (its pass was abandoned).
+    void olvidarFusion();
     void marcarTodoSucio();
     // Puts `r` in place of the record with its id (keeping its place) or at the end.
     void poner(RegistroPtr r);
@@ -221,4 +244,6 @@ private:
     std::unique_ptr<Temporizador> m_temporizadorReintento;
     std::unique_ptr<EscritorAgenda> m_escritor;
     std::unique_ptr<PasoSync> m_sync;
+    std::unique_ptr<FusionEnCurso> m_fusion;
+    quint64 m_numeroFusion = 0;
 };

@@ -3,9 +3,12 @@
 #include "base/reloj.h"
 #include "datos/almacen.h"
 #include "datos/fusion_sync.h"
+#include "datos/fusion_tramos.h"
 #include "datos/sincronizacion.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <cstdlib>
 
 namespace {
@@ -72,6 +75,7 @@ void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
         if (m_sincronizando && m_sync) {
             m_sync->abandonar();
             qDebug().noquote() << "sync: paso abandonado porque ha cambiado el servidor";
+            olvidarFusion();
             m_sincronizando = false;
             emit cambio();
         }
@@ -85,10 +89,10 @@ void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
     sincronizar();
 }
 
-bool Almacen::aplicarSync(const ResultadoSync& res) {
+bool Almacen::aceptarEnviados(const ResultadoSync& res) {
     bool cambiado = false;
-    // Acceptance: a record changed again while the request was under way has another stamp and
-    // stays dirty for the next pass.
+    // A record changed again while the request was under way has another stamp and stays dirty
+    // for the next pass.
     for (const Anotado& n : res.enviados) {
         const RegistroPtr r = porId(n.id);
         if (!r || r->mod != n.mod || !r->sucio) continue;
@@ -97,6 +101,11 @@ bool Almacen::aplicarSync(const ResultadoSync& res) {
         poner(std::move(limpio));
         cambiado = true;
     }
+    return cambiado;
+}
+
+bool Almacen::aplicarSync(const ResultadoSync& res) {
+    bool cambiado = aceptarEnviados(res);
     // Into an empty store (a first download) the only records an element can meet are earlier
     // elements of this reply, which are clean: replacing them is what the rule gives, and the
     // store's own placing does that, so the look-up per element can be spared.
@@ -109,7 +118,10 @@ bool Almacen::aplicarSync(const ResultadoSync& res) {
             cambiado = true;
         }
     }
+    return aplicarCursor(res, cambiado);
+}
 
+bool Almacen::aplicarCursor(const ResultadoSync& res, bool cambiado) {
     if (!res.cursor) return cambiado;
     if (*res.cursor < res.cursorEnviado) {
         // The service hands out numbers below those it gave before: its base was put back from a
@@ -149,27 +161,115 @@ void Almacen::pasoTerminado(ResultadoSync&& res) {
             qDebug().noquote() << "sync:" << aviso
                                << "respecto al servidor; los cambios llevan la hora del servidor";
     }
-    if (res.ok) {
-        // A pass that brought nothing and accepted nothing leaves the file as it is: an idle
-        // program would otherwise rewrite the whole agenda every minute. The time of the pass
-        // goes with the next save, or the one at closing.
-        const bool cambiado = aplicarSync(res);
-        m_ultimaSync = Reloj::actual().ahoraLocal();
-        m_sinConexion = false;
-        m_estadoSync = kSincronizada;
-        if (cambiado) guardarPronto();
-    } else {
+    if (!res.ok) {
         m_sinConexion = true;
         m_estadoSync = kSinConexion;
         qDebug().noquote() << "sync:" << res.error;
+        m_sincronizando = false;
+        emit cambio();
+        emit sincronizado(false);
+        return;
     }
+    if (!res.registros.empty() && res.registros.size() >= minFusionPorTramos) {
+        empezarFusion(std::move(res));
+        return;
+    }
+    cerrarPaso(aplicarSync(res));
+}
+
+void Almacen::cerrarPaso(bool cambiado) {
+    // A pass that brought nothing and accepted nothing leaves the file as it is: an idle program
+    // would otherwise rewrite the whole agenda every minute. The time of the pass goes with the
+    // next save, or the one at closing.
+    m_ultimaSync = Reloj::actual().ahoraLocal();
+    m_sinConexion = false;
+    m_estadoSync = kSincronizada;
+    if (cambiado) guardarPronto();
     m_sincronizando = false;
     emit cambio();
-    emit sincronizado(res.ok);
+    emit sincronizado(true);
     if (m_pasoEnSeguida) {
         m_pasoEnSeguida = false;
         sincronizar();
     }
+}
+
+void Almacen::empezarFusion(ResultadoSync&& res) {
+    // The snapshot costs one pointer per chunk of records and one copy of the id table (8 bytes
+    // a record); everything else is the worker's.
+    const quint64 numero = ++m_numeroFusion;
+    m_fusion = std::make_unique<FusionEnCurso>(std::move(res), m_registros, m_posicion, [this, numero] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, numero] {
+                if (m_fusion && m_numeroFusion == numero) aplicarTramo();
+            },
+            Qt::QueuedConnection);
+    });
+    // Room for every record of the reply now, while the table may be empty: a table that grows
+    // in the middle of a slice moves all its entries at once.
+    m_posicion.reserve(m_posicion.size() + m_fusion->resultado().registros.size());
+}
+
+void Almacen::aplicarSyncEnTramos(ResultadoSync&& res) {
+    if (m_sincronizando) return;
+    m_sincronizando = true;
+    emit cambio();
+    res.ok = true;
+    if (res.registros.empty()) {
+        cerrarPaso(aplicarSync(res));
+        return;
+    }
+    empezarFusion(std::move(res));
+}
+
+void Almacen::olvidarFusion() {
+    m_fusion.reset();
+    ++m_numeroFusion;
+}
+
+void Almacen::aplicarTramo() {
+    FusionEnCurso& f = *m_fusion;
+    const std::vector<RegistroPtr>& entrantes = f.resultado().registros;
+    QElapsedTimer trabajo;
+    trabajo.start();
+    size_t hechos = 0;
+    while (f.siguiente < entrantes.size()) {
+        const RegistroPtr& e = entrantes[f.siguiente];
+        const DecisionFusion& d = f.decision(f.siguiente);
+        // The decision was taken against the store as it was when the reply came; a record
+        // changed since (an edit between slices, an earlier element with the same id) is
+        // decided again against what the store holds now.
+        const RegistroPtr local = porId(e->id);
+        const Gana gana = local.get() == d.visto ? d.gana : fusionarAceptando(local.get(), *e, f.aceptados());
+        if (gana == Gana::entrante) {
+            poner(e);
+            f.cambiado = true;
+        }
+        ++f.siguiente;
+        if (++hechos >= maxPorTramo) break;
+        if (hechos % 256 == 0 && trabajo.elapsed() >= msPorTramo) break;
+    }
+    emit tramoFusionado(qsizetype(f.siguiente), qsizetype(entrantes.size()));
+    // A slot of that signal may have abandoned the pass (another service, the file put back).
+    if (!m_fusion || &f != m_fusion.get()) return;
+    if (f.siguiente < entrantes.size()) {
+        const quint64 numero = m_numeroFusion;
+        QMetaObject::invokeMethod(
+            this,
+            [this, numero] {
+                if (m_fusion && m_numeroFusion == numero) aplicarTramo();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    std::unique_ptr<FusionEnCurso> hecha = std::move(m_fusion);
+    bool cambiado = aceptarEnviados(hecha->resultado()) || hecha->cambiado;
+    cambiado = aplicarCursor(hecha->resultado(), cambiado);
+    // The snapshot and the reply may be the last owners of a million records (those the merge
+    // replaced): letting them go is left to a worker.
+    QThreadPool::globalInstance()->start([suelta = hecha.release()] { delete suelta; });
+    cerrarPaso(cambiado);
 }
 
 QString Almacen::avisoReloj() const {

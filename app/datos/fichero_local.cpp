@@ -278,6 +278,7 @@ void Almacen::recargar() {
     if (m_sincronizando && m_sync) {
         m_sync->abandonar();
         qDebug().noquote() << "sync: paso abandonado porque se ha vuelto a cargar la agenda";
+        olvidarFusion();
         m_sincronizando = false;
     }
     esperarGuardado();

@@ -25,6 +25,8 @@ PasoSync::PasoSync(std::function<void(ResultadoSync&&)> alTerminar) : m_alTermin
 
 PasoSync::~PasoSync() {
     soltarRespuesta();
+    ++m_lectura;
+    if (m_lector.joinable()) m_lector.join();
 }
 
 void PasoSync::soltarRespuesta() {
@@ -41,10 +43,13 @@ void PasoSync::soltarRespuesta() {
 
 void PasoSync::abandonar() {
     soltarRespuesta();
+    ++m_lectura;
     m_resultado = ResultadoSync();
 }
 
 void PasoSync::iniciar(const PeticionSync& peticion) {
+    // Only after an abandoned pass can a reading still run: it ends, unread.
+    if (m_lector.joinable()) m_lector.join();
     m_resultado = ResultadoSync();
     m_resultado.cursorEnviado = peticion.cursor;
     QByteArray cuerpo;
@@ -116,14 +121,36 @@ void PasoSync::leer() {
     if (!m_respuesta) return;
     if (!m_motivoAborto.isEmpty()) return;
     QString error;
-    if (!anadirCuerpo(m_respuesta->readAll(), &error)) abortar(error);
+    if (!anadirCuerpo(m_respuesta->read(kTrozoLectura), &error)) {
+        abortar(error);
+        return;
+    }
+    // The rest waits for the next turn of the loop: what piled up while the window was busy
+    // would otherwise be inflated all at once (tens of megabytes in one go).
+    if (m_respuesta->bytesAvailable() > 0 && !m_leerLuego) {
+        m_leerLuego = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_leerLuego = false;
+                leer();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 bool PasoSync::anadirCuerpo(const QByteArray& trozo, QString* error) {
     if (!m_codificacionVista) {
         m_codificacionVista = true;
         const QByteArray cod = m_respuesta->rawHeader("Content-Encoding").trimmed().toLower();
-        if (cod == "gzip" || cod == "x-gzip" || cod == "deflate") {
+        const bool comprimida = cod == "gzip" || cod == "x-gzip" || cod == "deflate";
+        // Room for the whole body at once, from its announced length (a JSON agenda inflates about
+        // tenfold): a body that grows by copying itself holds the window for a moment each time,
+        // a tenth of a second at a million records.
+        const qint64 largo = m_respuesta->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (largo > 0)
+            m_cuerpo.reserve(qsizetype(std::min(maxBytesRespuesta + 1, comprimida ? largo * 10 : largo)));
+        if (comprimida) {
             m_inflador = std::make_unique<Inflador>(m_cuerpo, maxBytesRespuesta);
         } else if (!cod.isEmpty() && cod != "identity") {
             *error = QStringLiteral("la respuesta viene en una codificación no admitida: ") +
@@ -148,6 +175,23 @@ void PasoSync::abortar(const QString& motivo) {
 
 void PasoSync::respuestaTerminada() {
     if (!m_respuesta) return;
+    if (m_motivoAborto.isEmpty() && m_respuesta->error() == QNetworkReply::NoError &&
+        m_respuesta->bytesAvailable() > kTrozoLectura) {
+        // Still a lot to read: a piece per turn, then the end.
+        QString error;
+        if (!anadirCuerpo(m_respuesta->read(kTrozoLectura), &error)) {
+            m_motivoAborto = error;
+        } else {
+            QNetworkReply* esta = m_respuesta;
+            QMetaObject::invokeMethod(
+                this,
+                [this, esta] {
+                    if (m_respuesta == esta) respuestaTerminada();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
     if (m_limite) m_limite->parar();
     QNetworkReply* r = m_respuesta;
     m_respuesta = nullptr;
@@ -181,7 +225,10 @@ void PasoSync::respuestaTerminada() {
             error = QStringLiteral("respuesta sin estado HTTP");
         else if (m_cuerpo.size() > maxBytesRespuesta)
             error = QStringLiteral("la respuesta supera %1 bytes").arg(maxBytesRespuesta);
-        else
+        else if (m_cuerpo.size() >= minBytesLecturaAparte) {
+            leerAparte();
+            return;
+        } else
             m_resultado.ok = leerRespuesta(m_cuerpo, &m_resultado);
     } catch (const std::exception& e) {
         m_resultado.ok = false;
@@ -190,6 +237,39 @@ void PasoSync::respuestaTerminada() {
     if (!m_resultado.ok) m_resultado.registros.clear();
     m_cuerpo = QByteArray();
     terminar();
+}
+
+void PasoSync::leerAparte() {
+    struct Lectura {
+        QByteArray cuerpo;
+        ResultadoSync res;
+    };
+    auto lectura = std::make_shared<Lectura>();
+    lectura->cuerpo = std::move(m_cuerpo);
+    m_cuerpo = QByteArray();
+    lectura->res = std::move(m_resultado);
+    m_resultado = ResultadoSync();
+    const quint64 numero = ++m_lectura;
+    m_lector = std::thread([this, lectura, numero] {
+        try {
+            lectura->res.ok = leerRespuesta(lectura->cuerpo, &lectura->res);
+        } catch (const std::exception& e) {
+            lectura->res.ok = false;
+            lectura->res.error =
+                QStringLiteral("no se ha podido leer la respuesta: ") + QString::fromUtf8(e.what());
+        }
+        if (!lectura->res.ok) lectura->res.registros.clear();
+        lectura->cuerpo = QByteArray();
+        QMetaObject::invokeMethod(
+            this,
+            [this, lectura, numero] {
+                if (numero != m_lectura) return;
+                if (m_lector.joinable()) m_lector.join();
+                m_resultado = std::move(lectura->res);
+                terminar();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PasoSync::terminar() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class Almacen;
@@ -30,6 +31,12 @@ public:
     // inflating. The first download of a 100 000-record agenda is under 40 MB.
     static constexpr qint64 kMaxRespuestaPorDefecto = qint64(256) << 20;
     inline static qint64 maxBytesRespuesta = kMaxRespuestaPorDefecto;
+    // A body at least this large is read off the UI thread (the first download of a large
+    // agenda takes seconds to read).
+    // What the reply's reading takes from the network at one turn of the loop (inflated there).
+    static constexpr qint64 kTrozoLectura = 64 * 1024;
+    static constexpr qint64 kMinLecturaAparte = qint64(1) << 20;
+    inline static qint64 minBytesLecturaAparte = kMinLecturaAparte;
 
     // `alTerminar` gets the result of every pass started with iniciar (not of an abandoned one),
     // once the pass is over: it may start the next one.
@@ -50,6 +57,8 @@ private:
     bool anadirCuerpo(const QByteArray& trozo, QString* error);
     // The service's clock from the reply's "Date" header, when it has a readable one.
     void leerHora(QNetworkReply* r);
+    // Reads a large body on a thread of its own; the result is handed back on the UI loop.
+    void leerAparte();
 
     std::function<void(ResultadoSync&&)> m_alTerminar;
     std::unique_ptr<QNetworkAccessManager> m_red;
@@ -60,6 +69,10 @@ private:
     bool m_codificacionVista = false;
     QString m_motivoAborto;
     ResultadoSync m_resultado;
+    // The reading of a large body under way, and which one counts (an abandoned one does not).
+    bool m_leerLuego = false;
+    std::thread m_lector;
+    quint64 m_lectura = 0;
 };
 
 // Applies a reply body with status 200 to `almacen` as a pass that sent `enviados` with the

@@ -1,4 +1,5 @@
 #include "seguros/carpetas.h"
+#include "seguros/documentos.h"
 
 #include "datos/almacen.h"
 #include "seguros/clientes.h"
@@ -183,8 +184,12 @@ CopiaCarpeta copiarACarpeta(const Registro& cliente, const QStringList& rutas) {
     return copiarArchivos(carpeta, rutas);
 }
 
-CopiaCarpeta copiarArchivos(const QString& carpeta, const QStringList& rutas) {
+CopiaCarpeta copiarArchivos(const QString& carpeta, const QStringList& rutas,
+                            const std::function<void(qint64, qint64)>& progreso) {
     CopiaCarpeta res;
+    qint64 total = 0, antes = 0;
+    for (const QString& origen : rutas)
+        if (const QFileInfo i(origen); i.isFile()) total += i.size();
     for (const QString& origen : rutas) {
         const QFileInfo info(origen);
         if (!info.isFile()) continue;
@@ -199,9 +204,13 @@ CopiaCarpeta copiarArchivos(const QString& carpeta, const QStringList& rutas) {
         };
         for (int n = 2; ocupado(destino); ++n)
             destino = conSeparador(carpeta, raiz + QStringLiteral(" (%1)").arg(n) + extension);
-        QFile f(origen);
-        if (!f.copy(destino)) {
-            res.error = f.errorString();
+        // Sparse files stay sparse, and a name taken meanwhile is never overwritten.
+        const QString error = copiarFichero(origen, destino, [&](qint64 hechos, qint64) {
+            if (progreso) progreso(antes + hechos, total);
+        });
+        antes += info.size();
+        if (!error.isEmpty()) {
+            res.error = error;
             qDebug().noquote() << "carpetas: copia" << origen << "->" << destino << "-" << res.error;
             return res;
         }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Client document folders: one per client, side by side under the base folder of this computer.
 // The operations are synchronous here; failures come back as values, never as exceptions.
@@ -41,6 +42,8 @@ struct CopiaCarpeta {
 CopiaCarpeta copiarACarpeta(const Registro& cliente, const QStringList& rutas);
 // The copy alone, into a folder that exists: it touches neither the store nor the settings, so
 // it may run off the UI thread.
-CopiaCarpeta copiarArchivos(const QString& carpeta, const QStringList& rutas);
+// `progreso` gets the bytes copied and the bytes of all the files (off the UI thread too).
+CopiaCarpeta copiarArchivos(const QString& carpeta, const QStringList& rutas,
+                            const std::function<void(qint64 hechos, qint64 total)>& progreso = {});
 // What a copy says when the client's folder cannot be made (names the base folder).
 QString errorCarpetaCliente();

@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(QDir(eliminados).entryList(QDir::Files).size(), 2);
     }
 
-    void quitarSinPoderCopiarNoPierdeNada() {
+    void quitarConLosDosNombresOcupados() {
         QTemporaryDir dir;
         const QString doc = dir.filePath("a.pdf");
         escribir(doc, 5);
@@ -119,9 +119,25 @@ private slots:
         QVERIFY(QDir().mkpath(eliminados));
         escribir(eliminados + "/a.pdf", 1);
         escribir(eliminados + "/7_a.pdf", 1);
-        // Both names taken: nothing moves, the document stays.
-        QVERIFY(!quitarDocumento(doc, 7));
-        QVERIFY(QFile::exists(doc));
+        // Both names taken: the next free one, and neither of those is touched.
+        const DocumentoQuitado r = quitarDocumento(doc, 7);
+        QVERIFY2(r, qPrintable(r.error));
+        QCOMPARE(r.destino, eliminados + QDir::separator() + "7_a (2).pdf");
+        QVERIFY(!QFile::exists(doc));
+        QCOMPARE(QFileInfo(r.destino).size(), qint64(5));
+        QCOMPARE(QFileInfo(eliminados + "/a.pdf").size(), qint64(1));
+        QCOMPARE(QFileInfo(eliminados + "/7_a.pdf").size(), qint64(1));
+    }
+
+    // "Eliminados" cannot be made (a file holds the name): nothing moves, and the reason is said.
+    void quitarSinEliminadosNoPierdeNada() {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("a.pdf");
+        escribir(doc, 5);
+        escribir(carpetaEliminados(doc), 1);
+        const DocumentoQuitado r = quitarDocumento(doc, 7);
+        QVERIFY(!r);
+        QCOMPARE(r.error, QStringLiteral("no se puede crear la subcarpeta «Eliminados»"));
         QCOMPARE(QFileInfo(doc).size(), qint64(5));
     }
 

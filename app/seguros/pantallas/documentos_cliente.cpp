@@ -156,9 +156,24 @@ QSize ZonaSoltar::sizeHint() const {
     return QSize(300, kAltoZona);
 }
 
+void ZonaSoltar::fijarProgreso(int porcentaje) {
+    if (porcentaje == m_progreso) return;
+    m_progreso = porcentaje;
+    setAccessibleDescription(m_ocupado ? texto() : QString());
+    update();
+}
+
+QString ZonaSoltar::texto() const {
+    if (m_ocupado && m_progreso >= 0) return QStringLiteral("Copiando… %1 %").arg(m_progreso);
+    if (m_ocupado) return QStringLiteral("Copiando…");
+    return QStringLiteral("Arrastra aquí las pólizas y documentos\no pulsa para EXAMINAR");
+}
+
 void ZonaSoltar::fijarOcupado(bool ocupado) {
     if (ocupado == m_ocupado) return;
     m_ocupado = ocupado;
+    if (!ocupado) m_progreso = -1;
+    setAccessibleDescription(ocupado ? texto() : QString());
     if (ocupado)
         m_giro->iniciar(80);
     else
@@ -186,8 +201,7 @@ void ZonaSoltar::paintEvent(QPaintEvent*) {
     }
     p.setFont(fuentePx(estilo::textoPequeno + 1, QFont::DemiBold));
     p.setPen(verde());
-    p.drawText(QRect(0, 38, width(), height() - 42), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("Arrastra aquí las pólizas y documentos\no pulsa para EXAMINAR"));
+    p.drawText(QRect(0, 38, width(), height() - 42), Qt::AlignHCenter | Qt::AlignTop, texto());
 }
 
 void ZonaSoltar::mouseReleaseEvent(QMouseEvent* e) {
@@ -365,8 +379,8 @@ void DocumentosCliente::guardar(const QStringList& rutas) {
     // The copy may be long (a network folder, big scans): the window keeps answering meanwhile.
     // Only the finished result comes back, and only to a panel that still exists.
     QPointer<DocumentosCliente> panel(this);
-    QThreadPool::globalInstance()->start([panel, destino, rutas] {
-        const CopiaCarpeta r = copiarArchivos(destino, rutas);
+    QThreadPool::globalInstance()->start([panel, destino, rutas, progreso = avisarProgreso()] {
+        const CopiaCarpeta r = copiarArchivos(destino, rutas, progreso);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [panel, r] {
@@ -431,8 +445,48 @@ void DocumentosCliente::quitar(const Documento& d) {
     if (!confirmar(this, QStringLiteral("¿Quitar «") + d.nombre +
                              QStringLiteral("»?\nSe mueve a la subcarpeta «Eliminados» de este cliente.")))
         return;
-    quitarDocumento(d.ruta, Reloj::actual().ahoraMs());
-    if (panel) refrescar();
+    if (!panel) return;
+    // A large document moved to another disk is a long copy: it runs off the window's thread,
+    // with the turning mark meanwhile, and only its result comes back.
+    ++m_copias;
+    m_zona->fijarOcupado(true);
+    const QString ruta = d.ruta;
+    const QString nombre = d.nombre;
+    const qint64 ahora = Reloj::actual().ahoraMs();
+    QThreadPool::globalInstance()->start([panel, ruta, nombre, ahora, progreso = avisarProgreso()] {
+        const DocumentoQuitado r = quitarDocumento(ruta, ahora, progreso);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [panel, r, nombre] {
+                if (panel) panel->terminarQuitar(nombre, r.error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::function<void(qint64, qint64)> DocumentosCliente::avisarProgreso() {
+    // Posted only when the whole percentage changes: a long copy sends a hundred updates at most.
+    QPointer<DocumentosCliente> panel(this);
+    auto ultimo = std::make_shared<int>(-1);
+    return [panel, ultimo](qint64 hechos, qint64 total) {
+        const int p = total > 0 ? int(std::min<qint64>(100, hechos * 100 / total)) : 100;
+        if (p == *ultimo) return;
+        *ultimo = p;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [panel, p] {
+                if (panel && panel->ocupado()) panel->zona()->fijarProgreso(p);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void DocumentosCliente::terminarQuitar(const QString& nombre, const QString& error) {
+    --m_copias;
+    if (!error.isEmpty())
+        aviso(this, QStringLiteral("No se ha podido quitar «") + nombre + QStringLiteral("»: ") + error);
+    refrescar();
+    emit quitado(error);
 }
 
 void DocumentosCliente::menu(const Documento& d) {

@@ -54,6 +54,11 @@ public:
     ~ZonaSoltar() override;
     void fijarOcupado(bool ocupado);
     bool ocupado() const { return m_ocupado; }
+    // How far the work under way went, 0 to 100 (shown while busy); -1 when it does not say.
+    void fijarProgreso(int porcentaje);
+    int progreso() const { return m_progreso; }
+    // What the area says now.
+    QString texto() const;
     QSize sizeHint() const override;
 
 protected:
@@ -64,6 +69,7 @@ protected:
 private:
     std::function<void()> m_alPulsar;
     bool m_ocupado = false;
+    int m_progreso = -1;
     int m_paso = 0;
     std::unique_ptr<Temporizador> m_giro;
 };
@@ -105,6 +111,9 @@ signals:
     void copiaTerminada(int copiados, const QString& error);
     // The reading asked for last arrived and is shown.
     void listado();
+    // A "Quitar" finished (its message, if any, shown and a new reading asked for): why nothing
+    // was moved, empty when the document went to "Eliminados".
+    void quitado(const QString& error);
 
 private:
     // Whether the path, links followed, is under the base folder of the clients.
@@ -112,6 +121,9 @@ private:
     // The same for a document, with a short message when it is not.
     bool documentoPermitido(const Documento& d);
     void terminarCopia(const CopiaCarpeta& r);
+    void terminarQuitar(const QString& nombre, const QString& error);
+    // A function for a worker that shows on the drop area how far it went.
+    std::function<void(qint64, qint64)> avisarProgreso();
     void mostrarListado(quint64 pedido, const QString& lineaRuta, const QList<Documento>& docs);
     void menu(const Documento& d);
 

@@ -14,6 +14,9 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -228,8 +231,11 @@ private slots:
         responder({"si"}, &vistas);
         ListaDocumentos* l = d->lista();
         const QRect fila = l->rectFila(0);
+        QSignalSpy quitados(d, &DocumentosCliente::quitado);
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
                           fila.topLeft() + ListaDocumentos::rectMenu(fila.width()).center());
+        QVERIFY(!quitados.isEmpty() || quitados.wait(20000));
+        QCOMPARE(quitados.last().at(0).toString(), QString());
         leido(d);
         QCOMPARE(vistas.size(), 1);
         QVERIFY(vistas[0].contains(
@@ -242,6 +248,7 @@ private slots:
         m_entorno->reloj().fijar(1741335330777LL);
         responder({"si"}, &vistas);
         d->quitar(d->lista()->documentos()[0]);
+        QVERIFY(quitados.wait(20000));
         leido(d);
         QCOMPARE(d->lista()->documentos().size(), 0);
         const QString eliminados = ruta + QDir::separator() + QStringLiteral("Eliminados");
@@ -250,6 +257,33 @@ private slots:
         QCOMPARE(dentro, (QStringList{"1741335330777_recibo.pdf", "recibo.pdf"}));
         // "Eliminados" is a folder, not a document.
         QCOMPARE(d->cabecera()->text(), QStringLiteral("DOCUMENTOS Y PÓLIZAS (0)"));
+    }
+
+    // A dropped scan of 2 GB that holds little data: copied off the window's thread, and it
+    // takes on the client's disk what it took on its own.
+    void soltarUnFicheroDisperso() {
+#ifndef Q_OS_LINUX
+        QSKIP("los huecos de un fichero disperso solo se conservan en Linux");
+#else
+        const QString r = m_origen.filePath("escaneo.pdf");
+        {
+            QFile f(r);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(qint64(2) << 30));
+            f.write("datos");
+        }
+        const auto enDisco = [](const QString& ruta) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+        };
+        if (enDisco(r) > (1 << 20)) QSKIP("este disco no guarda ficheros dispersos");
+        DocumentosCliente* d = panel();
+        soltarYEsperar(d, {r});
+        const QString copia = d->carpeta() + QDir::separator() + "escaneo.pdf";
+        QCOMPARE(QFileInfo(copia).size(), qint64(2) << 30);
+        QVERIFY2(enDisco(copia) < (1 << 20), qPrintable(QString::number(enDisco(copia))));
+        QCOMPARE(nombres(d), QStringList{"escaneo.pdf"});
+#endif
     }
 
     // The folder is read off the window's thread: what shows is the reading asked for last, and a
