@@ -16,6 +16,7 @@
 #include "marco/catalogo_pestanas.h"
 #include "marco/nav.h"
 #include "marco/pantallas/pantalla_pestana.h"
+#include "mesa_prueba.h"
 #include "seguros/pantallas/dialogo_renovaciones.h"
 #include "seguros/pantallas/ficha_cliente.h"
 #include "seguros/pantallas/seccion_clientes.h"
@@ -79,22 +80,11 @@ class TestNombresAccesibles : public QObject {
     QString m_cliente;
 
     Carpeta& mesa(int ancho = 1400, int alto = 900) {
-        m_carpeta = std::make_unique<Carpeta>();
-        m_carpeta->resize(ancho, alto);
-        m_carpeta->show();
-        if (!QTest::qWaitForWindowExposed(m_carpeta.get()))
-            QTest::qFail("la mesa no se ha mostrado", __FILE__, __LINE__);
+        m_carpeta = mostrarMesa(ancho, alto);
         asentar();
         return *m_carpeta;
     }
-    void asentar() {
-        QCoreApplication::processEvents();
-        if (m_carpeta) {
-            m_carpeta->refrescar();
-            m_carpeta->pestanas()->terminarAnimacion();
-        }
-        QCoreApplication::processEvents();
-    }
+    void asentar() { asentarMesa(m_carpeta.get()); }
     // Opens the next form, notes what it lacks and its title, and closes it.
     void revisarFormulario(QStringList* vistas, QStringList* sinTitulo) {
         alAbrirse<Formulario>([vistas, sinTitulo](Formulario* f) {

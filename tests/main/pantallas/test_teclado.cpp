@@ -15,6 +15,7 @@
 #include "marco/nav.h"
 #include "marco/pantallas/acciones.h"
 #include "marco/pantallas/pantalla_pestana.h"
+#include "mesa_prueba.h"
 #include "secciones/pantallas/seccion_notas.h"
 #include "seguros/pantallas/dialogo_renovaciones.h"
 #include "seguros/pantallas/ficha_cliente.h"
@@ -34,25 +35,11 @@ class TestTeclado : public QObject {
     QString m_cliente;
 
     Carpeta& mesa(int ancho = 1400, int alto = 900) {
-        m_carpeta = std::make_unique<Carpeta>();
-        m_carpeta->resize(ancho, alto);
-        m_carpeta->show();
-        if (!QTest::qWaitForWindowExposed(m_carpeta.get()))
-            QTest::qFail("la mesa no se ha mostrado", __FILE__, __LINE__);
-        m_carpeta->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_carpeta.get()))
-            QTest::qFail("la mesa no se ha activado", __FILE__, __LINE__);
+        m_carpeta = mostrarMesa(ancho, alto);
         asentar();
         return *m_carpeta;
     }
-    void asentar() {
-        QCoreApplication::processEvents();
-        if (m_carpeta) {
-            if (m_carpeta->refrescoPendiente()) m_carpeta->refrescar();
-            m_carpeta->pestanas()->terminarAnimacion();
-        }
-        QCoreApplication::processEvents();
-    }
+    void asentar() { asentarMesa(m_carpeta.get()); }
     // A key pressed where the keyboard is, as the user presses it.
     void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QWidget* foco = QApplication::focusWidget();
