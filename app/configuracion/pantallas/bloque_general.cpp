@@ -21,8 +21,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -370,23 +370,22 @@ void BloqueGeneral::mostrarOcupados() {
 
 void BloqueGeneral::terminarExportacion(QString error, const QString& ruta) {
     m_exportando = false;
-    mostrarOcupados();
-    const QPointer<BloqueGeneral> yo(this);
-    if (error.isEmpty()) {
-        const auto m = Escritorio::mostrarEnCarpeta(ruta);
-        if (!m.ok) error = m.error;
-    }
-    if (!yo) return;
-    if (!error.isEmpty())
-        aviso(this, QStringLiteral("No se ha podido exportar: ") + error);
-    else
-        aviso(this, QStringLiteral("Guardados clientes_… y seguros_….csv y cartera_….xlsx en Documentos "
+    avisarExportado(std::move(error), ruta, QStringLiteral("No se ha podido exportar: "),
+                    QStringLiteral("Guardados clientes_… y seguros_….csv y cartera_….xlsx en Documentos "
                                    "(se abren con Excel)."));
-    emit exportacionTerminada(error);
 }
 
 void BloqueGeneral::terminarCalendario(QString error, const QString& ruta) {
     m_exportandoCalendario = false;
+    avisarExportado(std::move(error), ruta, QStringLiteral("No se ha podido exportar el calendario: "),
+                    QStringLiteral("Guardado %1 en Documentos: ábrelo en el móvil o en otro calendario "
+                                   "para añadir la agenda.")
+                        .arg(QFileInfo(ruta).fileName()));
+}
+
+void BloqueGeneral::avisarExportado(QString error, const QString& ruta, const QString& fallo,
+                                    const QString& hecho) {
+    // The file is shown in its folder; a folder that cannot be shown is said as the export's error.
     mostrarOcupados();
     const QPointer<BloqueGeneral> yo(this);
     if (error.isEmpty()) {
@@ -394,12 +393,7 @@ void BloqueGeneral::terminarCalendario(QString error, const QString& ruta) {
         if (!m.ok) error = m.error;
     }
     if (!yo) return;
-    if (!error.isEmpty())
-        aviso(this, QStringLiteral("No se ha podido exportar el calendario: ") + error);
-    else
-        aviso(this, QStringLiteral("Guardado %1 en Documentos: ábrelo en el móvil o en otro calendario "
-                                   "para añadir la agenda.")
-                        .arg(QFileInfo(ruta).fileName()));
+    aviso(this, error.isEmpty() ? hecho : fallo + error);
     emit exportacionTerminada(error);
 }
 

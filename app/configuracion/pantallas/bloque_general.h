@@ -36,6 +36,8 @@ private:
     void mostrarOcupados();
     void terminarExportacion(QString error, const QString& ruta);
     void terminarCalendario(QString error, const QString& ruta);
+    // Ends an export: the file shown in its folder, and a line saying `hecho`, or `fallo` and why.
+    void avisarExportado(QString error, const QString& ruta, const QString& fallo, const QString& hecho);
     void construir();
     QWidget* carpeta(bool existe, int faltan);
     QWidget* resto();
