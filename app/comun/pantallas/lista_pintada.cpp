@@ -2,6 +2,7 @@
 
 #include "base/reloj.h"
 #include "comun/estilo.h"
+#include "comun/grupos_ramo.h"
 #include "comun/pantallas/accesible_pintado.h"
 #include "comun/pantallas/pagina.h"
 
@@ -21,22 +22,6 @@ namespace {
 constexpr int kPaso = estilo::renglon;
 // Letters typed within this time of each other make one word to go to.
 constexpr qint64 kPausaTecleo = 1000;
-
-// For comparing what is typed with the start of a line: lower case without accents ("Ñ" stays).
-QString plegar(const QString& s) {
-    QString r;
-    r.reserve(s.size());
-    for (const QChar c : s) {
-        if (c == QChar(0x00D1) || c == QChar(0x00F1)) {
-            r += QChar(0x00F1);
-            continue;
-        }
-        const QString d = QString(c).normalized(QString::NormalizationForm_D);
-        for (const QChar x : d)
-            if (x.category() != QChar::Mark_NonSpacing) r += x.toLower();
-    }
-    return r;
-}
 
 QAccessibleInterface* fabricaLista(const QString&, QObject* o);
 } // namespace
@@ -350,7 +335,8 @@ bool ListaPintada::buscarTecleado(const QString& texto) {
     const qint64 ahora = Reloj::actual().ahoraMs();
     if (m_ultimaTecla < 0 || ahora - m_ultimaTecla > kPausaTecleo) m_tecleado.clear();
     m_ultimaTecla = ahora;
-    m_tecleado += plegar(texto);
+    // Lower case without accents, Ñ kept apart: as branch names are compared.
+    m_tecleado += normalizar(texto);
     const int n = numeroFilas();
     if (n == 0) return false;
     // The same letter again goes on to the next line with it; a longer word may stay on this one.
@@ -360,7 +346,7 @@ bool ListaPintada::buscarTecleado(const QString& texto) {
     for (int d = 0; d < n; ++d) {
         const int i = (desde + d) % n;
         if (destinosFila(i).isEmpty()) continue;
-        if (plegar(textoFila(i)).startsWith(buscado)) {
+        if (normalizar(textoFila(i)).startsWith(buscado)) {
             fijarActual(i, 0);
             return true;
         }
