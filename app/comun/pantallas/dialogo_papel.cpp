@@ -1,9 +1,11 @@
 #include "comun/pantallas/dialogo_papel.h"
 
 #include "comun/estilo.h"
+#include "comun/pantallas/boton_papel.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -108,4 +110,20 @@ void DialogoPapel::mousePressEvent(QMouseEvent* e) {
         return;
     }
     QDialog::mousePressEvent(e);
+}
+
+PieDialogo pieDialogo(DialogoPapel& d, QBoxLayout* capa, const QColor& color, const QString& textoSi,
+                      const QString& nombreSi) {
+    auto* fila = new QHBoxLayout;
+    fila->addStretch(1);
+    auto* cancelar =
+        new BotonPapel(QStringLiteral("Cancelar"), color, BotonPapel::Tipo::texto, 0, d.tarjeta());
+    auto* si = new BotonPapel(textoSi, color, BotonPapel::Tipo::relleno, 0, d.tarjeta());
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    si->setObjectName(nombreSi);
+    fila->addWidget(cancelar);
+    fila->addWidget(si);
+    capa->addLayout(fila);
+    QObject::connect(cancelar, &QPushButton::clicked, &d, &QDialog::reject);
+    return {cancelar, si};
 }

@@ -3,6 +3,10 @@
 #include <QDialog>
 #include <QPointer>
 
+class BotonPapel;
+class QBoxLayout;
+class QColor;
+
 // A modal dialog drawn as a card of paper. Over a shown window it lies on a dim veil that covers
 // that window, and a press on the veil dismisses it like Esc; without a window to cover it is an
 // ordinary dialog window. Subclasses fill `tarjeta()`.
@@ -29,3 +33,13 @@ private:
     QPointer<QWidget> m_anfitrion;
     QWidget* m_tarjeta;
 };
+
+// The foot of a card: "Cancelar", which rejects the dialog, and the button `textoSi` after it,
+// right-aligned, added to `capa`. The second button is left unconnected: what it does is the
+// caller's. Their object names are "cancelar" and `nombreSi`.
+struct PieDialogo {
+    BotonPapel* cancelar;
+    BotonPapel* si;
+};
+PieDialogo pieDialogo(DialogoPapel& d, QBoxLayout* capa, const QColor& color, const QString& textoSi,
+                      const QString& nombreSi);

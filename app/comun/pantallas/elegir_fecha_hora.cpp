@@ -37,18 +37,8 @@ QLabel* titulo(const QString& texto, const QColor& color, QWidget* padre) {
 // (by default, closing the dialog as accepted).
 BotonPapel* botones(DialogoPapel& d, QVBoxLayout* capa, const QColor& color,
                     std::function<void()> alAceptar = {}) {
-    auto* fila = new QHBoxLayout;
-    fila->addStretch(1);
-    auto* cancelar =
-        new BotonPapel(QStringLiteral("Cancelar"), color, BotonPapel::Tipo::texto, 0, d.tarjeta());
-    auto* botonAceptar =
-        new BotonPapel(QStringLiteral("Aceptar"), color, BotonPapel::Tipo::relleno, 0, d.tarjeta());
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    botonAceptar->setObjectName(QStringLiteral("aceptar"));
-    fila->addWidget(cancelar);
-    fila->addWidget(botonAceptar);
-    capa->addLayout(fila);
-    QObject::connect(cancelar, &QPushButton::clicked, &d, &QDialog::reject);
+    BotonPapel* botonAceptar =
+        pieDialogo(d, capa, color, QStringLiteral("Aceptar"), QStringLiteral("aceptar")).si;
     if (alAceptar)
         QObject::connect(botonAceptar, &QPushButton::clicked, &d, alAceptar);
     else

@@ -89,22 +89,14 @@ DialogoImportar::DialogoImportar(QWidget* contexto, const QString& ruta)
     desplazable->hide();
     capa->addWidget(desplazable, 1);
 
-    auto* botones = new QHBoxLayout;
-    botones->setContentsMargins(0, 8, 0, 0);
-    botones->addStretch(1);
-    auto* cancelar =
-        new BotonPapel(QStringLiteral("Cancelar"), piezas::color(), BotonPapel::Tipo::texto, 0, tarjeta());
-    m_importar =
-        new BotonPapel(QStringLiteral("Importar"), piezas::color(), BotonPapel::Tipo::relleno, 0, tarjeta());
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    m_importar->setObjectName(QStringLiteral("importar"));
+    capa->addSpacing(8);
+    const PieDialogo pie =
+        pieDialogo(*this, capa, piezas::color(), QStringLiteral("Importar"), QStringLiteral("importar"));
+    BotonPapel* cancelar = pie.cancelar;
+    m_importar = pie.si;
     cancelar->setAccessibleName(QStringLiteral("Cancelar la importación"));
     m_importar->setAccessibleName(QStringLiteral("Importar los clientes y seguros"));
     m_importar->setEnabled(false);
-    botones->addWidget(cancelar);
-    botones->addWidget(m_importar);
-    capa->addLayout(botones);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_importar, &QPushButton::clicked, this, &DialogoImportar::aceptarImportacion);
     cancelar->setFocus();
 

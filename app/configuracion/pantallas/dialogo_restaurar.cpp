@@ -62,21 +62,11 @@ DialogoRestaurar::DialogoRestaurar(QWidget* contexto, const QString& ruta, const
     capa->addWidget(linea(explicacion, tarjeta(), estilo::textoPequeno, QFont::Normal, estilo::gris,
                           QStringLiteral("explicacion")));
 
-    auto* botones = new QHBoxLayout;
-    botones->setContentsMargins(0, 8, 0, 0);
-    botones->addStretch(1);
-    auto* cancelar =
-        new BotonPapel(QStringLiteral("Cancelar"), piezas::color(), BotonPapel::Tipo::texto, 0, tarjeta());
-    auto* restaurar =
-        new BotonPapel(QStringLiteral("Restaurar"), piezas::color(), BotonPapel::Tipo::relleno, 0, tarjeta());
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    restaurar->setObjectName(QStringLiteral("restaurar"));
+    capa->addSpacing(8);
+    const auto [cancelar, restaurar] =
+        pieDialogo(*this, capa, piezas::color(), QStringLiteral("Restaurar"), QStringLiteral("restaurar"));
     cancelar->setAccessibleName(QStringLiteral("Cancelar"));
     restaurar->setAccessibleName(QStringLiteral("Restaurar la copia"));
-    botones->addWidget(cancelar);
-    botones->addWidget(restaurar);
-    capa->addLayout(botones);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(restaurar, &QPushButton::clicked, this, &QDialog::accept);
     // Replacing the agenda is never the answer of a stray Enter.
     cancelar->setFocus();
