@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -101,10 +102,10 @@ Medida entera() {
     return {ms, ms};
 }
 
-Medida porTramos() {
-    Almacen::reiniciar();
+// Runs `empezar`, then the event loop until the store's pass ends, with a timer turning on every
+// turn of the loop: the longest turn (the window's longest hold) and the whole time.
+Medida hastaSincronizado(const std::function<void()>& empezar) {
     Almacen& a = Almacen::yo();
-    ResultadoSync res = g_respuesta;
     QElapsedTimer total, vuelta;
     double espera = 0;
     QEventLoop bucle;
@@ -117,38 +118,26 @@ Medida porTramos() {
     QObject::connect(&a, &Almacen::sincronizado, &bucle, &QEventLoop::quit);
     total.start();
     vuelta.start();
-    a.aplicarSyncEnTramos(std::move(res));
+    empezar();
     sonda.start();
     bucle.exec();
     espera = std::max(espera, double(vuelta.nsecsElapsed()) / 1e6);
     return {espera, double(total.nsecsElapsed()) / 1e6};
 }
 
-// A new computer's first pass, from the request to the end of the merge, with a timer turning
-// on every turn of the loop.
+Medida porTramos() {
+    Almacen::reiniciar();
+    ResultadoSync res = g_respuesta;
+    return hastaSincronizado([&] { Almacen::yo().aplicarSyncEnTramos(std::move(res)); });
+}
+
+// A new computer's first pass, from the request to the end of the merge.
 Medida primerPaso(bool comoAntes) {
     PasoSync::minBytesLecturaAparte =
         comoAntes ? std::numeric_limits<qint64>::max() : PasoSync::kMinLecturaAparte;
     Almacen::minFusionPorTramos = comoAntes ? std::numeric_limits<size_t>::max() : 2000;
     Almacen::reiniciar();
-    Almacen& a = Almacen::yo();
-    QElapsedTimer total, vuelta;
-    double espera = 0;
-    QEventLoop bucle;
-    QTimer sonda;
-    sonda.setInterval(0);
-    QObject::connect(&sonda, &QTimer::timeout, [&] {
-        espera = std::max(espera, double(vuelta.nsecsElapsed()) / 1e6);
-        vuelta.restart();
-    });
-    QObject::connect(&a, &Almacen::sincronizado, &bucle, &QEventLoop::quit);
-    total.start();
-    vuelta.start();
-    a.cambiarServidor(g_url, QStringLiteral("clave-de-banco"));
-    sonda.start();
-    bucle.exec();
-    espera = std::max(espera, double(vuelta.nsecsElapsed()) / 1e6);
-    return {espera, double(total.nsecsElapsed()) / 1e6};
+    return hastaSincronizado([] { Almacen::yo().cambiarServidor(g_url, QStringLiteral("clave-de-banco")); });
 }
 
 void BM_PrimerPaso(benchmark::State& st) {
