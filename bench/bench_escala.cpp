@@ -31,6 +31,7 @@
 #include "seguros/pantallas/listado_clientes.h"
 #include "seguros/pantallas/seccion_clientes.h"
 
+#include "formulario_cuarenta.h"
 #include "medianas.h"
 #include <QApplication>
 #include <QDir>
@@ -135,25 +136,6 @@ void cambiarCita(int n) {
     Almacen::yo().guardar(QStringLiteral("cita"),
                           {{"titulo", aJ(QStringLiteral("Visita %1").arg(n))}, {"fecha", "2026-06-01"}},
                           QStringLiteral("cita-escala"));
-}
-
-// A record form of 40 fields of every kind, filled.
-OpcionesFormulario cuarentaCampos() {
-    OpcionesFormulario o;
-    const TipoCampo tipos[] = {
-        TipoCampo::seccion, TipoCampo::texto, TipoCampo::opciones, TipoCampo::numero, TipoCampo::fecha,
-        TipoCampo::hora,    TipoCampo::check, TipoCampo::multiple, TipoCampo::texto,  TipoCampo::multilinea};
-    for (int i = 0; i < 40; ++i) {
-        const TipoCampo t = i == 39 ? TipoCampo::personas : tipos[i % 10];
-        const QString clave = QStringLiteral("c%1").arg(i);
-        o.campos << Campo{
-            clave, QStringLiteral("Campo número %1").arg(i), t, {"Uno", "Dos", "Tres", "Cuatro"}, i == 1};
-        const std::string k = clave.toStdString();
-        if (t == TipoCampo::texto || t == TipoCampo::multilinea) o.datos[k] = "Texto de ejemplo algo largo";
-        if (t == TipoCampo::fecha) o.datos[k] = "2025-03-07";
-        if (t == TipoCampo::hora) o.datos[k] = "09:30";
-    }
-    return o;
 }
 
 QString clienteConMasSeguros() {
