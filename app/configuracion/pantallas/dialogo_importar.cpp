@@ -22,18 +22,10 @@
 
 namespace {
 
+// The card's lines keep at least 460 px.
 QLabel* linea(const QString& texto, QWidget* padre, int px, QFont::Weight peso, quint32 color,
               const QString& nombre) {
-    auto* l = new QLabel(texto, padre);
-    l->setObjectName(nombre);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(fuentePx(px, peso));
-    l->setMinimumWidth(460);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(color));
-    l->setPalette(pal);
-    return l;
+    return piezas::lineaDialogo(texto, padre, px, peso, color, nombre, 460);
 }
 
 constexpr int kFilasOmitidasVistas = 8;

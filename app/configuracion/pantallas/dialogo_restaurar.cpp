@@ -15,20 +15,10 @@
 
 namespace {
 
+// The card's lines keep between 420 and 480 px.
 QLabel* linea(const QString& texto, QWidget* padre, int px, QFont::Weight peso, quint32 color,
               const QString& nombre) {
-    auto* l = new QLabel(texto, padre);
-    l->setObjectName(nombre);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(fuentePx(px, peso));
-    // Wrapped lines would otherwise squeeze the card to the width of its buttons.
-    l->setMinimumWidth(420);
-    l->setMaximumWidth(480);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(color));
-    l->setPalette(pal);
-    return l;
+    return piezas::lineaDialogo(texto, padre, px, peso, color, nombre, 420, 480);
 }
 
 } // namespace

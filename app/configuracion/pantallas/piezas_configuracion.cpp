@@ -30,6 +30,21 @@ QWidget* titulo(const QString& texto, QWidget* boton) {
     return w;
 }
 
+QLabel* lineaDialogo(const QString& texto, QWidget* padre, int px, QFont::Weight peso, quint32 color,
+                     const QString& nombre, int anchoMinimo, int anchoMaximo) {
+    auto* l = new QLabel(texto, padre);
+    l->setObjectName(nombre);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(fuentePx(px, peso));
+    l->setMinimumWidth(anchoMinimo);
+    l->setMaximumWidth(anchoMaximo);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(color));
+    l->setPalette(pal);
+    return l;
+}
+
 QLabel* texto(const QString& t, bool gris) {
     auto* l = new QLabel(t);
     l->setTextFormat(Qt::PlainText);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 class QLabel;
@@ -28,6 +30,11 @@ inline constexpr char32_t restaurar = 0xe8b3;    // restore
 QWidget* titulo(const QString& texto, QWidget* boton = nullptr);
 // A plain text line that wraps; grey when `gris`.
 QLabel* texto(const QString& texto, bool gris = false);
+// A wrapping line of a dialog's card, of `px` pixels in `peso` and `color`, named `nombre`. A
+// wrapped line would otherwise squeeze the card to the width of its buttons: it keeps at least
+// `anchoMinimo` (and at most `anchoMaximo`).
+QLabel* lineaDialogo(const QString& texto, QWidget* padre, int px, QFont::Weight peso, quint32 color,
+                     const QString& nombre, int anchoMinimo, int anchoMaximo = QWIDGETSIZE_MAX);
 // A text button in the settings colour with an icon; runs `accion` when pressed.
 QPushButton* boton(const QString& texto, char32_t glifo, std::function<void()> accion);
 // A thin dividing line between blocks.
