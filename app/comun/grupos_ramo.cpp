@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <optional>
 
 const QList<GrupoRamo>& gruposRamo() {
     static const QList<GrupoRamo> grupos = {
@@ -112,13 +113,31 @@ QString grupoPorNombre(const QString& nombre) {
     return g;
 }
 
-QString grupoDe(const QString& ramo) {
-    const auto& o = overrides();
-    const auto it = o.constFind(ramo);
-    if (it != o.cend())
+namespace {
+
+// The group an override names, when it names one of the table.
+std::optional<QString> grupoElegido(const QHash<QString, QString>& elegidos, const QString& ramo) {
+    const auto it = elegidos.constFind(ramo);
+    if (it != elegidos.cend())
         for (const GrupoRamo& g : gruposRamo())
             if (g.id == *it) return g.id;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString grupoDe(const QString& ramo) {
+    if (auto g = grupoElegido(overrides(), ramo)) return *g;
     return grupoPorNombre(ramo);
+}
+
+QHash<QString, QString> gruposElegidos() {
+    return overrides();
+}
+
+QString grupoSegun(const QHash<QString, QString>& elegidos, const QString& ramo) {
+    if (auto g = grupoElegido(elegidos, ramo)) return *g;
+    return clasificar(ramo);
 }
 
 const GrupoRamo& grupoPorId(const QString& id) {

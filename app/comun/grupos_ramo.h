@@ -2,6 +2,7 @@
 
 #include "datos/registro.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -32,6 +33,10 @@ QString normalizar(const QString& texto);
 QString grupoPorNombre(const QString& nombre);
 // The group of a branch: the settings override when it names a group, else the name rule.
 QString grupoDe(const QString& ramo);
+// The settings' overrides (branch name to group id) as they are now, and the group of a branch
+// under some overrides: what `grupoDe` does, without its shared caches, for another thread.
+QHash<QString, QString> gruposElegidos();
+QString grupoSegun(const QHash<QString, QString>& elegidos, const QString& ramo);
 // The table entry with that id, or "otros".
 const GrupoRamo& grupoPorId(const QString& id);
 QString grupoPoliza(const Registro& poliza);

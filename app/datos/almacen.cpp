@@ -4,6 +4,7 @@
 #include "datos/escritor_agenda.h"
 #include "datos/fusion_tramos.h"
 #include "datos/instalacion.h"
+#include "datos/seguidor_almacen.h"
 #include "datos/sincronizacion.h"
 
 #include <QDebug>
@@ -104,27 +105,63 @@ void seguirPoliza(QHash<QString, std::vector<size_t>>& indice, size_t pos, const
     }
 }
 
+QHash<QString, std::vector<size_t>> polizasPorCliente(const ListaRegistros& regs,
+                                                      const std::vector<size_t>& polizas) {
+    QHash<QString, std::vector<size_t>> res;
+    for (size_t pos : polizas)
+        if (const RegistroPtr& r = regs[pos]; polizaViva(r)) res[r->s("clienteId")].push_back(pos);
+    return res;
+}
+
 } // namespace
 
-QList<RegistroPtr> Almacen::polizasDe(const QString& clienteId) const {
-    // The client file, the clients list and the export ask this for every client: an index by
-    // client, built once and then following each change (see poner), keeps that linear in the
+void Almacen::prepararPolizasPorCliente() {
+    if (m_generacionPolizas == m_generacion || m_polizasPreparadas.valid()) return;
+    m_vistosPolizas = m_registros;
+    m_generacionVistosPolizas = m_generacion;
+    const auto it = m_porTipo.constFind(QStringLiteral("poliza"));
+    std::vector<size_t> polizas = it != m_porTipo.cend() ? *it : std::vector<size_t>();
+    m_polizasPreparadas =
+        std::async(std::launch::async, [regs = m_vistosPolizas, polizas = std::move(polizas)] {
+            return polizasPorCliente(regs, polizas);
+        });
+}
+
+void Almacen::polizasPorClienteAlDia() const {
+    // The client file, the clients list and the export ask for this for every client: an index
+    // by client, built once and then following each change (see poner), keeps that linear in the
     // number of policies.
-    if (m_generacionPolizas != m_generacion) {
-        m_polizasPorCliente.clear();
-        const auto it = m_porTipo.constFind(QStringLiteral("poliza"));
-        if (it != m_porTipo.cend())
-            for (size_t pos : *it) {
-                const RegistroPtr& r = m_registros[pos];
-                if (polizaViva(r)) m_polizasPorCliente[r->s("clienteId")].push_back(pos);
-            }
-        m_generacionPolizas = m_generacion;
+    if (m_generacionPolizas == m_generacion) return;
+    if (m_polizasPreparadas.valid()) {
+        QHash<QString, std::vector<size_t>> hecha = m_polizasPreparadas.get();
+        SeguidorAlmacen seguidor;
+        seguidor.desde(*this, std::exchange(m_vistosPolizas, ListaRegistros()), m_generacionVistosPolizas);
+        std::vector<SeguidorAlmacen::Cambio> cambios;
+        if (seguidor.seguir(*this, cambios)) {
+            m_polizasPorCliente = std::move(hecha);
+            for (const SeguidorAlmacen::Cambio& c : cambios)
+                seguirPoliza(m_polizasPorCliente, c.pos, c.antes, m_registros[c.pos]);
+            m_generacionPolizas = m_generacion;
+            return;
+        }
     }
-    QList<RegistroPtr> res;
+    const auto it = m_porTipo.constFind(QStringLiteral("poliza"));
+    m_polizasPorCliente =
+        polizasPorCliente(m_registros, it != m_porTipo.cend() ? *it : std::vector<size_t>());
+    m_generacionPolizas = m_generacion;
+}
+
+const std::vector<size_t>& Almacen::posicionesPolizasDe(const QString& clienteId) const {
+    static const std::vector<size_t> ninguna;
+    polizasPorClienteAlDia();
     const auto it = m_polizasPorCliente.constFind(clienteId);
-    if (it != m_polizasPorCliente.cend())
-        for (size_t pos : *it)
-            res.append(m_registros[pos]);
+    return it != m_polizasPorCliente.cend() ? *it : ninguna;
+}
+
+QList<RegistroPtr> Almacen::polizasDe(const QString& clienteId) const {
+    QList<RegistroPtr> res;
+    for (size_t pos : posicionesPolizasDe(clienteId))
+        res.append(m_registros[pos]);
     return res;
 }
 

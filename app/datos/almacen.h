@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -38,6 +39,12 @@ public:
     QList<RegistroPtr> lista(const QString& tipo) const;
     RegistroPtr porId(const QString& id) const;
     QList<RegistroPtr> polizasDe(const QString& clienteId) const;
+    // The places of the same policies, ascending; valid until the next change of the store.
+    const std::vector<size_t>& posicionesPolizasDe(const QString& clienteId) const;
+    // Starts making the look-up of policies by client on another thread, from a snapshot of the
+    // list: the first `polizasDe` then takes it and follows the changes made since, instead of
+    // reading every policy on the UI thread. Nothing when it is made or being made already.
+    void prepararPolizasPorCliente();
     RegistroPtr guardar(const QString& tipo, const json::object& datos, const QString& id = QString());
     void borrar(const QString& id);
     // One record of a change of many: saved like `guardar` (a new one when `id` names none), or
@@ -210,6 +217,11 @@ private:
     quint64 m_generacion = 0;
     mutable quint64 m_generacionPolizas = ~quint64(0);
     mutable QHash<QString, std::vector<size_t>> m_polizasPorCliente;
+    // The look-up being made on another thread, and the list and generation it is made from.
+    mutable std::future<QHash<QString, std::vector<size_t>>> m_polizasPreparadas;
+    mutable ListaRegistros m_vistosPolizas;
+    mutable quint64 m_generacionVistosPolizas = 0;
+    void polizasPorClienteAlDia() const;
 
     QString m_servidor;
     QString m_clave;

@@ -30,6 +30,8 @@ public:
         m_vistos = std::move(vistos);
         m_generacion = generacion;
     }
+    // Whether nothing of this store was looked at yet: the next `seguir` is false.
+    bool primeraVista(const Almacen& a) const { return m_almacen.data() != &a; }
     // Whether the store is unchanged since the last look.
     bool alDia(const Almacen& a) const { return m_almacen.data() == &a && m_generacion == a.generacion(); }
 

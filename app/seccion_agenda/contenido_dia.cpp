@@ -412,6 +412,13 @@ QList<RegistroPtr> aniversariosDelDia(const QDate& dia) {
 
 void prepararIndicesDia() {
     if (indice().estaAlDia() && indiceRenovaciones().estaAlDia()) return;
+    // Following some changes is quick, and the renewals then look into the store's look-up of
+    // policies by client, which is the UI thread's: both on this thread.
+    if (!indiceRenovaciones().porHacer()) {
+        indice().actualizar();
+        indiceRenovaciones().alDia();
+        return;
+    }
     // After a load both are built from every record, which is most of the time to the first
     // frame: they are built at the same time, the renewals on a second thread. Both only read
     // the store and its records, which cannot change while this waits.

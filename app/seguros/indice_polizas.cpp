@@ -64,11 +64,17 @@ IndicePolizas::Entrada IndicePolizas::entradaDe(const RegistroPtr& r, const Regi
     return e;
 }
 
+std::tuple<bool, QString, double> IndicePolizas::parteEnVigor(const Entrada& e) {
+    if (!e.poliza || e.anulada || !e.conCliente) return {false, QString(), 0.0};
+    return {true, e.grupo, e.prima};
+}
+
 void IndicePolizas::leer(const Almacen& a, size_t pos) {
     const RegistroPtr& r = a.registros()[pos];
     const bool poliza = r && !r->borrado && r->tipo == QLatin1String("poliza");
     Entrada e = entradaDe(r, poliza ? a.porId(r->s("clienteId")) : RegistroPtr());
     if (e.poliza) e.grupo = grupoDe(e.ramo);
+    if (m_enVigor && parteEnVigor(m_entradas[pos]) != parteEnVigor(e)) m_enVigor.reset();
     m_entradas[pos] = std::move(e);
 }
 
@@ -76,12 +82,14 @@ IndicePolizas::~IndicePolizas() {
     if (m_preparacion.valid()) m_preparacion.wait();
 }
 
-IndicePolizas::Preparadas IndicePolizas::preparar(const ListaRegistros& regs) {
+IndicePolizas::Preparadas IndicePolizas::preparar(const ListaRegistros& regs,
+                                                  const QHash<QString, QString>& grupos) {
     // The store's look-up by id is the UI thread's: the snapshot gets one of its own.
     QHash<QString, RegistroPtr> porId;
     porId.reserve(qsizetype(regs.size()));
     for (const RegistroPtr& r : regs)
         porId.insert(r->id, r);
+    QHash<QString, QString> grupoDeRamo;
     Preparadas p;
     p.entradas.reserve(conHolgura(regs.size()));
     p.entradas.resize(regs.size());
@@ -90,9 +98,14 @@ IndicePolizas::Preparadas IndicePolizas::preparar(const ListaRegistros& regs) {
         if (r->borrado || r->tipo != QLatin1String("poliza")) continue;
         Entrada& e = p.entradas[pos];
         e = entradaDe(r, porId.value(r->s("clienteId")));
+        // Branch names are few: each one's group is worked out once.
+        auto g = grupoDeRamo.constFind(e.ramo);
+        if (g == grupoDeRamo.cend()) g = grupoDeRamo.insert(e.ramo, grupoSegun(grupos, e.ramo));
+        e.grupo = *g;
         p.porCliente[e.clienteId].push_back(pos);
         p.posPorId.insert(r->id, pos);
     }
+    p.enVigor = contarEnVigor(p.entradas);
     return p;
 }
 
@@ -102,23 +115,17 @@ void IndicePolizas::prepararEnSegundoPlano() {
     m_almacenPreparado = &a;
     m_vistosPreparados = a.registros();
     m_generacionPreparada = a.generacion();
-    m_preparacion = std::async(std::launch::async, [regs = m_vistosPreparados] { return preparar(regs); });
+    m_preparacion = std::async(std::launch::async, [regs = m_vistosPreparados, grupos = gruposElegidos()] {
+        return preparar(regs, grupos);
+    });
 }
 
 void IndicePolizas::tomarPreparadas(const Almacen& a) {
     Preparadas p = m_preparacion.get();
     const ListaRegistros vistos = std::exchange(m_vistosPreparados, ListaRegistros());
     if (m_almacenPreparado.data() != &a) return;
-    // The groups come from the settings as they are now; a change of the settings since the
-    // snapshot makes the next look rebuild everything anyway. Branch names are few.
-    QHash<QString, QString> grupos;
-    for (Entrada& e : p.entradas) {
-        if (!e.poliza) continue;
-        auto it = grupos.constFind(e.ramo);
-        if (it == grupos.cend()) it = grupos.insert(e.ramo, grupoDe(e.ramo));
-        e.grupo = *it;
-    }
     m_entradas = std::move(p.entradas);
+    m_enVigor = std::move(p.enVigor);
     m_porCliente = std::move(p.porCliente);
     m_posPorId = std::move(p.posPorId);
     m_ordenesAlDia = false;
@@ -143,6 +150,7 @@ void IndicePolizas::reconstruir(const Almacen& a) {
     m_entradas.resize(regs.size());
     m_porCliente.clear();
     m_posPorId.clear();
+    m_enVigor.reset();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
         leer(a, pos);
         if (const Entrada& e = m_entradas[pos]; e.poliza) {
@@ -317,16 +325,21 @@ double IndicePolizas::prima(const RegistroPtr& poliza) {
     return importeSumable(poliza->s("prima"));
 }
 
-IndicePolizas::EnVigor IndicePolizas::enVigor() {
-    actualizar();
+IndicePolizas::EnVigor IndicePolizas::contarEnVigor(const std::vector<Entrada>& entradas) {
     EnVigor res;
-    for (const Entrada& e : m_entradas) {
-        if (!e.poliza || e.anulada || !e.conCliente) continue;
+    for (const Entrada& e : entradas) {
+        if (!std::get<0>(parteEnVigor(e))) continue;
         ++res.total;
         ++res.porGrupo[e.grupo];
         res.primas += e.prima;
     }
     return res;
+}
+
+IndicePolizas::EnVigor IndicePolizas::enVigor() {
+    actualizar();
+    if (!m_enVigor) m_enVigor = contarEnVigor(m_entradas);
+    return *m_enVigor;
 }
 
 IndicePolizas& indicePolizas() {

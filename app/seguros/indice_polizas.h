@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <future>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 // What the policy tabs filter by, as the user set it.
@@ -76,16 +78,21 @@ private:
         double prima = 0;
     };
 
-    // What the other thread makes: every entry but its group (read through the settings, on
-    // the UI thread when it is taken) and the two look-ups.
+    // What the other thread makes: every entry, its group by the settings' overrides as they
+    // were when it started (a change of the settings since makes the first use rebuild), and the
+    // two look-ups.
     struct Preparadas {
         std::vector<Entrada> entradas;
         QHash<QString, std::vector<size_t>> porCliente;
         QHash<QString, size_t> posPorId;
+        EnVigor enVigor;
     };
-    static Preparadas preparar(const ListaRegistros& regs);
+    static EnVigor contarEnVigor(const std::vector<Entrada>& entradas);
+    static Preparadas preparar(const ListaRegistros& regs, const QHash<QString, QString>& grupos);
     void tomarPreparadas(const Almacen& a);
     static Entrada entradaDe(const RegistroPtr& r, const RegistroPtr& cliente);
+    // What an entry adds to `enVigor`: whether it counts, its group and its premium.
+    static std::tuple<bool, QString, double> parteEnVigor(const Entrada& e);
 
     void actualizar();
     void reconstruir(const Almacen& a);
@@ -102,6 +109,9 @@ private:
     std::vector<size_t> m_ordenCliente, m_ordenMatricula;
     bool m_ordenesAlDia = false;
     QHash<QString, QStringList> m_companias, m_ramos; // by group, until a policy's company or branch changes
+    // The summary's counts, until a policy's part in them changes (an appointment's change,
+    // the summary's most common redraw, leaves them).
+    std::optional<EnVigor> m_enVigor;
     // The last query and what it kept: a search text typed on (the same text and more) can only
     // keep some of those, so the next keystroke looks at them alone.
     quint64 m_version = 0;

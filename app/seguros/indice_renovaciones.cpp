@@ -6,6 +6,7 @@
 
 namespace {
 
+// Months since year 0: a policy's base date is a year of four digits at most.
 qint64 indiceMes(const QDate& d) {
     return qint64(d.year()) * 12 + d.month() - 1;
 }
@@ -18,7 +19,9 @@ IndiceRenovaciones::Poliza IndiceRenovaciones::leer(const RegistroPtr& r) {
     if (!p.viva) return p;
     p.base = baseRenovaciones(*r);
     p.meses = mesesRenovacion(*r);
-    p.mesBase = p.base.isValid() ? indiceMes(p.base) : 0;
+    const json::value* g = r->valor("gestionadas");
+    p.conGestionadas = g && g->is_array() && !g->get_array().empty();
+    p.mesBase = p.base.isValid() ? int(indiceMes(p.base)) : 0;
     return p;
 }
 
@@ -28,10 +31,8 @@ bool IndiceRenovaciones::clienteVivo(const Almacen& a, const QString& id) {
 }
 
 void IndiceRenovaciones::vaciar() {
-    m_extras.clear();
+    m_primas.clear();
     m_polizas.clear();
-    m_porCliente.clear();
-    m_porClienteHecho = false;
 }
 
 void IndiceRenovaciones::reconstruir(const Almacen& a) {
@@ -45,55 +46,33 @@ void IndiceRenovaciones::reconstruir(const Almacen& a) {
     }
 }
 
-void IndiceRenovaciones::construirPorCliente(const Almacen& a) {
-    const auto& regs = a.registros();
-    m_porCliente.clear();
-    for (size_t pos = 0; pos < m_polizas.size() && pos < regs.size(); ++pos)
-        if (m_polizas[pos].viva) m_porCliente[regs[pos]->s("clienteId")].push_back(pos);
-    m_porClienteHecho = true;
-}
-
 bool IndiceRenovaciones::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
     const auto& regs = a.registros();
-    // Made from the records as they are now, so this batch's changes are already in it.
-    const bool hechoAhora = !m_porClienteHecho;
     m_polizas.resize(regs.size());
-    if (hechoAhora) construirPorCliente(a);
     bool tocado = false;
     for (const auto& c : cambios) {
         Poliza& vieja = m_polizas[c.pos];
         const RegistroPtr& r = regs[c.pos];
         Poliza nueva = leer(r);
-        const QString clienteNuevo = nueva.viva ? r->s("clienteId") : QString();
-        const QString clienteViejo = vieja.viva && c.antes ? c.antes->s("clienteId") : QString();
-        if (nueva.viva) nueva.activa = nueva.base.isValid() && clienteVivo(a, clienteNuevo);
-        // A change that leaves the dates alone (a renewal ticked, a note, the premium) keeps the
-        // months worked out: they hold places in the store, and the records are read at query time.
-        const bool mismasFechas = vieja.viva == nueva.viva && clienteViejo == clienteNuevo &&
-                                  vieja.base == nueva.base && vieja.meses == nueva.meses &&
-                                  vieja.activa == nueva.activa;
-        if (!mismasFechas) {
-            if (!hechoAhora) {
-                if (vieja.viva) {
-                    auto& v = m_porCliente[clienteViejo];
-                    v.erase(std::remove(v.begin(), v.end(), c.pos), v.end());
-                }
-                if (nueva.viva) m_porCliente[clienteNuevo].push_back(c.pos);
-            }
+        if (nueva.viva) nueva.activa = nueva.base.isValid() && clienteVivo(a, r->s("clienteId"));
+        // A change that leaves the dates alone (a renewal ticked, a note, the premium, the client
+        // named) keeps the months worked out: they hold places in the store, and the records are
+        // read at query time.
+        if (vieja.viva != nueva.viva || vieja.base != nueva.base || vieja.meses != nueva.meses ||
+            vieja.activa != nueva.activa)
             tocado = true;
-        }
         m_polizas[c.pos] = nueva;
-        if (c.pos < m_extras.size()) m_extras[c.pos] = Extra();
-        // This record may be the client of some policies: created, deleted or brought back.
-        const auto it = m_porCliente.constFind(r->id);
-        if (it != m_porCliente.cend())
-            for (size_t q : *it) {
-                const bool activa = m_polizas[q].base.isValid() && !r->borrado;
-                if (activa != m_polizas[q].activa) {
-                    m_polizas[q].activa = activa;
-                    tocado = true;
-                }
+        if (c.pos < m_primas.size()) m_primas[c.pos] = Prima();
+        // This record may be the client of some policies: created, deleted or brought back. The
+        // store's look-up by client is the policies as they are now, this batch's included.
+        if (c.antes && c.antes->borrado == r->borrado) continue;
+        for (size_t q : a.posicionesPolizasDe(r->id)) {
+            const bool activa = m_polizas[q].base.isValid() && !r->borrado;
+            if (activa != m_polizas[q].activa) {
+                m_polizas[q].activa = activa;
+                tocado = true;
             }
+        }
     }
     return tocado;
 }
@@ -184,29 +163,42 @@ QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& has
     return res;
 }
 
+double IndiceRenovaciones::prima(size_t pos) {
+    if (m_primas.size() < m_polizas.size()) m_primas.resize(m_polizas.size());
+    Prima& p = m_primas[pos];
+    if (!p.sabida) {
+        p.valor = importeSumable(Almacen::yo().registros()[pos]->s("prima"));
+        p.sabida = true;
+    }
+    return p.valor;
+}
+
 IndiceRenovaciones::Reparto IndiceRenovaciones::repartir(const QDate& desde, const QDate& hasta) {
     const std::vector<Fecha> fechas = fechasEntre(desde, hasta);
     const auto& regs = Almacen::yo().registros();
     Reparto res;
     res.pendientes.reserve(qsizetype(fechas.size())); // nearly all of a period's renewals
-    m_extras.resize(m_polizas.size());
     for (const Fecha& x : fechas) {
-        Extra& e = m_extras[x.pos];
-        if (!e.sabido) {
-            const Registro& r = *regs[x.pos];
-            const json::value* g = r.valor("gestionadas");
-            e.conGestionadas = g && g->is_array() && !g->get_array().empty();
-            e.prima = importeSumable(r.s("prima"));
-            e.sabido = true;
-        }
         Renovacion ren{regs[x.pos], x.fecha};
         // Without any handled date, no renewal of the policy is handled.
-        if (e.conGestionadas && ren.gestionada()) {
+        if (m_polizas[x.pos].conGestionadas && ren.gestionada()) {
             res.gestionadas.append(std::move(ren));
         } else {
-            res.primas += e.prima;
+            res.primas += prima(x.pos);
             res.pendientes.append(std::move(ren));
         }
+    }
+    return res;
+}
+
+QList<Renovacion> IndiceRenovaciones::pendientes(const QDate& desde, const QDate& hasta) {
+    const std::vector<Fecha> fechas = fechasEntre(desde, hasta);
+    const auto& regs = Almacen::yo().registros();
+    QList<Renovacion> res;
+    res.reserve(qsizetype(fechas.size()));
+    for (const Fecha& x : fechas) {
+        Renovacion ren{regs[x.pos], x.fecha};
+        if (!m_polizas[x.pos].conGestionadas || !ren.gestionada()) res.append(std::move(ren));
     }
     return res;
 }

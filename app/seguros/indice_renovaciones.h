@@ -23,30 +23,38 @@ public:
         double primas = 0;
     };
     Reparto repartir(const QDate& desde, const QDate& hasta);
+    // Only those still to handle, in the order of `entre`.
+    QList<Renovacion> pendientes(const QDate& desde, const QDate& hasta);
     // Up to date with the store now, so that the next query only slices.
     void alDia();
     // Whether `alDia` has nothing to do.
     bool estaAlDia() const { return m_activasAlDia && m_seguidor.alDia(Almacen::yo()); }
+    // Whether the next `alDia` reads every record (nothing built yet for this store).
+    bool porHacer() const { return m_seguidor.primeraVista(Almacen::yo()); }
 
 private:
     // One for every place in the store, so kept small.
     struct Poliza {
         QDate base; // invalid: no renewals
-        qint64 mesBase = 0;
+        int mesBase = 0;
         int meses = 12;
         bool viva = false;   // a live record of kind "poliza"
         bool activa = false; // viva, with renewals, and its client exists and is not deleted
+        // "gestionadas" holds some value. Read with the dates (the same values of the same
+        // record: no slower to build), it spares the summary, redrawn at every change, a look into
+        // tens of thousands of records.
+        bool conGestionadas = false;
     };
     struct Fecha {
         QDate fecha;
         size_t pos;
     };
 
-    // What the split needs of a policy, worked out when it is first asked for.
-    struct Extra {
-        double prima = 0;
-        bool sabido = false;
-        bool conGestionadas = false; // "gestionadas" holds at least one value
+    // A policy's premium, worked out when first asked for.
+    double prima(size_t pos);
+    struct Prima {
+        double valor = 0;
+        bool sabida = false;
     };
 
     void actualizar();
@@ -58,19 +66,14 @@ private:
     bool aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios);
     static Poliza leer(const RegistroPtr& r);
     static bool clienteVivo(const Almacen& a, const QString& id);
-    void construirPorCliente(const Almacen& a);
     const std::vector<Fecha>& mes(qint64 indice);
 
     SeguidorAlmacen m_seguidor;
     std::vector<Poliza> m_polizas; // by place in the store
-    // Live policies by "clienteId", for the changes of clients: made at the first change after a
-    // rebuild, since a start-up that changes nothing never needs it.
-    QHash<QString, std::vector<size_t>> m_porCliente;
-    bool m_porClienteHecho = false;
     std::vector<size_t> m_activas; // in store order
     bool m_activasAlDia = false;
     QHash<qint64, std::vector<Fecha>> m_meses;
-    std::vector<Extra> m_extras; // by place in the store, sized at the first split
+    std::vector<Prima> m_primas; // by place in the store, sized at the first split
 };
 
 IndiceRenovaciones& indiceRenovaciones();

@@ -126,6 +126,10 @@ bool listadoEnPreparacion() {
     return ordenGuardado().preparacion.valid();
 }
 
+int clientesVivos() {
+    return int(orden().clientes.size());
+}
+
 QList<RegistroPtr> clientesListados(const QString& busqueda, const QString& letra) {
     const Orden& o = orden();
     QList<RegistroPtr> res;

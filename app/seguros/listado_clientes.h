@@ -21,6 +21,8 @@ QList<RegistroPtr> clientesListados(const QString& busqueda, const QString& letr
 void prepararListadoEnSegundoPlano();
 // Whether that is started and not yet taken.
 bool listadoEnPreparacion();
+// How many live clients the list holds with no search (what it keeps, not a walk of the store).
+int clientesVivos();
 
 // "Clientes (12)"
 QString tituloListado(int n);

@@ -7,6 +7,7 @@
 #include "seguros/importes.h"
 #include "seguros/indice_polizas.h"
 #include "seguros/indice_renovaciones.h"
+#include "seguros/listado_clientes.h"
 
 const QStringList& clavesPeriodo() {
     static const QStringList c{QStringLiteral("hoy"),      QStringLiteral("semana"),
@@ -98,15 +99,14 @@ TextoFilaRenovacion textoFilaRenovacion(const Renovacion& r, const QDate& hoy) {
 DatosResumen datosResumen(const QDate& hoy) {
     DatosResumen d;
     Almacen& a = Almacen::yo();
-    d.clientes = int(a.lista(QStringLiteral("cliente")).size());
+    d.clientes = clientesVivos();
     const IndicePolizas::EnVigor v = indicePolizas().enVigor();
     d.enVigor = v.total;
     d.primas = v.primas;
     for (const GrupoRamo& g : gruposRamo())
         if (const int n = v.porGrupo.value(g.id); n > 0) d.grupos.append({g, n});
     d.dias = a.diasAviso();
-    for (const Renovacion& r : renovacionesEntre(hoy, hoy.addDays(d.dias)))
-        if (!r.gestionada()) d.pendientes.append(r);
+    d.pendientes = indiceRenovaciones().pendientes(hoy, hoy.addDays(d.dias));
     return d;
 }
 

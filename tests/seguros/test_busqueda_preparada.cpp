@@ -1,6 +1,6 @@
-// The clients' search index and list order built on another thread from a snapshot of the store
-// must answer exactly as the plain search and sort, whatever the store went through between the snapshot and
-// the first search that takes the result.
+// The clients' search index and list order, and the store's policies by client, built on another thread from
+// a snapshot of the store must answer exactly as the plain search and sort, whatever the store went through
+// between the snapshot and the first search that takes the result.
 #include "agenda_aleatoria.h"
 #include "datos/almacen.h"
 #include "datos/escritor_agenda.h"
@@ -45,6 +45,12 @@ QList<RegistroPtr> listadoLlano(const QString& busqueda, const QString& letra) {
 }
 
 void compararConLaReferencia() {
+    // The store's policies by client, for every client and for ids that name none.
+    QStringList clientes{QString(), QStringLiteral("nadie")};
+    for (const RegistroPtr& r : Almacen::yo().registros())
+        clientes << r->id;
+    for (const QString& id : clientes)
+        QCOMPARE(ids(Almacen::yo().polizasDe(id)), ids(referencia::polizasDe(id)));
     for (const QString& q : consultas())
         QCOMPARE(ids(buscarClientes(q)), ids(referencia::buscarClientes(q)));
     for (const QString& q : {QString(), QStringLiteral("ana"), QStringLiteral("zzprep")})
@@ -72,6 +78,7 @@ private slots:
         llenarAgendaAleatoria(31, 150, 400, 50);
         indiceBusqueda().prepararEnSegundoPlano();
         QVERIFY(indiceBusqueda().enPreparacion());
+        Almacen::yo().prepararPolizasPorCliente();
         compararConLaReferencia();
         QVERIFY(!indiceBusqueda().enPreparacion());
         // Up to date: asking again starts nothing.
@@ -90,6 +97,11 @@ private slots:
         QTest::newRow("cliente borrado") << Cambio([](const QString&) {
             Almacen::yo().borrar(vivo("cliente", 3)->id);
             Almacen::yo().borrar(vivo("cliente", 40)->id);
+        });
+        QTest::newRow("seguro cuyo cliente llega luego") << Cambio([](const QString&) {
+            const QString id = Almacen::yo().nuevoId();
+            Almacen::yo().guardar("poliza", json::object{{"clienteId", aJ(id)}, {"notas", "zzprep"}});
+            Almacen::yo().guardar("cliente", json::object{{"nombre", "Zzprep Tardío"}}, id);
         });
         QTest::newRow("cliente nuevo con su seguro") << Cambio([](const QString&) {
             const RegistroPtr c = Almacen::yo().guardar("cliente", json::object{{"nombre", "Nuevoprep"}});
@@ -142,6 +154,7 @@ private slots:
         QVERIFY(indiceBusqueda().enPreparacion());
         prepararListadoEnSegundoPlano();
         QVERIFY(listadoEnPreparacion());
+        Almacen::yo().prepararPolizasPorCliente();
         // Whether the other thread has finished by now or not, the change comes after its snapshot.
         cambio(e.raiz());
         compararConLaReferencia();
@@ -161,6 +174,7 @@ private slots:
             EntornoPrueba e;
             llenarAgendaAleatoria(5, 60, 100, 10);
             indiceBusqueda().prepararEnSegundoPlano();
+            Almacen::yo().prepararPolizasPorCliente();
             QVERIFY(indiceBusqueda().enPreparacion());
         }
         EntornoPrueba e;

@@ -4,6 +4,7 @@
 #include "datos/almacen.h"
 #include "entorno_prueba.h"
 #include "referencias_polizas.h"
+#include "seguros/importes.h"
 #include "seguros/textos_polizas.h"
 
 #include <QTest>
@@ -73,6 +74,25 @@ FiltroPolizas filtro(const QString& grupo, const QString& texto = {}, const QStr
 
 // The drop-down choices worked out plainly: the settings' names, then those of every live policy in
 // store order, without repeats or empty names; companies sorted by their folded forms.
+// The summary's counts, walking the store: live policies not cancelled whose client record is held.
+IndicePolizas::EnVigor enVigorLlano() {
+    IndicePolizas::EnVigor res;
+    for (const RegistroPtr& p : Almacen::yo().lista(QStringLiteral("poliza"))) {
+        if (p->s("estado") == QLatin1String("Anulada") || !Almacen::yo().porId(p->s("clienteId"))) continue;
+        ++res.total;
+        ++res.porGrupo[grupoPoliza(*p)];
+        res.primas += importeSumable(p->s("prima"));
+    }
+    return res;
+}
+
+void compararEnVigor() {
+    const IndicePolizas::EnVigor x = indicePolizas().enVigor(), y = enVigorLlano();
+    QCOMPARE(x.total, y.total);
+    QCOMPARE(x.porGrupo, y.porGrupo);
+    QVERIFY(qFuzzyCompare(1 + x.primas, 1 + y.primas));
+}
+
 QStringList sinRepetir(const QStringList& l) {
     QStringList res;
     for (const QString& t : l)
@@ -372,9 +392,12 @@ private slots:
     void preparadoEnOtroHilo() {
         QFETCH(Cambio, cambio);
         llenarAgendaAleatoria(17, 80, 300, 0);
+        // The other thread groups the branches by the settings as they are when it starts.
+        Almacen::yo().guardarConfig({{"ramosGrupo", json::object{{"Vida", "comercio"}}}});
         indicePolizas().prepararEnSegundoPlano();
         QVERIFY(indicePolizas().enPreparacion());
         cambio();
+        compararEnVigor();
         const QList<FiltroPolizas> filtros = {
             filtro({}),
             filtro(QStringLiteral("autos")),
@@ -394,6 +417,20 @@ private slots:
             QCOMPARE(indicePolizas().companias(g), companiasLlanas(g));
             QCOMPARE(indicePolizas().ramos(g), ramosLlanos(g));
         }
+        // The counts kept from one look to the next follow what changes them, and only that.
+        const RegistroPtr p = Almacen::yo().lista(QStringLiteral("poliza")).first();
+        json::object d = p->datos;
+        d["prima"] = "1234,5";
+        d["ramo"] = "Vida";
+        Almacen::yo().guardar(QStringLiteral("poliza"), d, p->id);
+        compararEnVigor();
+        d["estado"] = "Anulada";
+        Almacen::yo().guardar(QStringLiteral("poliza"), d, p->id);
+        compararEnVigor();
+        Almacen::yo().borrar(Almacen::yo().lista(QStringLiteral("poliza"))[1]->s("clienteId"));
+        compararEnVigor();
+        Almacen::yo().guardar(QStringLiteral("cita"), json::object{{"titulo", "Otra"}});
+        compararEnVigor();
     }
 
     void companiasElegibles() {

@@ -66,13 +66,21 @@ private slots:
                     a.borrar(c->id);
                 else
                     a.guardar("cliente", d, c->id);
-            } else if (accion == 1) { // a new client with a policy
-                const RegistroPtr c =
-                    a.guardar("cliente", json::object{{"nombre", aJ(QStringLiteral("Nuevo%1").arg(paso))}});
-                a.guardar("poliza", json::object{{"clienteId", aJ(c->id)},
+            } else if (accion == 1) { // a new client with a policy, or a policy whose client comes later
+                const bool antes = g() % 2;
+                const QString id = a.nuevoId();
+                const json::object cliente{{"nombre", aJ(QStringLiteral("Nuevo%1").arg(paso))}};
+                if (antes) a.guardar("cliente", cliente, id);
+                a.guardar("poliza", json::object{{"clienteId", aJ(id)},
                                                  {"vencimiento", "2024-03-10"},
                                                  {"renovacion", "Mensual"},
                                                  {"matricula", "1234-BCD"}});
+                if (!antes) {
+                    // Looked at before the client exists.
+                    QCOMPARE(claves(renovacionesEntre(mes, mes.addMonths(1).addDays(-1))),
+                             claves(referencia::renovacionesEntre(mes, mes.addMonths(1).addDays(-1))));
+                    a.guardar("cliente", cliente, id);
+                }
             } else if (accion == 2) { // a policy moved to another client, or its dates changed
                 const RegistroPtr p = uno("poliza");
                 const RegistroPtr c = uno("cliente");
@@ -152,6 +160,13 @@ private slots:
                 QCOMPARE(claves(hecho.gestionadas), gestionadas);
                 QCOMPARE(hecho.primasPendientes, primas);
             }
+            // The summary's pending renewals from today.
+            QStringList pendientes;
+            for (const Renovacion& r : referencia::renovacionesEntre(mes, mes.addDays(a.diasAviso())))
+                if (!r.gestionada()) pendientes << r.poliza->id + "@" + fIso(r.fecha);
+            const DatosResumen resumen = datosResumen(mes);
+            QCOMPARE(claves(resumen.pendientes), pendientes);
+            QCOMPARE(resumen.clientes, int(a.lista("cliente").size()));
             for (QDate d = mes; d < mes.addDays(10); d = d.addDays(1)) {
                 QCOMPARE(ids(citasDelDia(d)), ids(referencia::citasDelDia(d)));
                 QCOMPARE(ids(tareasDelDia(d)), ids(referencia::tareasDelDia(d)));

@@ -184,12 +184,13 @@ void Carpeta::paintEvent(QPaintEvent*) {
         m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);
         // Right after this frame, not inside it: the plan reads every appointment.
         QMetaObject::invokeMethod(this, &Carpeta::empezarAvisosCitas, Qt::QueuedConnection);
-        // The clients' search and order and the policies' index read every client and policy: they are
-        // built on other cores once this frame is out, so that the first search or policy tab
-        // finds them made.
+        // The clients' search and order, the policies' index and the store's policies by client
+        // read every client and policy: they are built on other cores once this frame is out, so
+        // that the first search, client list, policy tab or new record finds them made.
         QMetaObject::invokeMethod(
             this,
             [] {
+                Almacen::yo().prepararPolizasPorCliente();
                 indiceBusqueda().prepararEnSegundoPlano();
                 indicePolizas().prepararEnSegundoPlano();
                 prepararListadoEnSegundoPlano();
