@@ -28,6 +28,7 @@
 #include "seguros/indice_busqueda.h"
 #include "seguros/indice_polizas.h"
 #include "seguros/pantallas/ficha_cliente.h"
+#include "seguros/pantallas/aviso_al_abrir.h"
 #include "seguros/pantallas/listado_clientes.h"
 #include "seguros/pantallas/seccion_clientes.h"
 
@@ -284,6 +285,29 @@ int main(int argc, char** argv) {
             f->show();
         });
         f.reset();
+    }
+
+    {
+        // The renewals' reminder of the opening, as its timer brings it: from the moment it starts
+        // until its dialog is painted, then closed.
+        Almacen::yo().guardarConfig({{"avisoAlAbrir", true}});
+        bool pintado = false;
+        medirAccion(
+            "aviso de renovaciones al abrir",
+            [&] {
+                QTimer cierre;
+                QObject::connect(&cierre, &QTimer::timeout, [&] {
+                    if (QWidget* d = QApplication::activeModalWidget()) {
+                        pintado = true;
+                        d->close();
+                    }
+                });
+                cierre.start(30);
+                Almacen::yo().guardarLocal(QStringLiteral("ultimoAviso"), QString());
+                avisoRenovacionesAlAbrir(carpeta());
+            },
+            [&] { return pintado; });
+        Almacen::yo().guardarConfig({{"avisoAlAbrir", false}});
     }
 
     {

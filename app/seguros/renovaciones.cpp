@@ -156,8 +156,7 @@ std::optional<AvisoAlAbrir> prepararAvisoAlAbrir() {
     if (ultimo && textoDe(*ultimo) == d) return std::nullopt;
     AvisoAlAbrir aviso;
     aviso.dias = diasAvisoAlAbrirDe(cfg);
-    for (const Renovacion& r : renovacionesEntre(hoy, hoy.addDays(aviso.dias)))
-        if (!r.gestionada()) aviso.pendientes.append(r);
+    aviso.pendientes = indiceRenovaciones().pendientes(hoy, hoy.addDays(aviso.dias));
     a.guardarLocal(QStringLiteral("ultimoAviso"), d);
     return aviso;
 }

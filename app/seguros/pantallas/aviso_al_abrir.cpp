@@ -25,13 +25,16 @@ void avisoRenovacionesAlAbrir(QWidget* contexto) {
     if (!aviso || aviso->pendientes.isEmpty()) return;
     if (!guardia || !guardia->isVisible()) return;
 
-    QList<LineaRenovacion> lineas;
-    for (const Renovacion& r : aviso->pendientes) {
+    // Each line's texts when the dialog puts it in its list: a week can bring thousands.
+    const QList<Renovacion> pendientes = aviso->pendientes;
+    const auto linea = [pendientes](int i) -> LineaRenovacion {
+        const Renovacion& r = pendientes[i];
         const RegistroPtr c = clienteVivo(r);
-        lineas.append({char32_t(iconoRamo(r.poliza->s("ramo")).codigo), c ? nombreCliente(*c) : QString(),
-                       detalleAviso(r), r.fecha});
-    }
-    const EleccionRenovaciones e = mostrarAvisoRenovaciones(guardia, aviso->dias, lineas);
+        return {char32_t(iconoRamo(r.poliza->s("ramo")).codigo), c ? nombreCliente(*c) : QString(),
+                detalleAviso(r), r.fecha};
+    };
+    const EleccionRenovaciones e =
+        mostrarAvisoRenovaciones(guardia, aviso->dias, int(pendientes.size()), linea);
     switch (e.que) {
     case EleccionRenovaciones::Que::linea:
         // The client may have gone while the dialog was open (a synchronisation merge).

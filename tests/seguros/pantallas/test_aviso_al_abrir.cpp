@@ -7,6 +7,7 @@
 #include "seguros/pantallas/dialogo_renovaciones.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 // Today is 2025-03-07 in the test environment.
@@ -99,6 +100,36 @@ private slots:
         avisoRenovacionesAlAbrir(m_ventana.get());
         QVERIFY(pulsada);
         QCOMPARE(Nav::yo().clienteAbierto(), std::optional<QString>(ana));
+    }
+
+    // A week of thousands of renewals: the dialog opens with its first lines and the others come
+    // while it is open, every one of them in its place and answering.
+    void muchasLineasLleganMientrasEstaAbierto() {
+        const int n = DialogoRenovaciones::kLineasPrimeras * 3 + 7;
+        QStringList ids;
+        for (int k = 0; k < n; ++k)
+            ids << clienteConRenovacion(QStringLiteral("Cliente %1").arg(k, 3, 10, QChar('0')), 8 + k % 5);
+        int alAbrir = -1;
+        bool completas = false;
+        QString ultima;
+        alAbrirse<DialogoRenovaciones>([&](DialogoRenovaciones* d) {
+            alAbrir = d->lineasPuestas();
+            QVERIFY(d->findChild<QWidget*>("linea-0"));
+            QSignalSpy fin(d, &DialogoRenovaciones::lineasCompletas);
+            QVERIFY(fin.wait());
+            completas = d->lineasPuestas() == n;
+            auto* r = d->findChild<Renglon*>(QStringLiteral("linea-%1").arg(n - 1));
+            QVERIFY(r);
+            ultima = r->contenido()->property("text").toString();
+            QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(100, 30));
+        });
+        avisoRenovacionesAlAbrir(m_ventana.get());
+        QCOMPARE(alAbrir, DialogoRenovaciones::kLineasPrimeras);
+        QVERIFY(completas);
+        // Date order, then store order: the last line is the last client renewing on the 12th.
+        const int k = n - 1 - (n - 1 - 4) % 5;
+        QVERIFY2(ultima.contains(QStringLiteral("Cliente %1").arg(k, 3, 10, QChar('0'))), qPrintable(ultima));
+        QCOMPARE(Nav::yo().clienteAbierto(), std::optional<QString>(ids[k]));
     }
 
     void verEnRenovaciones() {
