@@ -2,7 +2,8 @@
 // 1360x860: for each action a user takes, the longest time the event loop was held while it ran,
 // beside the same figure for a repaint of the unchanged window, taken right before it in the same
 // run. Targets: at 1,000,000 records no action holds the loop for more than 100 ms; at 100,000
-// (AGENDA_BENCH_REGISTROS=100000) every redraw after a change fits a 16 ms frame.
+// (AGENDA_BENCH_REGISTROS=100000) every redraw after a change fits a 16 ms frame. The renewal
+// reminder of the opening and a "Quitar" of a 2 GB document are measured too.
 //
 //   build/bin/bench_escala [--rondas N] [--tecla-inmediata]   (AGENDA_BENCH_REGISTROS=N)
 //
@@ -25,15 +26,19 @@
 #include "marco/nav.h"
 #include "seccion_agenda/contenido_dia.h"
 #include "seccion_agenda/pantallas/seccion_agenda.h"
+#include "seguros/carpetas.h"
+#include "seguros/documentos.h"
 #include "seguros/indice_busqueda.h"
 #include "seguros/indice_polizas.h"
-#include "seguros/pantallas/ficha_cliente.h"
 #include "seguros/pantallas/aviso_al_abrir.h"
+#include "seguros/pantallas/documentos_cliente.h"
+#include "seguros/pantallas/ficha_cliente.h"
 #include "seguros/pantallas/listado_clientes.h"
 #include "seguros/pantallas/seccion_clientes.h"
 
 #include "formulario_cuarenta.h"
 #include "medianas.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -308,6 +313,45 @@ int main(int argc, char** argv) {
             },
             [&] { return pintado; });
         Almacen::yo().guardarConfig({{"avisoAlAbrir", false}});
+    }
+
+    {
+        // "Quitar" of a scan of 2 GB (sparse: it costs no disk) whose name is taken in
+        // "Eliminados", from the question answered until the panel has read its folder again.
+        const RegistroPtr cliente = Almacen::yo().porId(id);
+        const QString ruta = cliente ? asegurarCarpeta(*cliente) : QString();
+        QFile grande(ruta + QStringLiteral("/escaneo.pdf"));
+        if (!ruta.isEmpty() && QDir(ruta).mkpath(QStringLiteral("Eliminados")) &&
+            grande.open(QIODevice::WriteOnly) && grande.resize(qint64(2) << 30)) {
+            grande.close();
+            QFile ocupado(ruta + QStringLiteral("/Eliminados/escaneo.pdf"));
+            if (ocupado.open(QIODevice::WriteOnly)) ocupado.write("otro");
+            ocupado.close();
+            auto panel = std::make_unique<DocumentosCliente>(cliente);
+            panel->resize(600, 500);
+            panel->show();
+            retencion([] {}, [&] { return !panel->leyendo(); });
+            bool quitado = false;
+            QObject::connect(panel.get(), &DocumentosCliente::quitado, [&] { quitado = true; });
+            QTimer si;
+            QObject::connect(&si, &QTimer::timeout, [&] {
+                if (QWidget* d = QApplication::activeModalWidget())
+                    if (auto* b = d->findChild<QAbstractButton*>(QStringLiteral("si"))) b->click();
+            });
+            si.start(20);
+            const QList<Documento> docs = panel->lista()->documentos();
+            const auto escaneo = std::find_if(docs.cbegin(), docs.cend(), [](const Documento& d) {
+                return d.nombre == QLatin1String("escaneo.pdf");
+            });
+            if (escaneo != docs.cend())
+                medirAccion(
+                    "Quitar un documento de 2 GB con su nombre ya en Eliminados",
+                    [&] { panel->quitar(*escaneo); }, [&] { return quitado && !panel->leyendo(); });
+            else
+                std::printf("Quitar: no se ha visto el documento\n");
+        } else {
+            std::printf("Quitar: no se ha podido preparar la carpeta del cliente\n");
+        }
     }
 
     {
