@@ -268,7 +268,16 @@ int main(int argc, char** argv) {
         medirAccion(r == 0 ? "pestaña Clientes: un registro nuevo"
                            : "pestaña Clientes: redibujo tras un cambio",
                     [&] { cambiarCita(++n); });
-    ir("polizas");
+    // Every other tab shown for the first time (the optional ones turned on).
+    Almacen::yo().guardarConfig(
+        {{"pestanasExtra", json::array{"tareas", "llamadas", "aniversarios", "notas", "direcciones"}}});
+    for (const char* pestana : {"autos", "hogar", "renovaciones", "tareas", "llamadas", "aniversarios",
+                                "notas", "direcciones", "configuracion", "polizas"}) {
+        medirAccion(std::string("pestaña ") + pestana + " por primera vez",
+                    [pestana] { Nav::yo().ir(QString::fromLatin1(pestana)); });
+        carpeta()->pestanas()->terminarAnimacion();
+        retencion([] {});
+    }
     for (int r = 0; r < rondas; ++r)
         medirAccion("pestaña Pólizas: redibujo tras un cambio", [&] { cambiarCita(++n); });
 
