@@ -324,7 +324,7 @@ private slots:
             tercera << aQ(x.at("id").as_string());
         QCOMPARE(tercera, (QStringList{"a", "b", "c"}));
         QVERIFY(!r3.contains("mas"));
-        QCOMPARE(r4.at("cursor").as_int64(), ultimo);
+        QCOMPARE(r3.at("cursor").as_int64(), ultimo);
         QCOMPARE(r2.at("cursor").as_int64(), ultimo);
     }
 
