@@ -150,6 +150,12 @@ public:
     inline static size_t minFusionPorTramos = 2000;
     inline static int msPorTramo = 4;
     inline static size_t maxPorTramo = std::numeric_limits<size_t>::max();
+    // At most this many dirty records, and this many bytes of their values, go in one request;
+    // the rest go in the passes that follow at once. A first upload of a large agenda would
+    // otherwise be one request over what the service accepts, and its body is written on the UI
+    // thread. A record larger than the bytes goes alone.
+    inline static size_t maxEnviosPorPaso = 10000;
+    inline static size_t maxBytesEnviosPorPaso = size_t(4) << 20;
     // "El reloj de este equipo va 61 minutos atrasado" (or "adelantado") when the clock is off by
     // more than two minutes; empty otherwise.
     QString avisoReloj() const;
@@ -169,7 +175,9 @@ signals:
     void cambio();
     // A save finished (on the UI thread): whether the file was replaced.
     void guardado(bool ok);
-    // A synchronisation pass that reached the service (or failed trying) is over.
+    // A synchronisation pass that reached the service (or failed trying) is over; a chain of
+    // passes (more to send or to fetch than one request carries) counts as one, over when the
+    // last of them is, or when one fails.
     void sincronizado(bool ok);
     // A slice of a large merge was applied: `hechos` of the reply's `total` records so far.
     void tramoFusionado(qsizetype hechos, qsizetype total);
@@ -182,8 +190,13 @@ private:
     // The clock corrected by the service's: what records are stamped with.
     qint64 ahora() const { return Reloj::actual().ahoraMs() + m_desfaseReloj; }
     void pasoTerminado(ResultadoSync&& resultado);
-    // The end of a pass that reached the service, once its reply is applied.
-    void cerrarPaso(bool cambiado);
+    // Builds and posts one request of the pass under way.
+    void enviarPaso();
+    // The end of a pass that reached the service, once its reply is applied; with `seguir` (or
+    // a whole agenda to send again) the next pass of the chain follows.
+    void cerrarPaso(bool cambiado, bool seguir);
+    static bool hayQueSeguir(const ResultadoSync& resultado);
+    void seguirCadena();
     bool aceptarEnviados(const ResultadoSync& resultado);
     bool aplicarCursor(const ResultadoSync& resultado, bool cambiado);
     void empezarFusion(ResultadoSync&& resultado);

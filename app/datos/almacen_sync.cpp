@@ -46,12 +46,36 @@ void Almacen::sincronizar() {
     if (m_sincronizando) return;
     m_sincronizando = true;
     emit cambio();
+    enviarPaso();
+}
+
+void Almacen::enviarPaso() {
     if (!m_sync)
         m_sync = std::make_unique<PasoSync>([this](ResultadoSync&& r) { pasoTerminado(std::move(r)); });
     PeticionSync peticion{m_servidor, m_clave, m_cursor, m_dispositivo, {}};
-    for (const RegistroPtr& r : m_registros)
-        if (r->sucio) peticion.cambios.push_back(r);
+    peticion.maxEnvios = maxEnviosPorPaso;
+    peticion.maxBytesEnvios = maxBytesEnviosPorPaso;
+    // One record more than a pass may send tells that some wait for the next one.
+    const size_t tope = std::max<size_t>(1, maxEnviosPorPaso);
+    for (const RegistroPtr& r : m_registros) {
+        if (!r->sucio) continue;
+        peticion.cambios.push_back(r);
+        if (peticion.cambios.size() > tope) break;
+    }
     m_sync->iniciar(peticion);
+}
+
+void Almacen::seguirCadena() {
+    // The next pass of a chain goes from the loop, once the store is the one this pass left.
+    const quint64 numero = m_numeroFusion;
+    QMetaObject::invokeMethod(
+        this,
+        [this, numero] {
+            // Another service chosen, or the file put back, in between: that started its own pass.
+            if (!m_sincronizando || m_numeroFusion != numero || m_servidor.isEmpty()) return;
+            enviarPaso();
+        },
+        Qt::QueuedConnection);
 }
 
 void Almacen::marcarTodoSucio() {
@@ -174,10 +198,17 @@ void Almacen::pasoTerminado(ResultadoSync&& res) {
         empezarFusion(std::move(res));
         return;
     }
-    cerrarPaso(aplicarSync(res));
+    cerrarPaso(aplicarSync(res), hayQueSeguir(res));
 }
 
-void Almacen::cerrarPaso(bool cambiado) {
+bool Almacen::hayQueSeguir(const ResultadoSync& res) {
+    // Records that did not fit go with the next pass; so do those the service left out of its
+    // reply, as long as its cursor moved on (a service that says "mas" without moving would
+    // otherwise be asked again for ever).
+    return res.quedanEnvios || (res.mas && res.cursor && *res.cursor > res.cursorEnviado);
+}
+
+void Almacen::cerrarPaso(bool cambiado, bool seguir) {
     // A pass that brought nothing and accepted nothing leaves the file as it is: an idle program
     // would otherwise rewrite the whole agenda every minute. The time of the pass goes with the
     // next save, or the one at closing.
@@ -185,13 +216,17 @@ void Almacen::cerrarPaso(bool cambiado) {
     m_sinConexion = false;
     m_estadoSync = kSincronizada;
     if (cambiado) guardarPronto();
+    if (seguir || m_pasoEnSeguida) {
+        // A chain of passes: the pass stays under way (the top bar keeps saying so) until
+        // nothing is left on either side, or one fails.
+        m_pasoEnSeguida = false;
+        emit cambio();
+        seguirCadena();
+        return;
+    }
     m_sincronizando = false;
     emit cambio();
     emit sincronizado(true);
-    if (m_pasoEnSeguida) {
-        m_pasoEnSeguida = false;
-        sincronizar();
-    }
 }
 
 void Almacen::empezarFusion(ResultadoSync&& res) {
@@ -216,8 +251,11 @@ void Almacen::aplicarSyncEnTramos(ResultadoSync&& res) {
     m_sincronizando = true;
     emit cambio();
     res.ok = true;
+    // No network here: nothing to go on with.
+    res.quedanEnvios = false;
+    res.mas = false;
     if (res.registros.empty()) {
-        cerrarPaso(aplicarSync(res));
+        cerrarPaso(aplicarSync(res), false);
         return;
     }
     empezarFusion(std::move(res));
@@ -268,8 +306,9 @@ void Almacen::aplicarTramo() {
     cambiado = aplicarCursor(hecha->resultado(), cambiado);
     // The snapshot and the reply may be the last owners of a million records (those the merge
     // replaced): letting them go is left to a worker.
+    const bool seguir = hayQueSeguir(hecha->resultado());
     QThreadPool::globalInstance()->start([suelta = hecha.release()] { delete suelta; });
-    cerrarPaso(cambiado);
+    cerrarPaso(cambiado, seguir);
 }
 
 QString Almacen::avisoReloj() const {
