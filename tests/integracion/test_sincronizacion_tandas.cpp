@@ -1,13 +1,16 @@
 // An agenda larger than one request or one reply may carry goes up in batches and comes down in
 // pages, through the real agenda_servidor: each computer ends with the whole agenda, the chain of
-// passes counts as one pass, and a failure in the middle of it loses nothing.
+// passes counts as one pass, and a failure in the middle of it loses nothing. The service runs on
+// SQLite and again on PostgreSQL.
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/equipos_prueba.h"
+#include "apoyo/postgres_prueba.h"
 #include "apoyo/servidor_falso.h"
 #include "apoyo/servidor_prueba.h"
 #include "datos/almacen.h"
 #include "datos/sincronizacion.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +33,12 @@ json::object leer(const QByteArray& b) {
 class TestSincronizacionTandas : public QObject {
     Q_OBJECT
 
+public:
+    explicit TestSincronizacionTandas(bool postgres) : m_postgres(postgres) {}
+
+private:
+    const bool m_postgres;
+    std::unique_ptr<PostgresPrueba> m_pg;
     std::unique_ptr<EntornoPrueba> m_entorno;
 
     Almacen& a() { return Almacen::yo(); }
@@ -47,6 +56,17 @@ class TestSincronizacionTandas : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        if (!m_postgres) return;
+        if (const QString falta = PostgresPrueba::faltaPorque(); !falta.isEmpty()) QSKIP(qPrintable(falta));
+        m_pg = std::make_unique<PostgresPrueba>();
+        QVERIFY2(m_pg->arrancado(), qPrintable(m_pg->error()));
+        ServidorPrueba::usarBasesDe([this] { return m_pg->nuevaBase(); });
+    }
+    void cleanupTestCase() {
+        ServidorPrueba::usarBasesDe({});
+        m_pg.reset();
+    }
     void init() { m_entorno = std::make_unique<EntornoPrueba>(); }
     void cleanup() {
         Almacen::reiniciar();
@@ -128,6 +148,7 @@ private slots:
     // A pass in the middle of a chain fails: what came before it stays (its records, its
     // cursor, its acceptances), what it carried stays dirty, and the next pass goes on from there.
     void unFalloEnMitadDeLaCadenaNoPierdeNada() {
+        if (m_postgres) QSKIP("no depende de la base");
         ServidorFalso falso;
         Almacen::maxEnviosPorPaso = 3;
         a().cargarDe(m_entorno->ficheroAgenda());
@@ -180,6 +201,7 @@ private slots:
 
     // A service that keeps saying "mas" without moving its cursor is not asked again at once.
     void unMasSinAvanceNoEncadena() {
+        if (m_postgres) QSKIP("no depende de la base");
         ServidorFalso falso;
         a().cargarDe(m_entorno->ficheroAgenda());
         falso.porDefecto(200, "{\"ok\":true,\"registros\":[],\"cursor\":0,\"mas\":true}");
@@ -192,5 +214,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSincronizacionTandas)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TestSincronizacionTandas enSqlite(false);
+    int fallos = QTest::qExec(&enSqlite, argc, argv);
+    TestSincronizacionTandas enPostgres(true);
+    fallos += QTest::qExec(&enPostgres, argc, argv);
+    return fallos;
+}
 #include "test_sincronizacion_tandas.moc"
