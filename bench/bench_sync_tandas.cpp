@@ -1,7 +1,8 @@
 // A computer's first upload of the whole agenda (a new service address: every record dirty) and a
 // new computer's first download of it, against a real agenda_servidor on 127.0.0.1, as the
 // program does them now (batches of `Almacen::maxEnviosPorPaso` records, replies of a page each,
-// passes chained) beside the same thing in one request and one reply, in turn in the same run.
+// passes chained, the records marked dirty on a worker) beside the same thing as it was (one
+// request, one reply, the marking on the UI thread), in turn in the same run.
 // For each: the longest hold of the event loop (the longest gap between two turns of a timer that
 // fires on every turn), the total time, and the process's peak resident memory during it.
 // AGENDA_BANCO_REGISTROS sets the size (100000 by default; 1000000 for the large agenda: there the
@@ -147,6 +148,8 @@ void comoAntes(bool si) {
     Almacen::maxEnviosPorPaso = si ? std::numeric_limits<size_t>::max() : lote > 0 ? size_t(lote) : 10000;
     Almacen::maxBytesEnviosPorPaso = si ? std::numeric_limits<size_t>::max() : size_t(4) << 20;
     PasoSync::maxBytesRespuesta = si ? qint64(4) << 30 : PasoSync::kMaxRespuestaPorDefecto;
+    // As the program was: every record marked dirty on the UI thread when the address is entered.
+    Almacen::minMarcadoAparte = si ? std::numeric_limits<size_t>::max() : 20000;
 }
 
 // The first upload: the agenda loaded afresh from a copy (the store saves into the file it

@@ -17,6 +17,7 @@
 
 class EscritorAgenda;
 class FusionEnCurso;
+struct MarcadoEnCurso;
 struct InstantaneaAgenda;
 class PasoSync;
 struct ResultadoSync;
@@ -156,6 +157,11 @@ public:
     // thread. A record larger than the bytes goes alone.
     inline static size_t maxEnviosPorPaso = 10000;
     inline static size_t maxBytesEnviosPorPaso = size_t(4) << 20;
+    // Another service for an agenda of at least this many records: the dirty copies of its
+    // records are made on a worker (about a microsecond each, and as much again to free the old
+    // ones), and the change is installed whole in one turn of the loop when they are ready. Until
+    // then the store holds the old service, and the pass is under way.
+    inline static size_t minMarcadoAparte = 20000;
     // "El reloj de este equipo va 61 minutos atrasado" (or "adelantado") when the clock is off by
     // more than two minutes; empty otherwise.
     QString avisoReloj() const;
@@ -204,6 +210,12 @@ private:
     // Forgets a large merge under way (its pass was abandoned).
     void olvidarFusion();
     void marcarTodoSucio();
+    // Installs another service: address, key, cursor 0, every record dirty; then its pass.
+    void instalarServicio(const QString& servidor, const QString& clave);
+    // Installs a change of service being prepared on a worker now, waiting for it if need be:
+    // before the file is written, or another service is chosen.
+    void terminarMarcado();
+    void olvidarMarcado();
     // Puts `r` in place of the record with its id (keeping its place) or at the end.
     void poner(RegistroPtr r);
     void vaciarRegistros();
@@ -258,5 +270,6 @@ private:
     std::unique_ptr<EscritorAgenda> m_escritor;
     std::unique_ptr<PasoSync> m_sync;
     std::unique_ptr<FusionEnCurso> m_fusion;
+    std::unique_ptr<MarcadoEnCurso> m_marcado;
     quint64 m_numeroFusion = 0;
 };

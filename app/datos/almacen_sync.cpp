@@ -90,7 +90,10 @@ void Almacen::marcarTodoSucio() {
 void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
     // Compared as typed: a blank added by mistake also makes every record go out again, which
     // costs one large pass and loses nothing.
+    // A change still being prepared goes in first: this one is compared with it.
+    terminarMarcado();
     const bool otroServicio = servidor != m_servidor || clave != m_clave;
+    const QString servidorAntes = m_servidor, claveAntes = m_clave;
     m_servidor = servidor.trimmed();
     m_clave = clave.trimmed();
     if (otroServicio) {
@@ -103,14 +106,83 @@ void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
             m_sincronizando = false;
             emit cambio();
         }
+        if (m_registros.size() >= minMarcadoAparte) {
+            // The old service stays in force (and in the file) until every record is dirty:
+            // a file that named the new one with records still clean would never send them.
+            auto m = std::make_unique<MarcadoEnCurso>();
+            m->servidor = servidor.trimmed();
+            m->clave = clave.trimmed();
+            m_servidor = servidorAntes;
+            m_clave = claveAntes;
+            m->foto = m_registros;
+            MarcadoEnCurso* p = m.get();
+            const quint64 numero = ++m_numeroFusion;
+            p->hilo = std::thread([this, p, numero] {
+                p->copias.resize(p->foto.size());
+                for (size_t k = 0; k < p->foto.size(); ++k) {
+                    if (p->foto[k]->sucio) continue;
+                    auto r = std::make_shared<Registro>(*p->foto[k]);
+                    r->sucio = true;
+                    p->copias[k] = std::move(r);
+                }
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, numero] {
+                        if (m_marcado && m_numeroFusion == numero) terminarMarcado();
+                    },
+                    Qt::QueuedConnection);
+            });
+            m_marcado = std::move(m);
+            m_sincronizando = true;
+            emit cambio();
+            return;
+        }
+        marcarTodoSucio();
         m_cursor = 0;
         m_retrocesoAtendido = false;
         m_pasoEnSeguida = false;
-        marcarTodoSucio();
     }
     guardarPronto();
     emit cambio();
     sincronizar();
+}
+
+void Almacen::terminarMarcado() {
+    if (!m_marcado) return;
+    std::unique_ptr<MarcadoEnCurso> m = std::move(m_marcado);
+    if (m->hilo.joinable()) m->hilo.join();
+    const bool polizasAlDia = m_generacionPolizas == m_generacion;
+    ++m_generacion;
+    for (size_t k = 0; k < m_registros.size(); ++k) {
+        if (k < m->foto.size() && m_registros[k] == m->foto[k]) {
+            if (m->copias[k]) m_registros.set(k, std::move(m->copias[k]));
+        } else if (!m_registros[k]->sucio) {
+            // Changed or added since the snapshot, and clean (nothing does that now, but the
+            // rule is every record dirty).
+            auto r = std::make_shared<Registro>(*m_registros[k]);
+            r->sucio = true;
+            m_registros.set(k, std::move(r));
+        }
+    }
+    // Only the dirty marks changed: places, kinds and clients are as they were.
+    if (polizasAlDia) m_generacionPolizas = m_generacion;
+    m_servidor = m->servidor;
+    m_clave = m->clave;
+    m_cursor = 0;
+    m_retrocesoAtendido = false;
+    m_pasoEnSeguida = false;
+    // The snapshot may be the last owner of every old record: they are freed on a worker.
+    QThreadPool::globalInstance()->start([suelta = m.release()] { delete suelta; });
+    m_sincronizando = false;
+    guardarPronto();
+    emit cambio();
+    sincronizar();
+}
+
+void Almacen::olvidarMarcado() {
+    if (!m_marcado) return;
+    QThreadPool::globalInstance()->start([suelta = m_marcado.release()] { delete suelta; });
+    ++m_numeroFusion;
 }
 
 bool Almacen::aceptarEnviados(const ResultadoSync& res) {

@@ -11,6 +11,8 @@
 #include "datos/sincronizacion.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,6 +75,7 @@ private slots:
         Almacen::maxEnviosPorPaso = 10000;
         Almacen::maxBytesEnviosPorPaso = size_t(4) << 20;
         Almacen::minFusionPorTramos = 2000;
+        Almacen::minMarcadoAparte = 20000;
         Almacen::maxPorTramo = std::numeric_limits<size_t>::max();
         PasoSync::maxBytesRespuesta = PasoSync::kMaxRespuestaPorDefecto;
         m_entorno.reset();
@@ -143,6 +146,71 @@ private slots:
         estados.clear();
         QVERIFY(pasar(&estados));
         QCOMPARE(sinMarcas(), enA);
+    }
+
+    // A large agenda given another service: its records are marked dirty on a worker and the
+    // change goes in whole. Until then the store, and any file written, hold the old service; an
+    // edit made meanwhile is kept and sent; a save asked for meanwhile puts the change in first.
+    void otroServicioEnUnaAgendaGrande_data() {
+        QTest::addColumn<bool>("guardarEnMedio");
+        QTest::newRow("sin guardar") << false;
+        QTest::newRow("guardando en medio") << true;
+    }
+
+    void otroServicioEnUnaAgendaGrande() {
+        QFETCH(bool, guardarEnMedio);
+        ServidorPrueba viejo, nuevo;
+        QVERIFY2(viejo.arrancado() && nuevo.arrancado(), qPrintable(viejo.error() + nuevo.error()));
+        Almacen::minMarcadoAparte = 10;
+        a().cargarDe(m_entorno->ficheroAgenda());
+        for (int k = 0; k < 30; ++k)
+            a().guardar(QStringLiteral("nota"), json::object{{"texto", k}}, QStringLiteral("n%1").arg(k));
+        QSignalSpy fin(&a(), &Almacen::sincronizado);
+        a().cambiarServidor(viejo.url(), viejo.clave());
+        QVERIFY(esperarFin(fin));
+        QVERIFY(fin.last().at(0).toBool());
+        QCOMPARE(a().pendientes(), 0);
+        const qint64 cursorViejo = a().cursor();
+        QVERIFY(cursorViejo > 0);
+
+        fin.clear();
+        a().cambiarServidor(nuevo.url(), nuevo.clave());
+        QVERIFY(a().sincronizando());
+        QCOMPARE(a().servidor(), viejo.url());
+        QCOMPARE(a().cursor(), cursorViejo);
+        QCOMPARE(a().pendientes(), 0);
+        a().guardar(QStringLiteral("nota"), json::object{{"texto", "cambiada en medio"}},
+                    QStringLiteral("n5"));
+        if (guardarEnMedio) {
+            a().guardarYa();
+            QVERIFY(a().esperarGuardado());
+            QFile f(m_entorno->ficheroAgenda());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const json::object o = leer(f.readAll());
+            QCOMPARE(aQ(o.at("servidor").as_string()), nuevo.url());
+            QCOMPARE(o.at("cursor").to_number<qint64>(), 0);
+            const json::array& regs = o.at("registros").as_array();
+            QCOMPARE(regs.size(), size_t(30));
+            for (const json::value& r : regs)
+                QVERIFY(r.at("sucio").as_bool());
+        }
+        QVERIFY(esperarFin(fin));
+        QCOMPARE(fin.count(), 1);
+        QVERIFY(fin.last().at(0).toBool());
+        QCOMPARE(a().servidor(), nuevo.url());
+        QCOMPARE(a().pendientes(), 0);
+        QVERIFY(!a().sincronizando());
+
+        // The new service has every record, the edit made meanwhile included.
+        json::object pide{
+            {"clave", aJ(nuevo.clave())}, {"cursor", 0}, {"dispositivo", "otro"}, {"cambios", json::array()}};
+        const json::object todo = leer(nuevo.enviar(QByteArray::fromStdString(json::serialize(pide))).cuerpo);
+        QMap<QString, QString> alli;
+        for (const json::value& r : todo.at("registros").as_array())
+            alli[aQ(r.at("id").as_string())] = aQ(r.at("datos").as_string());
+        QCOMPARE(alli.size(), 30);
+        QVERIFY2(alli.value("n5").contains("cambiada en medio"), qPrintable(alli.value("n5")));
+        QCOMPARE(alli.value("n7"), QStringLiteral("{\"texto\":7}"));
     }
 
     // A pass in the middle of a chain fails: what came before it stays (its records, its
