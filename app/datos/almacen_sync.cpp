@@ -88,10 +88,10 @@ void Almacen::marcarTodoSucio() {
 }
 
 void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
-    // Compared as typed: a blank added by mistake also makes every record go out again, which
-    // costs one large pass and loses nothing.
     // A change still being prepared goes in first: this one is compared with it.
     terminarMarcado();
+    // Compared as typed: a blank added by mistake also makes every record go out again, which
+    // costs one large pass and loses nothing.
     const bool otroServicio = servidor != m_servidor || clave != m_clave;
     const QString servidorAntes = m_servidor, claveAntes = m_clave;
     m_servidor = servidor.trimmed();
