@@ -43,6 +43,8 @@ public:
         clave.close();
         QStringList args{"--puerto",      "0", "--base", carpeta + "/base.sqlite", "--clave-fichero",
                          clave.fileName()};
+        const QByteArray pagina = qgetenv("AGENDA_BANCO_PAGINA");
+        if (!entera && !pagina.isEmpty()) args << "--pagina-registros" << QString::fromLatin1(pagina);
         if (entera)
             args << "--max-mb"
                  << "4096"
