@@ -56,13 +56,10 @@ int64_t BaseAgenda::siguienteSecuencia(int64_t ultima) {
     return std::max(ultima + 1, ahoraServicioMs() * 1000);
 }
 
-void BaseAgenda::empezarRespuesta(std::string& out) {
-    out.clear();
-    out += R"({"ok":true,"registros":[)";
-}
+namespace {
 
-void BaseAgenda::anadirRegistro(std::string& out, bool primero, std::string_view id, int64_t mod,
-                                std::string_view tipo, std::string_view datos, bool borrado) {
+void anadirRegistro(std::string& out, bool primero, std::string_view id, int64_t mod, std::string_view tipo,
+                    std::string_view datos, bool borrado) {
     out += primero ? "{\"id\":" : ",{\"id\":";
     textoJson(out, id);
     out += ",\"mod\":";
@@ -74,12 +71,44 @@ void BaseAgenda::anadirRegistro(std::string& out, bool primero, std::string_view
     out += borrado ? ",\"borrado\":1}" : ",\"borrado\":0}";
 }
 
-void BaseAgenda::terminarRespuesta(std::string& out, int64_t cursor) {
-    out += "],\"cursor\":";
-    out += std::to_string(cursor);
+} // namespace
+
+BaseAgenda::Pagina::Pagina(std::string& out, const LimitesPagina& limites, int64_t cursor)
+    : m_out(out), m_limites(limites), m_hasta(cursor) {
+    m_out.clear();
+    m_out += R"({"ok":true,"registros":[)";
+    m_inicio = m_out.size();
+}
+
+bool BaseAgenda::Pagina::anadir(int64_t secuencia, std::string_view id, int64_t mod, std::string_view tipo,
+                                std::string_view datos, bool borrado) {
+    if (m_cortada || m_registros >= std::max<size_t>(1, m_limites.registros)) {
+        m_cortada = true;
+        return false;
+    }
+    const size_t antes = m_out.size();
+    anadirRegistro(m_out, m_registros == 0, id, mod, tipo, datos, borrado);
+    if (m_registros > 0 && m_out.size() - m_inicio > m_limites.bytes) {
+        m_out.resize(antes);
+        m_cortada = true;
+        return false;
+    }
+    ++m_registros;
+    m_hasta = secuencia;
+    return true;
+}
+
+void BaseAgenda::Pagina::saltar(int64_t secuencia) {
+    if (!m_cortada) m_hasta = secuencia;
+}
+
+void BaseAgenda::Pagina::terminar(int64_t ultima) {
+    m_out += "],\"cursor\":";
+    m_out += std::to_string(m_cortada ? m_hasta : ultima);
+    if (m_cortada) m_out += ",\"mas\":true";
     // The service's clock, to the millisecond, for the computers to stamp by it when their own
     // clock is off (the Date header says the same in whole seconds).
-    out += ",\"ahora\":";
-    out += std::to_string(ahoraServicioMs());
-    out += '}';
+    m_out += ",\"ahora\":";
+    m_out += std::to_string(ahoraServicioMs());
+    m_out += '}';
 }

@@ -30,12 +30,23 @@ public:
     static std::string paraMostrar(const std::string& direccion);
     virtual ~BaseAgenda() = default;
 
+    // How much one reply may carry. A first download of a large agenda would otherwise be one
+    // reply of hundreds of megabytes, more than a computer accepts; cut into pages, each pass
+    // brings the next one ("mas": true) and the cursor says where it ended.
+    struct LimitesPagina {
+        size_t registros = 20000;
+        size_t bytes = size_t(16) << 20; // of the records as written in the reply
+    };
+    void ponerPagina(const LimitesPagina& limites) { m_pagina = limites; }
+    const LimitesPagina& pagina() const { return m_pagina; }
+
     // In one transaction: stores `cambios` (a deque: it grows as a request is read without
     // copying what it holds; it is emptied once stored, before the reply is built) and writes into
-    // `respuesta` the reply body with every record whose sequence is above `cursor` and the highest
-    // sequence. The records whose stored version is the one `cambios` carried are left out: the
-    // sender holds them already. Sequence numbers are handed out in commit order: a reader never
-    // gets a cursor past a change that commits later.
+    // `respuesta` the reply body with the records whose sequence is above `cursor`, in sequence
+    // order, at most a page of them (`pagina`), and the cursor to send next: the highest sequence,
+    // or, when the page was cut, the last sequence it covers, with "mas": true. The records whose
+    // stored version is the one `cambios` carried are left out: the sender holds them already. Sequence
+    // numbers are handed out in commit order: a reader never gets a cursor past a change that commits later.
     // False (reason in `error`) when the base failed; nothing of the request is then kept.
     // Also false, for this request and every later one, once the base can no longer keep what it
     // accepts (see `vigilar`): the reason is then in `averia()`.
@@ -63,15 +74,39 @@ public:
     // hands out again numbers that the computers have passed.
     static int64_t siguienteSecuencia(int64_t ultima);
 
-    // The pieces of a reply body, in order: `empezarRespuesta`, one `anadirRegistro` per record,
-    // `terminarRespuesta` with the cursor.
-    static void empezarRespuesta(std::string& out);
-    static void anadirRegistro(std::string& out, bool primero, std::string_view id, int64_t mod,
-                               std::string_view tipo, std::string_view datos, bool borrado);
-    static void terminarRespuesta(std::string& out, int64_t cursor);
+    // A reply body as the rows above the cursor are read, in sequence order, within the page's
+    // limits. A record alone larger than the byte limit still goes, alone: the page holds at
+    // least one record whenever one is left.
+    class Pagina {
+    public:
+        Pagina(std::string& out, const LimitesPagina& limites, int64_t cursor);
+        // Adds one record. False when the page is full: the record is not in it, and nothing
+        // more goes in.
+        bool anadir(int64_t secuencia, std::string_view id, int64_t mod, std::string_view tipo,
+                    std::string_view datos, bool borrado);
+        // A row the sender holds: not sent, but covered by the cursor.
+        void saltar(int64_t secuencia);
+        // Rows remain that were not read (the reading was limited): the page ends here.
+        void cortar() { m_cortada = true; }
+        bool cortada() const { return m_cortada; }
+        size_t registros() const { return m_registros; }
+        // Closes the body. The cursor is `ultima` (the highest sequence) unless the page was cut.
+        void terminar(int64_t ultima);
+
+    private:
+        std::string& m_out;
+        LimitesPagina m_limites;
+        size_t m_inicio = 0;
+        size_t m_registros = 0;
+        int64_t m_hasta = 0; // the last sequence the page covers
+        bool m_cortada = false;
+    };
 
 protected:
     BaseAgenda() = default;
+
+private:
+    LimitesPagina m_pagina;
     BaseAgenda(const BaseAgenda&) = delete;
     BaseAgenda& operator=(const BaseAgenda&) = delete;
 };

@@ -53,12 +53,25 @@ const Sentencia kSentencias[] = {
               "ON CONFLICT (id) DO UPDATE SET tipo = excluded.tipo, datos = excluded.datos, "
               "mod = excluded.mod, borrado = excluded.borrado, secuencia = excluded.secuencia, "
               "dispositivo = excluded.dispositivo, recibido = excluded.recibido"},
-    {"desde", "SELECT id, mod, tipo, datos, borrado, secuencia FROM registros "
-              "WHERE secuencia > $1::int8 AND secuencia <= $2::int8 ORDER BY secuencia"},
-    // The counter and the records up to it in one statement, which sees one snapshot.
-    {"mirar", "SELECT c.ultima, r.id, r.mod, r.tipo, r.datos, r.borrado, r.secuencia FROM contador c "
-              "LEFT JOIN registros r ON r.secuencia > $1::int8 AND r.secuencia <= c.ultima "
-              "ORDER BY r.secuencia"},
+    // At most a page of records ($3), and of those only as many as fit the page's bytes ($4) plus
+    // the one that crosses that bound (the reply decides on its written size): a page of huge
+    // records never comes into memory whole. "acumulado" tells whether the bound was crossed.
+    {"desde", "SELECT w.id, w.mod, w.tipo, w.datos, w.borrado, w.secuencia, w.acumulado FROM ("
+              "SELECT p.*, sum(p.tam) OVER (ORDER BY p.secuencia) AS acumulado FROM ("
+              "SELECT id, mod, tipo, datos, borrado, secuencia, "
+              "octet_length(id) + octet_length(tipo) + octet_length(datos) AS tam FROM registros "
+              "WHERE secuencia > $1::int8 AND secuencia <= $2::int8 ORDER BY secuencia LIMIT $3::int8) p) w "
+              "WHERE w.acumulado - w.tam <= $4::int8 ORDER BY w.secuencia"},
+    // The counter and the records up to it in one statement, which sees one snapshot; the page
+    // as above.
+    {"mirar", "SELECT c.ultima, w.id, w.mod, w.tipo, w.datos, w.borrado, w.secuencia, w.acumulado "
+              "FROM contador c LEFT JOIN LATERAL (SELECT q.* FROM ("
+              "SELECT p.*, sum(p.tam) OVER (ORDER BY p.secuencia) AS acumulado FROM ("
+              "SELECT r.id, r.mod, r.tipo, r.datos, r.borrado, r.secuencia, "
+              "octet_length(r.id) + octet_length(r.tipo) + octet_length(r.datos) AS tam FROM registros r "
+              "WHERE r.secuencia > $1::int8 AND r.secuencia <= c.ultima ORDER BY r.secuencia "
+              "LIMIT $2::int8) p) q WHERE q.acumulado - q.tam <= $3::int8) w ON true "
+              "ORDER BY w.secuencia"},
 };
 
 // A result that is cleared when it goes.
@@ -354,6 +367,11 @@ bool BasePostgres::sincronizar(const std::string& dispositivo, int64_t cursor,
     PGconn*& db = conexion.db();
     if (!conectado(db, error)) return false;
     std::string& out = *respuesta;
+    // The reading of a page stopped before the rows did: at its count (one more than a page is
+    // read, to know, and as many more as the rows the sender holds may take) or past its bytes.
+    auto leidaEnParte = [this](int filas, int64_t acumulado, size_t extra) {
+        return size_t(filas) > pagina().registros + extra || acumulado > int64_t(pagina().bytes);
+    };
 
     // A connection that lay idle while the server restarted looks fine until it is used: when
     // the first statement of a pass finds it broken, nothing of the pass has reached the base, and
@@ -363,22 +381,27 @@ bool BasePostgres::sincronizar(const std::string& dispositivo, int64_t cursor,
         return conectado(db, error);
     };
     if (cambios.empty()) {
-        Resultado r(Parametros().entero(cursor).ejecutar(db, "mirar"));
-        if (!r.es(PGRES_TUPLES_OK) && deNuevo())
-            r = Resultado(Parametros().entero(cursor).ejecutar(db, "mirar"));
+        auto mirar = [&] {
+            return Resultado(Parametros()
+                                 .entero(cursor)
+                                 .entero(int64_t(pagina().registros) + 1)
+                                 .entero(int64_t(pagina().bytes))
+                                 .ejecutar(db, "mirar"));
+        };
+        Resultado r = mirar();
+        if (!r.es(PGRES_TUPLES_OK) && deNuevo()) r = mirar();
         if (!r.es(PGRES_TUPLES_OK) || r.filas() < 1) {
             *error = ultimoError(db);
             return false;
         }
-        empezarRespuesta(out);
-        bool primero = true;
-        for (int f = 0; f < r.filas(); ++f) {
-            if (r.nulo(f, 1)) continue;
-            anadirRegistro(out, primero, r.bytes(f, 1), r.entero(f, 2), r.bytes(f, 3), r.bytes(f, 4),
-                           r.corto(f, 5) != 0);
-            primero = false;
-        }
-        terminarRespuesta(out, r.entero(0, 0));
+        Pagina p(out, pagina(), cursor);
+        const int filas = r.nulo(0, 1) ? 0 : r.filas();
+        for (int f = 0; f < filas; ++f)
+            if (!p.anadir(r.entero(f, 6), r.bytes(f, 1), r.entero(f, 2), r.bytes(f, 3), r.bytes(f, 4),
+                          r.corto(f, 5) != 0))
+                break;
+        if (filas > 0 && leidaEnParte(filas, r.entero(filas - 1, 7), 0)) p.cortar();
+        p.terminar(r.entero(0, 0));
         return true;
     }
 
@@ -471,7 +494,11 @@ bool BasePostgres::sincronizar(const std::string& dispositivo, int64_t cursor,
     // is above the cursor this reply hands back, at the next pass.
     std::vector<Resultado> res =
         escribir.sql("COMMIT")
-            .preparada("desde", std::move(Parametros().entero(cursor).entero(antesDeEsta)))
+            .preparada("desde", std::move(Parametros()
+                                              .entero(cursor)
+                                              .entero(antesDeEsta)
+                                              .entero(int64_t(pagina().registros + 1 + yaTenia.size()))
+                                              .entero(int64_t(pagina().bytes))))
             .recoger();
     const size_t n = alguno ? 4 : 2;
     if (res.size() != n) return fallar();
@@ -481,17 +508,20 @@ bool BasePostgres::sincronizar(const std::string& dispositivo, int64_t cursor,
     // When the connection breaks before this point, it sends them again, which is harmless.
     const Resultado& r = res.back();
     if (!r.es(PGRES_TUPLES_OK)) return fallar();
-    empezarRespuesta(out);
-    bool primero = true;
+    Pagina p(out, pagina(), cursor);
     for (int f = 0; f < r.filas(); ++f) {
         // What the sender sent again unchanged is the version it holds; a version that beat the
         // sender's still goes back to it.
-        if (yaTenia.count(r.entero(f, 5))) continue;
-        anadirRegistro(out, primero, r.bytes(f, 0), r.entero(f, 1), r.bytes(f, 2), r.bytes(f, 3),
-                       r.corto(f, 4) != 0);
-        primero = false;
+        if (yaTenia.count(r.entero(f, 5))) {
+            p.saltar(r.entero(f, 5));
+            continue;
+        }
+        if (!p.anadir(r.entero(f, 5), r.bytes(f, 0), r.entero(f, 1), r.bytes(f, 2), r.bytes(f, 3),
+                      r.corto(f, 4) != 0))
+            break;
     }
-    terminarRespuesta(out, ultima);
+    if (r.filas() > 0 && leidaEnParte(r.filas(), r.entero(r.filas() - 1, 6), yaTenia.size())) p.cortar();
+    p.terminar(ultima);
     return true;
 }
 

@@ -213,26 +213,29 @@ bool BaseSqlite::aplicar(const std::string& dispositivo, const CambioRecibido& c
 
 bool BaseSqlite::escribirRespuesta(int64_t cursor, int64_t ultimaSecuencia, int64_t antesDeEsta,
                                    const std::unordered_set<int64_t>& yaTenia, std::string* respuesta) {
-    std::string& out = *respuesta;
-    empezarRespuesta(out);
+    Pagina pagina(*respuesta, this->pagina(), cursor);
     sqlite3_reset(m_desde);
     sqlite3_bind_int64(m_desde, 1, cursor);
     // What this request wrote (every sequence above the highest one before it: the base is held
     // for the whole request) is the very version its sender holds: it is not sent back.
     sqlite3_bind_int64(m_desde, 2, antesDeEsta);
-    bool primero = true;
+    // Rows are stepped one at a time, so a full page stops the reading: the rest stays unread.
     int rc;
     while ((rc = sqlite3_step(m_desde)) == SQLITE_ROW) {
+        const int64_t secuencia = sqlite3_column_int64(m_desde, 5);
         // What the sender sent again unchanged is the version it holds; a version that beat the
         // sender's still goes back to it.
-        if (yaTenia.count(sqlite3_column_int64(m_desde, 5))) continue;
-        anadirRegistro(out, primero, columna(m_desde, 0), sqlite3_column_int64(m_desde, 1),
-                       columna(m_desde, 2), columna(m_desde, 3), sqlite3_column_int(m_desde, 4) != 0);
-        primero = false;
+        if (yaTenia.count(secuencia)) {
+            pagina.saltar(secuencia);
+            continue;
+        }
+        if (!pagina.anadir(secuencia, columna(m_desde, 0), sqlite3_column_int64(m_desde, 1),
+                           columna(m_desde, 2), columna(m_desde, 3), sqlite3_column_int(m_desde, 4) != 0))
+            break;
     }
     sqlite3_reset(m_desde);
-    if (rc != SQLITE_DONE) return false;
-    terminarRespuesta(out, ultimaSecuencia);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return false;
+    pagina.terminar(ultimaSecuencia);
     return true;
 }
 

@@ -65,6 +65,9 @@ const Opcion kOpciones[] = {
     {"--plazo-cabecera-ms", "MS", "plazo de la cabecera (10000)", true},
     {"--plazo-reposo-ms", "MS", "plazo de una conexión en reposo (30000)", true},
     {"--plazo-silencio-ms", "MS", "plazo de silencio de un cuerpo (20000)", true},
+    // The size of a reply's page, for tests that need several pages without a huge base.
+    {"--pagina-registros", "N", "registros por respuesta como mucho (20000)", true},
+    {"--pagina-bytes", "N", "bytes de registros por respuesta como mucho (16 MiB)", true},
     {"--help", nullptr, "muestra esta ayuda"},
     {"--version", nullptr, "muestra la versión"},
 };
@@ -217,6 +220,14 @@ int main(int argc, char** argv) {
         if (*fin || ms < 1 || ms > 3600000) return uso((std::string(nombre) + " no válido").c_str());
         *plazo = std::chrono::milliseconds(ms);
     }
+    BaseAgenda::LimitesPagina pagina;
+    for (const auto& [nombre, limite] :
+         {std::pair{"--pagina-registros", &pagina.registros}, {"--pagina-bytes", &pagina.bytes}}) {
+        if (!op.count(nombre)) continue;
+        const long long n = std::strtoll(op[nombre].c_str(), &fin, 10);
+        if (*fin || n < 1 || n > (1LL << 40)) return uso((std::string(nombre) + " no válido").c_str());
+        *limite = size_t(n);
+    }
     const std::string direccion = op.count("--direccion") ? op["--direccion"] : "127.0.0.1";
     std::string clave;
     if (!leerClave(op, &clave)) return 2;
@@ -228,6 +239,7 @@ int main(int argc, char** argv) {
                      BaseAgenda::paraMostrar(op["--base"]).c_str(), error.c_str());
         return 1;
     }
+    base->ponerPagina(pagina);
     ServicioAgenda servicio(*base, clave);
     clave.assign(clave.size(), '\0');
 

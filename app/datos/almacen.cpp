@@ -59,6 +59,7 @@ Almacen::~Almacen() {
     // A reply arriving while the store is torn down must find nobody to apply it to.
     m_sync.reset();
     m_fusion.reset();
+    m_marcado.reset(); // its worker posts to this store: joined before it goes
     if (m_temporizadorMinuto) m_temporizadorMinuto->parar();
     if (m_temporizadorReintento) m_temporizadorReintento->parar();
     m_escritor->esperar();

@@ -18,6 +18,7 @@
 
 class EscritorAgenda;
 class FusionEnCurso;
+struct MarcadoEnCurso;
 struct InstantaneaAgenda;
 class PasoSync;
 struct ResultadoSync;
@@ -157,6 +158,17 @@ public:
     inline static size_t minFusionPorTramos = 2000;
     inline static int msPorTramo = 4;
     inline static size_t maxPorTramo = std::numeric_limits<size_t>::max();
+    // At most this many dirty records, and this many bytes of their values, go in one request;
+    // the rest go in the passes that follow at once. A first upload of a large agenda would
+    // otherwise be one request over what the service accepts, and its body is written on the UI
+    // thread. A record larger than the bytes goes alone.
+    inline static size_t maxEnviosPorPaso = 10000;
+    inline static size_t maxBytesEnviosPorPaso = size_t(4) << 20;
+    // Another service for an agenda of at least this many records: the dirty copies of its
+    // records are made on a worker (about a microsecond each, and as much again to free the old
+    // ones), and the change is installed whole in one turn of the loop when they are ready. Until
+    // then the store holds the old service, and the pass is under way.
+    inline static size_t minMarcadoAparte = 20000;
     // "El reloj de este equipo va 61 minutos atrasado" (or "adelantado") when the clock is off by
     // more than two minutes; empty otherwise.
     QString avisoReloj() const;
@@ -176,7 +188,9 @@ signals:
     void cambio();
     // A save finished (on the UI thread): whether the file was replaced.
     void guardado(bool ok);
-    // A synchronisation pass that reached the service (or failed trying) is over.
+    // A synchronisation pass that reached the service (or failed trying) is over; a chain of
+    // passes (more to send or to fetch than one request carries) counts as one, over when the
+    // last of them is, or when one fails.
     void sincronizado(bool ok);
     // A slice of a large merge was applied: `hechos` of the reply's `total` records so far.
     void tramoFusionado(qsizetype hechos, qsizetype total);
@@ -189,8 +203,13 @@ private:
     // The clock corrected by the service's: what records are stamped with.
     qint64 ahora() const { return Reloj::actual().ahoraMs() + m_desfaseReloj; }
     void pasoTerminado(ResultadoSync&& resultado);
-    // The end of a pass that reached the service, once its reply is applied.
-    void cerrarPaso(bool cambiado);
+    // Builds and posts one request of the pass under way.
+    void enviarPaso();
+    // The end of a pass that reached the service, once its reply is applied; with `seguir` (or
+    // a whole agenda to send again) the next pass of the chain follows.
+    void cerrarPaso(bool cambiado, bool seguir);
+    static bool hayQueSeguir(const ResultadoSync& resultado);
+    void seguirCadena();
     bool aceptarEnviados(const ResultadoSync& resultado);
     bool aplicarCursor(const ResultadoSync& resultado, bool cambiado);
     void empezarFusion(ResultadoSync&& resultado);
@@ -198,6 +217,12 @@ private:
     // Forgets a large merge under way (its pass was abandoned).
     void olvidarFusion();
     void marcarTodoSucio();
+    // Installs another service: address, key, cursor 0, every record dirty; then its pass.
+    void instalarServicio(const QString& servidor, const QString& clave);
+    // Installs a change of service being prepared on a worker now, waiting for it if need be:
+    // before the file is written, or another service is chosen.
+    void terminarMarcado();
+    void olvidarMarcado();
     // Puts `r` in place of the record with its id (keeping its place) or at the end.
     void poner(RegistroPtr r);
     void vaciarRegistros();
@@ -257,5 +282,6 @@ private:
     std::unique_ptr<EscritorAgenda> m_escritor;
     std::unique_ptr<PasoSync> m_sync;
     std::unique_ptr<FusionEnCurso> m_fusion;
+    std::unique_ptr<MarcadoEnCurso> m_marcado;
     quint64 m_numeroFusion = 0;
 };

@@ -46,12 +46,36 @@ void Almacen::sincronizar() {
     if (m_sincronizando) return;
     m_sincronizando = true;
     emit cambio();
+    enviarPaso();
+}
+
+void Almacen::enviarPaso() {
     if (!m_sync)
         m_sync = std::make_unique<PasoSync>([this](ResultadoSync&& r) { pasoTerminado(std::move(r)); });
     PeticionSync peticion{m_servidor, m_clave, m_cursor, m_dispositivo, {}};
-    for (const RegistroPtr& r : m_registros)
-        if (r->sucio) peticion.cambios.push_back(r);
+    peticion.maxEnvios = maxEnviosPorPaso;
+    peticion.maxBytesEnvios = maxBytesEnviosPorPaso;
+    // One record more than a pass may send tells that some wait for the next one.
+    const size_t tope = std::max<size_t>(1, maxEnviosPorPaso);
+    for (const RegistroPtr& r : m_registros) {
+        if (!r->sucio) continue;
+        peticion.cambios.push_back(r);
+        if (peticion.cambios.size() > tope) break;
+    }
     m_sync->iniciar(peticion);
+}
+
+void Almacen::seguirCadena() {
+    // The next pass of a chain goes from the loop, once the store is the one this pass left.
+    const quint64 numero = m_numeroFusion;
+    QMetaObject::invokeMethod(
+        this,
+        [this, numero] {
+            // Another service chosen, or the file put back, in between: that started its own pass.
+            if (!m_sincronizando || m_numeroFusion != numero || m_servidor.isEmpty()) return;
+            enviarPaso();
+        },
+        Qt::QueuedConnection);
 }
 
 void Almacen::marcarTodoSucio() {
@@ -64,9 +88,12 @@ void Almacen::marcarTodoSucio() {
 }
 
 void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
+    // A change still being prepared goes in first: this one is compared with it.
+    terminarMarcado();
     // Compared as typed: a blank added by mistake also makes every record go out again, which
     // costs one large pass and loses nothing.
     const bool otroServicio = servidor != m_servidor || clave != m_clave;
+    const QString servidorAntes = m_servidor, claveAntes = m_clave;
     m_servidor = servidor.trimmed();
     m_clave = clave.trimmed();
     if (otroServicio) {
@@ -79,14 +106,83 @@ void Almacen::cambiarServidor(const QString& servidor, const QString& clave) {
             m_sincronizando = false;
             emit cambio();
         }
+        if (m_registros.size() >= minMarcadoAparte) {
+            // The old service stays in force (and in the file) until every record is dirty:
+            // a file that named the new one with records still clean would never send them.
+            auto m = std::make_unique<MarcadoEnCurso>();
+            m->servidor = servidor.trimmed();
+            m->clave = clave.trimmed();
+            m_servidor = servidorAntes;
+            m_clave = claveAntes;
+            m->foto = m_registros;
+            MarcadoEnCurso* p = m.get();
+            const quint64 numero = ++m_numeroFusion;
+            p->hilo = std::thread([this, p, numero] {
+                p->copias.resize(p->foto.size());
+                for (size_t k = 0; k < p->foto.size(); ++k) {
+                    if (p->foto[k]->sucio) continue;
+                    auto r = std::make_shared<Registro>(*p->foto[k]);
+                    r->sucio = true;
+                    p->copias[k] = std::move(r);
+                }
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, numero] {
+                        if (m_marcado && m_numeroFusion == numero) terminarMarcado();
+                    },
+                    Qt::QueuedConnection);
+            });
+            m_marcado = std::move(m);
+            m_sincronizando = true;
+            emit cambio();
+            return;
+        }
+        marcarTodoSucio();
         m_cursor = 0;
         m_retrocesoAtendido = false;
         m_pasoEnSeguida = false;
-        marcarTodoSucio();
     }
     guardarPronto();
     emit cambio();
     sincronizar();
+}
+
+void Almacen::terminarMarcado() {
+    if (!m_marcado) return;
+    std::unique_ptr<MarcadoEnCurso> m = std::move(m_marcado);
+    if (m->hilo.joinable()) m->hilo.join();
+    const bool polizasAlDia = m_generacionPolizas == m_generacion;
+    ++m_generacion;
+    for (size_t k = 0; k < m_registros.size(); ++k) {
+        if (k < m->foto.size() && m_registros[k] == m->foto[k]) {
+            if (m->copias[k]) m_registros.set(k, std::move(m->copias[k]));
+        } else if (!m_registros[k]->sucio) {
+            // Changed or added since the snapshot, and clean (nothing does that now, but the
+            // rule is every record dirty).
+            auto r = std::make_shared<Registro>(*m_registros[k]);
+            r->sucio = true;
+            m_registros.set(k, std::move(r));
+        }
+    }
+    // Only the dirty marks changed: places, kinds and clients are as they were.
+    if (polizasAlDia) m_generacionPolizas = m_generacion;
+    m_servidor = m->servidor;
+    m_clave = m->clave;
+    m_cursor = 0;
+    m_retrocesoAtendido = false;
+    m_pasoEnSeguida = false;
+    // The snapshot may be the last owner of every old record: they are freed on a worker.
+    QThreadPool::globalInstance()->start([suelta = m.release()] { delete suelta; });
+    m_sincronizando = false;
+    guardarPronto();
+    emit cambio();
+    sincronizar();
+}
+
+void Almacen::olvidarMarcado() {
+    if (!m_marcado) return;
+    QThreadPool::globalInstance()->start([suelta = m_marcado.release()] { delete suelta; });
+    ++m_numeroFusion;
 }
 
 bool Almacen::aceptarEnviados(const ResultadoSync& res) {
@@ -174,10 +270,17 @@ void Almacen::pasoTerminado(ResultadoSync&& res) {
         empezarFusion(std::move(res));
         return;
     }
-    cerrarPaso(aplicarSync(res));
+    cerrarPaso(aplicarSync(res), hayQueSeguir(res));
 }
 
-void Almacen::cerrarPaso(bool cambiado) {
+bool Almacen::hayQueSeguir(const ResultadoSync& res) {
+    // Records that did not fit go with the next pass; so do those the service left out of its
+    // reply, as long as its cursor moved on (a service that says "mas" without moving would
+    // otherwise be asked again for ever).
+    return res.quedanEnvios || (res.mas && res.cursor && *res.cursor > res.cursorEnviado);
+}
+
+void Almacen::cerrarPaso(bool cambiado, bool seguir) {
     // A pass that brought nothing and accepted nothing leaves the file as it is: an idle program
     // would otherwise rewrite the whole agenda every minute. The time of the pass goes with the
     // next save, or the one at closing.
@@ -185,13 +288,17 @@ void Almacen::cerrarPaso(bool cambiado) {
     m_sinConexion = false;
     m_estadoSync = kSincronizada;
     if (cambiado) guardarPronto();
+    if (seguir || m_pasoEnSeguida) {
+        // A chain of passes: the pass stays under way (the top bar keeps saying so) until
+        // nothing is left on either side, or one fails.
+        m_pasoEnSeguida = false;
+        emit cambio();
+        seguirCadena();
+        return;
+    }
     m_sincronizando = false;
     emit cambio();
     emit sincronizado(true);
-    if (m_pasoEnSeguida) {
-        m_pasoEnSeguida = false;
-        sincronizar();
-    }
 }
 
 void Almacen::empezarFusion(ResultadoSync&& res) {
@@ -216,8 +323,11 @@ void Almacen::aplicarSyncEnTramos(ResultadoSync&& res) {
     m_sincronizando = true;
     emit cambio();
     res.ok = true;
+    // No network here: nothing to go on with.
+    res.quedanEnvios = false;
+    res.mas = false;
     if (res.registros.empty()) {
-        cerrarPaso(aplicarSync(res));
+        cerrarPaso(aplicarSync(res), false);
         return;
     }
     empezarFusion(std::move(res));
@@ -268,8 +378,9 @@ void Almacen::aplicarTramo() {
     cambiado = aplicarCursor(hecha->resultado(), cambiado);
     // The snapshot and the reply may be the last owners of a million records (those the merge
     // replaced): letting them go is left to a worker.
+    const bool seguir = hayQueSeguir(hecha->resultado());
     QThreadPool::globalInstance()->start([suelta = hecha.release()] { delete suelta; });
-    cerrarPaso(cambiado);
+    cerrarPaso(cambiado, seguir);
 }
 
 QString Almacen::avisoReloj() const {

@@ -205,6 +205,11 @@ void Almacen::rescatarAjustes(const std::vector<json::object>& cabeceras) {
 }
 
 void Almacen::cargarDe(const QString& fichero) {
+    // A change of service being prepared belongs to the records replaced now.
+    if (m_marcado) {
+        olvidarMarcado();
+        m_sincronizando = false;
+    }
     const QString carpeta = QFileInfo(fichero).absolutePath();
     if (!crearCarpetaPrivada(carpeta))
         qWarning().noquote() << "cargar: no se puede crear la carpeta" << carpeta;
@@ -281,6 +286,11 @@ void Almacen::recargar() {
         olvidarFusion();
         m_sincronizando = false;
     }
+    // The file is read again as it is: a change of service not yet installed is dropped.
+    if (m_marcado) {
+        olvidarMarcado();
+        m_sincronizando = false;
+    }
     esperarGuardado();
     const QString fichero = m_fichero;
     cargarDe(fichero);
@@ -310,6 +320,7 @@ InstantaneaAgenda Almacen::instantanea() const {
 }
 
 quint64 Almacen::guardarYa() {
+    terminarMarcado();
     if (m_temporizadorGuardar) m_temporizadorGuardar->parar();
     if (m_fichero.isEmpty()) return 0; // nothing loaded yet: there is no file to write
     m_sinGuardar = false;
@@ -317,6 +328,7 @@ quint64 Almacen::guardarYa() {
 }
 
 InstantaneaAgenda Almacen::guardarYaParaCopia() {
+    terminarMarcado();
     if (m_temporizadorGuardar) m_temporizadorGuardar->parar();
     InstantaneaAgenda a = instantanea();
     QString motivo;

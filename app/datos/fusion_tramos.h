@@ -63,3 +63,16 @@ private:
     std::function<void()> m_alPreparar;
     std::thread m_hilo;
 };
+
+// Another service being installed: a worker makes a dirty copy of every clean record of a
+// snapshot of the store. The snapshot keeps the records it copied alive, so a record still in
+// place at install time is known to be the very one copied.
+struct MarcadoEnCurso {
+    QString servidor, clave;
+    ListaRegistros foto;
+    std::vector<RegistroPtr> copias; // by place; null where the record was dirty already
+    std::thread hilo;
+    ~MarcadoEnCurso() {
+        if (hilo.joinable()) hilo.join();
+    }
+};

@@ -43,12 +43,18 @@ constexpr int kAvisos = 10;
 
 QByteArray cuerpoPeticion(const PeticionSync& peticion, std::vector<Anotado>* enviados) {
     enviados->clear();
-    enviados->reserve(peticion.cambios.size());
+    const size_t n = std::min(peticion.cambios.size(), std::max<size_t>(1, peticion.maxEnvios));
+    enviados->reserve(n);
     json::array cambios;
-    cambios.reserve(peticion.cambios.size());
+    cambios.reserve(n);
+    size_t bytes = 0;
     for (const RegistroPtr& r : peticion.cambios) {
+        if (enviados->size() >= n) break;
+        json::object o = r->aServidor();
+        bytes += o.at("datos").as_string().size() + o.at("id").as_string().size();
+        if (!enviados->empty() && bytes > peticion.maxBytesEnvios) break;
         enviados->push_back({r->id, r->mod});
-        cambios.emplace_back(r->aServidor());
+        cambios.emplace_back(std::move(o));
     }
     json::object o;
     o.reserve(4);
@@ -66,6 +72,7 @@ bool leerRespuesta(const QByteArray& cuerpo, ResultadoSync* res) {
     RespuestaSync respuesta;
     res->registros.clear();
     res->cursor.reset();
+    res->mas = false;
     if (!respuesta.leer(cuerpo.constData(), std::size_t(cuerpo.size()), &res->error)) return false;
 
     std::vector<RegistroEntrante>& lista = respuesta.registros;
@@ -112,6 +119,7 @@ bool leerRespuesta(const QByteArray& cuerpo, ResultadoSync* res) {
     if (sinId > kAvisos)
         qDebug().noquote() << "sync:" << sinId << "registros en total dejados fuera por su identificador";
     res->cursor = respuesta.cursor;
+    res->mas = respuesta.mas;
     if (respuesta.ahora) res->horaServicio = *respuesta.ahora;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,12 @@ struct PeticionSync {
     QString clave;
     qint64 cursor = 0;
     QString dispositivo;
-    // The records to send (every dirty one, in the store's order).
+    // The records to send (dirty ones, in the store's order). The body takes them in order while
+    // they fit `maxEnvios` records and `maxBytesEnvios` bytes of values (the first always goes,
+    // however large); the rest wait for the next pass.
     std::vector<RegistroPtr> cambios;
+    size_t maxEnvios = std::numeric_limits<size_t>::max();
+    size_t maxBytesEnvios = std::numeric_limits<size_t>::max();
 };
 
 struct ResultadoSync {
@@ -31,6 +36,10 @@ struct ResultadoSync {
     // What was posted: each record's identifier and stamp, and the cursor.
     std::vector<Anotado> enviados;
     qint64 cursorEnviado = 0;
+    // The request left dirty records out (they did not fit); the reply said it left records out
+    // ("mas": true). Either way another pass follows at once.
+    bool quedanEnvios = false;
+    bool mas = false;
     // The records of the reply, in its order, already read into records (not dirty); those that
     // no store may hold (an identifier empty or too long) are left out.
     std::vector<RegistroPtr> registros;
@@ -41,7 +50,8 @@ struct ResultadoSync {
     qint64 horaLocal = 0;
 };
 
-// The request body: clave, cursor, dispositivo, cambios (server form). Notes what goes out.
+// The request body: clave, cursor, dispositivo, cambios (server form), as many of the changes as
+// fit its limits. Notes what goes out.
 QByteArray cuerpoPeticion(const PeticionSync& peticion, std::vector<Anotado>* enviados);
 
 // Reads a reply body that came with status 200 into `res`: its records, its cursor and its

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Clave { otra, ok, error, registros, cursor, ahora, id, mod, tipo, datos, borrado };
+enum class Clave { otra, ok, error, registros, cursor, mas, ahora, id, mod, tipo, datos, borrado };
 
 // What the parser reports, turned into the reply's parts. Depth 1 is the reply object, 2 the
 // "registros" list, 3 one record; anything deeper (a "datos" given as an object, say) is passed
@@ -50,6 +50,7 @@ struct Lector {
             if (k == "error") return Clave::error;
             if (k == "registros") return Clave::registros;
             if (k == "cursor") return Clave::cursor;
+            if (k == "mas") return Clave::mas;
             if (k == "ahora") return Clave::ahora;
             return Clave::otra;
         }
@@ -74,6 +75,7 @@ struct Lector {
             if (claveArriba == Clave::cursor)
                 falloCursor = QStringLiteral("\"cursor\" no es un número válido");
             if (claveArriba == Clave::ahora) res->ahora.reset();
+            if (claveArriba == Clave::mas) res->mas = false;
         } else if (enRegistros && profundidad == 2) {
             // A record must be an object; a list in its place is not one.
         } else if (enRegistro()) {
@@ -116,6 +118,10 @@ struct Lector {
                     res->cursor.reset();
                     falloCursor.clear();
                 }
+                break;
+            case Clave::mas:
+                // Only the JSON value true says that records were left out.
+                res->mas = esLogico && logico;
                 break;
             case Clave::ahora:
                 // Optional, and only a hint: anything but a number is as if it were missing.
@@ -292,6 +298,7 @@ struct Lector {
 bool RespuestaSync::leer(const char* cuerpo, std::size_t largo, QString* error) {
     registros.clear();
     cursor.reset();
+    mas = false;
     ahora.reset();
     json::parse_options opciones;
     opciones.max_depth = kProfundidadSync;

@@ -31,6 +31,8 @@ struct RespuestaSync {
 
     std::vector<RegistroEntrante> registros;
     std::optional<int64_t> cursor;
+    // "mas": true, the service left records out of this reply: the next pass brings them.
+    bool mas = false;
     // The service's clock when it answered, in milliseconds since 1970 UTC (optional).
     std::optional<int64_t> ahora;
 };

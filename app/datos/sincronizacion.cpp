@@ -55,6 +55,7 @@ void PasoSync::iniciar(const PeticionSync& peticion) {
     QByteArray cuerpo;
     try {
         cuerpo = cuerpoPeticion(peticion, &m_resultado.enviados);
+        m_resultado.quedanEnvios = m_resultado.enviados.size() < peticion.cambios.size();
     } catch (const std::exception& e) {
         m_resultado.error =
             QStringLiteral("no se ha podido preparar la petición: ") + QString::fromUtf8(e.what());

@@ -25,7 +25,10 @@ int sincronizar(const QStringList& args, const QCommandLineParser&) {
         bucle.quit();
     });
     a.cargarDe(fichero); // loading starts the pass
-    if (!terminado && a.sincronizando()) bucle.exec();
+    // More than one request or reply carries is a chain of passes, one after another, that ends
+    // with one signal; waiting goes on while any pass is under way.
+    while (!terminado && a.sincronizando())
+        bucle.exec();
     a.guardarYa();
     const bool guardado = a.esperarGuardado();
     if (!guardado) error(QStringLiteral("no se ha podido guardar ") + a.fichero());

@@ -69,6 +69,10 @@ void ServidorPrueba::arrancar() {
     if (!m_opciones.cert.isEmpty())
         args << QStringLiteral("--cert") << m_opciones.cert << QStringLiteral("--key") << m_opciones.key;
     if (m_opciones.maxMb > 0) args << QStringLiteral("--max-mb") << QString::number(m_opciones.maxMb);
+    if (m_opciones.paginaRegistros > 0)
+        args << QStringLiteral("--pagina-registros") << QString::number(m_opciones.paginaRegistros);
+    if (m_opciones.paginaBytes > 0)
+        args << QStringLiteral("--pagina-bytes") << QString::number(m_opciones.paginaBytes);
     // The service's clock starts where the test's clock stands (and then runs in real time),
     // shifted by `desfaseRelojMs`: the computers of a test see a service whose clock agrees with
     // theirs unless the test says otherwise.

@@ -20,6 +20,9 @@ public:
         int puerto = 0; // 0: any free port
         // How far the service's clock is ahead of the test's clock (negative: behind).
         qint64 desfaseRelojMs = 0;
+        // A reply's page: records and bytes (0: the service's default).
+        qint64 paginaRegistros = 0;
+        qint64 paginaBytes = 0;
     };
 
     ServidorPrueba();

@@ -189,6 +189,33 @@ private slots:
         QCOMPARE(r.cursor.value_or(-1), cursor);
     }
 
+    // Only the JSON value true says that the service left records for the next pass.
+    void mas_data() {
+        QTest::addColumn<QByteArray>("valor"); // empty: no "mas" at all
+        QTest::addColumn<bool>("mas");
+        QTest::newRow("true") << QByteArray("true") << true;
+        QTest::newRow("sin él") << QByteArray() << false;
+        QTest::newRow("false") << QByteArray("false") << false;
+        QTest::newRow("1") << QByteArray("1") << false;
+        QTest::newRow("texto") << QByteArray("\"true\"") << false;
+        QTest::newRow("nulo") << QByteArray("null") << false;
+        QTest::newRow("lista") << QByteArray("[true]") << false;
+        QTest::newRow("true y luego false") << QByteArray("true,\"mas\":false") << false;
+    }
+
+    void mas() {
+        QFETCH(QByteArray, valor);
+        QFETCH(bool, mas);
+        const QByteArray cuerpo =
+            "{\"ok\":true,\"registros\":[],\"cursor\":4" + (valor.isEmpty() ? "" : ",\"mas\":" + valor) + "}";
+        RespuestaSync r;
+        r.mas = !mas; // what a reading before left behind does not count
+        QString e;
+        QVERIFY2(r.leer(cuerpo.constData(), size_t(cuerpo.size()), &e), qPrintable(e));
+        QCOMPARE(r.mas, mas);
+        QCOMPARE(r.cursor.value_or(-1), 4);
+    }
+
     void losValoresDeUnRegistro() {
         const QByteArray c = "{\"ok\":true,\"registros\":[{\"borrado\":\"1\",\"datos\":\"{\\\"t\\\":"
                              "\\\"\\u00f1\\\\\\\"\\\"}\","

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -78,6 +79,56 @@ private slots:
         for (const json::value& r : guardado.at("registros").as_array())
             QCOMPARE(r.at("sucio").as_bool(), salida != 0);
         if (salida == 0) QVERIFY(v.at("cursor").as_int64() > 0);
+    }
+
+    // More than one reply carries: the command goes on, page after page, until it has them all.
+    void traeTodoAunqueVengaEnVariasPaginas() {
+        EntornoPrueba entorno;
+        ServidorPrueba::Opciones op;
+        op.paginaRegistros = 5;
+        ServidorPrueba srv(op);
+        QVERIFY(srv.arrancado());
+        qint64 cursor = 0;
+        for (int k = 0; k < 23; ++k) {
+            json::object c{{"id", "otro" + std::to_string(k)},
+                           {"tipo", "nota"},
+                           {"datos", "{}"},
+                           {"mod", 10 + k},
+                           {"borrado", false}};
+            json::object o{{"clave", aJ(srv.clave())},
+                           {"cursor", cursor},
+                           {"dispositivo", "pc2"},
+                           {"cambios", json::array{c}}};
+            const auto r = srv.enviar(QByteArray::fromStdString(json::serialize(o)));
+            QCOMPARE(r.estado, 200);
+            cursor = json::parse(r.cuerpo.toStdString()).at("cursor").as_int64();
+        }
+        const QString fichero = entorno.raiz() + QStringLiteral("/pc/agenda.json");
+        QVERIFY(ServidorPrueba::escribirAgendaConCambios(fichero, srv.url(), srv.clave()));
+
+        QProcess p;
+        p.start(QStringLiteral(DIR_BIN "/agenda_util"), {QStringLiteral("sincronizar"), fichero});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const json::value v = json::parse(p.readAllStandardOutput().trimmed().toStdString());
+        QCOMPARE(v.at("pendientes").as_int64(), 0);
+        const json::object guardado = leerFichero(fichero);
+        QSet<QString> ids;
+        for (const json::value& r : guardado.at("registros").as_array())
+            ids << aQ(r.at("id").as_string());
+        QCOMPARE(ids.size(), 25); // its own two and the other computer's 23
+        for (int k = 0; k < 23; ++k)
+            QVERIFY(ids.contains(QStringLiteral("otro%1").arg(k)));
+        // Its cursor is the service's last: nothing is left to fetch.
+        json::object o{{"clave", aJ(srv.clave())},
+                       {"cursor", v.at("cursor")},
+                       {"dispositivo", "pc3"},
+                       {"cambios", json::array()}};
+        const json::value resto =
+            json::parse(srv.enviar(QByteArray::fromStdString(json::serialize(o))).cuerpo.toStdString());
+        QVERIFY(resto.at("registros").as_array().empty());
+        QVERIFY(!resto.as_object().contains("mas"));
+        QCOMPARE(guardado.at("cursor"), v.at("cursor"));
     }
 };
 

@@ -226,6 +226,108 @@ private slots:
         QVERIFY(pasar(r.at("cursor").as_int64(), {}, "pc3").at("registros").as_array().empty());
     }
 
+    // A reply carries at most a page: by count, by the bytes of its records (a record larger than
+    // that still goes, alone), in sequence order, with the cursor where the page ends and "mas"
+    // while records remain. Paging from 0 brings every record once, in the order they were kept.
+    void lasRespuestasVanPorPaginas_data() {
+        QTest::addColumn<qint64>("porPagina");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QList<int>>("tamanos"); // of each record's values, in sending order
+        QTest::addColumn<QList<int>>("paginas"); // records per page
+        QTest::newRow("por número") << qint64(3) << qint64(0) << QList<int>(7, 10) << QList<int>{3, 3, 1};
+        QTest::newRow("justo dos páginas") << qint64(3) << qint64(0) << QList<int>(6, 10) << QList<int>{3, 3};
+        QTest::newRow("una sola") << qint64(10) << qint64(0) << QList<int>(4, 10) << QList<int>{4};
+        QTest::newRow("por bytes") << qint64(100) << qint64(2500) << QList<int>(5, 1000)
+                                   << QList<int>{2, 2, 1};
+        QTest::newRow("uno enorme va solo")
+            << qint64(100) << qint64(2500) << QList<int>{10, 10, 9000, 10, 10} << QList<int>{2, 1, 2};
+        QTest::newRow("el primero enorme")
+            << qint64(100) << qint64(2500) << QList<int>{9000, 9000, 10} << QList<int>{1, 1, 1};
+    }
+
+    void lasRespuestasVanPorPaginas() {
+        QFETCH(qint64, porPagina);
+        QFETCH(qint64, bytes);
+        QFETCH(QList<int>, tamanos);
+        QFETCH(QList<int>, paginas);
+        ServidorPrueba::Opciones op;
+        op.paginaRegistros = porPagina;
+        op.paginaBytes = bytes;
+        m_srv = std::make_unique<ServidorPrueba>(op);
+        QVERIFY2(m_srv->arrancado(), qPrintable(m_srv->error()));
+        json::array cambios;
+        QStringList enviados;
+        for (int k = 0; k < tamanos.size(); ++k) {
+            const std::string datos = "{\"t\":\"" + std::string(size_t(tamanos[k]), 'x') + "\"}";
+            enviados << QStringLiteral("r%1").arg(k);
+            cambios.push_back(cambio(qPrintable(enviados.last()), 100 + k, datos.c_str()));
+        }
+        // Sent one at a time, so the sequence order is known whatever the base does with a batch;
+        // from its own cursor, pc2 gets nothing back and the highest sequence.
+        qint64 ultimo = 0;
+        for (const json::value& c : cambios)
+            ultimo = pasar(ultimo, {c}, "pc2").at("cursor").as_int64();
+
+        QStringList llegan;
+        QList<int> vistas;
+        qint64 cursor = 0;
+        for (int vuelta = 0; vuelta < 20; ++vuelta) {
+            const json::object r = pasar(cursor, {}, "pc1");
+            const json::array& regs = r.at("registros").as_array();
+            for (const json::value& x : regs)
+                llegan << aQ(x.at("id").as_string());
+            vistas << int(regs.size());
+            const qint64 siguiente = r.at("cursor").as_int64();
+            QVERIFY(siguiente > cursor);
+            cursor = siguiente;
+            const bool mas = r.contains("mas");
+            if (mas) QCOMPARE(r.at("mas"), json::value(true));
+            if (!mas) break;
+        }
+        QCOMPARE(vistas, paginas);
+        QCOMPARE(llegan, enviados);
+        QCOMPARE(cursor, ultimo);
+        const json::object despues = pasar(cursor, {}, "pc1");
+        QVERIFY(despues.at("registros").as_array().empty());
+        QVERIFY(!despues.contains("mas"));
+    }
+
+    // What a computer sends again exactly as kept is left out of its pages too, and the page
+    // still holds as many of the others as it may; the cursor covers what was left out.
+    void unaPaginaDejaFueraLoQueTieneElQueEnvia() {
+        ServidorPrueba::Opciones op;
+        op.paginaRegistros = 3;
+        m_srv = std::make_unique<ServidorPrueba>(op);
+        QVERIFY2(m_srv->arrancado(), qPrintable(m_srv->error()));
+        qint64 ultimo = 0;
+        for (const char* id : {"a", "b", "c", "d", "e", "f", "g", "h"})
+            ultimo = pasar(ultimo, {cambio(id, 5)}, "pc2").at("cursor").as_int64();
+        const json::object r1 = pasar(0, {cambio("b", 5), cambio("c", 5), cambio("d", 5)}, "pc1");
+        QStringList primera;
+        for (const json::value& x : r1.at("registros").as_array())
+            primera << aQ(x.at("id").as_string());
+        QCOMPARE(primera, (QStringList{"a", "e", "f"}));
+        QCOMPARE(r1.at("mas"), json::value(true));
+        const json::object r2 = pasar(r1.at("cursor").as_int64(), {}, "pc1");
+        QStringList segunda;
+        for (const json::value& x : r2.at("registros").as_array())
+            segunda << aQ(x.at("id").as_string());
+        QCOMPARE(segunda, (QStringList{"g", "h"}));
+        QVERIFY(!r2.contains("mas"));
+
+        // The held ones right after a full page, and nothing else: covered by the cursor, and no
+        // page of nothing to come.
+        const json::object r3 =
+            pasar(0, {cambio("d", 5), cambio("e", 5), cambio("f", 5), cambio("g", 5), cambio("h", 5)}, "pc3");
+        QStringList tercera;
+        for (const json::value& x : r3.at("registros").as_array())
+            tercera << aQ(x.at("id").as_string());
+        QCOMPARE(tercera, (QStringList{"a", "b", "c"}));
+        QVERIFY(!r3.contains("mas"));
+        QCOMPARE(r3.at("cursor").as_int64(), ultimo);
+        QCOMPARE(r2.at("cursor").as_int64(), ultimo);
+    }
+
     void laRespuestaSeComprimeConGzipSiSePide() {
         json::array cambios;
         for (int k = 0; k < 200; ++k)
