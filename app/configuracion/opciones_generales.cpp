@@ -75,27 +75,19 @@ bool existeCarpetaBase() {
     return QFileInfo(Almacen::yo().carpetaBase()).isDir();
 }
 
+FotoCarpetas fotoCarpetas() {
+    return {Almacen::yo().carpetaBase(), Almacen::yo().registros()};
+}
+
 int clientesSinCarpeta() {
-    const QString base = Almacen::yo().carpetaBase();
-    const QList<RegistroPtr> clientes = Almacen::yo().lista(QStringLiteral("cliente"));
-    // Working out a client's folder name is the dear part (its name cleaned for the file
-    // system); it changes only with the client, so the paths are kept while no client changes.
-    struct Rutas {
-        QString base;
-        qsizetype clientes = -1;
-        size_t firma = 0;
-        QStringList rutas;
-    };
-    static Rutas cache;
-    size_t firma = 0;
-    for (const RegistroPtr& c : clientes)
-        firma = firma * 31 + size_t(c->mod) + qHash(c->id);
-    if (cache.base != base || cache.clientes != clientes.size() || cache.firma != firma) {
-        cache = {base, clientes.size(), firma, {}};
-        cache.rutas.reserve(clientes.size());
-        for (const RegistroPtr& c : clientes)
-            cache.rutas << comparable(rutaCarpeta(*c));
-    }
+    return contarSinCarpeta(fotoCarpetas());
+}
+
+int contarSinCarpeta(const FotoCarpetas& foto) {
+    const QString& base = foto.base;
+    QStringList rutas;
+    for (const RegistroPtr& c : foto.registros)
+        if (!c->borrado && c->tipo == QLatin1String("cliente")) rutas << comparable(rutaCarpetaEn(base, *c));
 
     const QString baseComparable = comparable(base);
     QSet<QString> hay;
@@ -106,7 +98,7 @@ int clientesSinCarpeta() {
              dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
             hay.insert(comparable(base + QLatin1Char('/') + n));
     int faltan = 0;
-    for (const QString& ruta : cache.rutas) {
+    for (const QString& ruta : rutas) {
         // A folder right under the base is answered by the listing; anything else asks the disk.
         const qsizetype barra = ruta.lastIndexOf(QLatin1Char('/'));
         const bool bajoBase = barra >= 0 && QStringView(ruta).left(barra) == baseComparable;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datos/lista_registros.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -34,3 +36,12 @@ bool existeCarpetaBase();
 // listing of the base folder, not one question to the disk per client: the base folder is often
 // on the network.
 int clientesSinCarpeta();
+// The same in two halves: what it needs, taken on the UI thread at once (the base folder and a
+// snapshot of the store's list), and the count, on any thread (it lists the base folder, which
+// may be on the network, and works out every client's folder name).
+struct FotoCarpetas {
+    QString base;
+    ListaRegistros registros;
+};
+FotoCarpetas fotoCarpetas();
+int contarSinCarpeta(const FotoCarpetas& foto);

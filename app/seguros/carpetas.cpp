@@ -45,9 +45,10 @@ bool hayCarpeta(const QString& ruta, QString* error) {
 } // namespace
 
 QString limpiarNombreCarpeta(const QString& texto) {
-    static const QRegularExpression prohibidos(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1F]"));
-    static const QRegularExpression blancos(QStringLiteral("\\s+"));
-    static const QRegularExpression final(QStringLiteral("[. ]+$"));
+    // One of each per thread: the count of clients without a folder works them out on a worker.
+    static thread_local const QRegularExpression prohibidos(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1F]"));
+    static thread_local const QRegularExpression blancos(QStringLiteral("\\s+"));
+    static thread_local const QRegularExpression final(QStringLiteral("[. ]+$"));
     QString t = texto;
     t.replace(prohibidos, QStringLiteral(" "));
     t.replace(blancos, QStringLiteral(" "));
@@ -118,9 +119,12 @@ bool dentroDeCarpetaBase(const QString& ruta, const QString& base) {
 }
 
 QString rutaCarpeta(const Registro& cliente) {
+    return rutaCarpetaEn(Almacen::yo().carpetaBase(), cliente);
+}
+
+QString rutaCarpetaEn(const QString& base, const Registro& cliente) {
     const QString guardada = carpetaGuardada(cliente);
-    return conSeparador(Almacen::yo().carpetaBase(),
-                        guardada.isEmpty() ? nombreCarpetaNueva(cliente) : guardada);
+    return conSeparador(base, guardada.isEmpty() ? nombreCarpetaNueva(cliente) : guardada);
 }
 
 QString asegurarCarpeta(const Registro& cliente) {

@@ -12,6 +12,8 @@
 // The base folder, a separator and the client's folder name ("carpeta" when it is a usable name,
 // else the proposed one). Touches neither the disk nor the store.
 QString rutaCarpeta(const Registro& cliente);
+// The same under the base folder `base` (reads only the record: any thread).
+QString rutaCarpetaEn(const QString& base, const Registro& cliente);
 // "NOMBRE - DNI" (or the end of the record id when there is no DNI).
 QString nombreCarpetaNueva(const Registro& cliente);
 // The text made safe as one file name component.

@@ -106,6 +106,7 @@ IndicePolizas::Preparadas IndicePolizas::preparar(const ListaRegistros& regs,
         p.posPorId.insert(r->id, pos);
     }
     p.enVigor = contarEnVigor(p.entradas);
+    ordenar(p.entradas, p.ordenCliente, p.ordenMatricula);
     return p;
 }
 
@@ -115,7 +116,8 @@ void IndicePolizas::prepararEnSegundoPlano() {
     m_almacenPreparado = &a;
     m_vistosPreparados = a.registros();
     m_generacionPreparada = a.generacion();
-    m_preparacion = std::async(std::launch::async, [regs = m_vistosPreparados, grupos = gruposElegidos()] {
+    m_gruposPreparados = gruposElegidos();
+    m_preparacion = std::async(std::launch::async, [regs = m_vistosPreparados, grupos = m_gruposPreparados] {
         return preparar(regs, grupos);
     });
 }
@@ -125,10 +127,14 @@ void IndicePolizas::tomarPreparadas(const Almacen& a) {
     const ListaRegistros vistos = std::exchange(m_vistosPreparados, ListaRegistros());
     if (m_almacenPreparado.data() != &a) return;
     m_entradas = std::move(p.entradas);
+    m_grupos = std::move(m_gruposPreparados);
     m_enVigor = std::move(p.enVigor);
     m_porCliente = std::move(p.porCliente);
     m_posPorId = std::move(p.posPorId);
-    m_ordenesAlDia = false;
+    m_ordenCliente = std::move(p.ordenCliente);
+    m_ordenMatricula = std::move(p.ordenMatricula);
+    m_ordenPorMirar.clear();
+    m_ordenesAlDia = true;
     ++m_version;
     m_companias.clear();
     m_ramos.clear();
@@ -151,6 +157,7 @@ void IndicePolizas::reconstruir(const Almacen& a) {
     m_porCliente.clear();
     m_posPorId.clear();
     m_enVigor.reset();
+    m_grupos = gruposElegidos();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
         leer(a, pos);
         if (const Entrada& e = m_entradas[pos]; e.poliza) {
@@ -163,13 +170,19 @@ void IndicePolizas::reconstruir(const Almacen& a) {
 
 bool IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen::Cambio>& cambios) {
     const auto& regs = a.registros();
+    bool listas = false;
     for (const auto& c : cambios)
-        if (regs[c.pos]->id == kConfig) { // groups and settings choices
-            reconstruir(a);
-            return true;
+        if (regs[c.pos]->id == kConfig) {
+            // The settings hold the drop-downs' own choices, and the branches moved to another
+            // group: only the latter is in the entries (a tab turned on, the days of notice, a
+            // company added to the choices leave them as they are).
+            if (gruposElegidos() != m_grupos) {
+                reconstruir(a);
+                return true;
+            }
+            listas = true;
         }
     m_entradas.resize(regs.size());
-    bool listas = false;
     for (const auto& c : cambios) {
         const Entrada antes = m_entradas[c.pos];
         quitarDeCliente(c.pos);
@@ -181,7 +194,7 @@ bool IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen:
         }
         if (bool(antes.poliza) != bool(e.poliza) || antes.conCliente != e.conCliente ||
             antes.clave != e.clave || antes.matricula != e.matricula)
-            m_ordenesAlDia = false;
+            m_ordenPorMirar.push_back(c.pos);
         // The drop-downs list the companies and branches of live policies, first places first.
         if (bool(antes.poliza) != bool(e.poliza) ||
             (e.poliza && (antes.compania != e.compania || antes.ramo != e.ramo || antes.grupo != e.grupo)))
@@ -193,8 +206,13 @@ bool IndicePolizas::aplicar(const Almacen& a, const std::vector<SeguidorAlmacen:
         for (size_t q : polizas) {
             if (q == c.pos) continue;
             leer(a, q);
-            m_ordenesAlDia = false;
+            m_ordenPorMirar.push_back(q);
         }
+    }
+    // So many that the orders will be sorted again: the places need not be kept.
+    if (m_ordenPorMirar.size() > 256 + m_ordenCliente.size() / 16) {
+        m_ordenesAlDia = false;
+        m_ordenPorMirar.clear();
     }
     return listas;
 }
@@ -219,19 +237,57 @@ void IndicePolizas::actualizar() {
     }
 }
 
+void IndicePolizas::ordenar(const std::vector<Entrada>& entradas, std::vector<size_t>& porCliente,
+                            std::vector<size_t>& porMatricula) {
+    porCliente.clear();
+    for (size_t pos = 0; pos < entradas.size(); ++pos)
+        if (entradas[pos].poliza && entradas[pos].conCliente) porCliente.push_back(pos);
+    porMatricula = porCliente;
+    // Equal keys keep the store's order.
+    std::stable_sort(porCliente.begin(), porCliente.end(), [&](size_t x, size_t y) {
+        return QString::compare(entradas[x].clave, entradas[y].clave) < 0;
+    });
+    std::stable_sort(porMatricula.begin(), porMatricula.end(), [&](size_t x, size_t y) {
+        return QString::compare(entradas[x].matricula, entradas[y].matricula) < 0;
+    });
+}
+
+void IndicePolizas::seguirOrdenes() {
+    std::vector<size_t>& mirar = m_ordenPorMirar;
+    std::sort(mirar.begin(), mirar.end());
+    mirar.erase(std::unique(mirar.begin(), mirar.end()), mirar.end());
+    const auto seguir = [&](std::vector<size_t>& orden, QString Entrada::*clave) {
+        const auto menor = [&](size_t x, size_t y) {
+            const int c = QString::compare(m_entradas[x].*clave, m_entradas[y].*clave);
+            return c != 0 ? c < 0 : x < y;
+        };
+        orden.erase(
+            std::remove_if(orden.begin(), orden.end(),
+                           [&](size_t p) { return std::binary_search(mirar.begin(), mirar.end(), p); }),
+            orden.end());
+        std::vector<size_t> vuelven;
+        for (size_t p : mirar)
+            if (p < m_entradas.size() && m_entradas[p].poliza && m_entradas[p].conCliente)
+                vuelven.push_back(p);
+        std::sort(vuelven.begin(), vuelven.end(), menor);
+        std::vector<size_t> res;
+        res.reserve(orden.size() + vuelven.size());
+        std::merge(orden.begin(), orden.end(), vuelven.begin(), vuelven.end(), std::back_inserter(res),
+                   menor);
+        orden.swap(res);
+    };
+    seguir(m_ordenCliente, &Entrada::clave);
+    seguir(m_ordenMatricula, &Entrada::matricula);
+    mirar.clear();
+}
+
 const std::vector<size_t>& IndicePolizas::orden(bool porMatricula) {
+    // A few changed places are put back where they go, at the cost of one pass over the order;
+    // many (a synchronisation's merge) sort again.
+    if (m_ordenesAlDia && !m_ordenPorMirar.empty()) seguirOrdenes();
     if (!m_ordenesAlDia) {
-        m_ordenCliente.clear();
-        for (size_t pos = 0; pos < m_entradas.size(); ++pos)
-            if (m_entradas[pos].poliza && m_entradas[pos].conCliente) m_ordenCliente.push_back(pos);
-        m_ordenMatricula = m_ordenCliente;
-        // Equal keys keep the store's order.
-        std::stable_sort(m_ordenCliente.begin(), m_ordenCliente.end(), [this](size_t x, size_t y) {
-            return QString::compare(m_entradas[x].clave, m_entradas[y].clave) < 0;
-        });
-        std::stable_sort(m_ordenMatricula.begin(), m_ordenMatricula.end(), [this](size_t x, size_t y) {
-            return QString::compare(m_entradas[x].matricula, m_entradas[y].matricula) < 0;
-        });
+        ordenar(m_entradas, m_ordenCliente, m_ordenMatricula);
+        m_ordenPorMirar.clear();
         m_ordenesAlDia = true;
     }
     return porMatricula ? m_ordenMatricula : m_ordenCliente;

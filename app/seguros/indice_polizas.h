@@ -86,7 +86,15 @@ private:
         QHash<QString, std::vector<size_t>> porCliente;
         QHash<QString, size_t> posPorId;
         EnVigor enVigor;
+        std::vector<size_t> ordenCliente, ordenMatricula;
     };
+    // The two orders of the live policies whose client record is held: by the client's sort key
+    // and by plate, each with equal keys in store order (so by key, then place).
+    static void ordenar(const std::vector<Entrada>& entradas, std::vector<size_t>& porCliente,
+                        std::vector<size_t>& porMatricula);
+    // The orders after the entries at `m_ordenPorMirar` changed: those places taken out, put
+    // back in their places when they still belong.
+    void seguirOrdenes();
     static EnVigor contarEnVigor(const std::vector<Entrada>& entradas);
     static Preparadas preparar(const ListaRegistros& regs, const QHash<QString, QString>& grupos);
     void tomarPreparadas(const Almacen& a);
@@ -108,10 +116,15 @@ private:
     QHash<QString, size_t> m_posPorId;                // live policies by id
     std::vector<size_t> m_ordenCliente, m_ordenMatricula;
     bool m_ordenesAlDia = false;
+    // Places whose entry changed its place in the orders (or may have) since they were made.
+    std::vector<size_t> m_ordenPorMirar;
     QHash<QString, QStringList> m_companias, m_ramos; // by group, until a policy's company or branch changes
     // The summary's counts, until a policy's part in them changes (an appointment's change,
     // the summary's most common redraw, leaves them).
     std::optional<EnVigor> m_enVigor;
+    // The settings' groups of branches the entries were grouped by (and those of the build on
+    // the other thread).
+    QHash<QString, QString> m_grupos, m_gruposPreparados;
     // The last query and what it kept: a search text typed on (the same text and more) can only
     // keep some of those, so the next keystroke looks at them alone.
     quint64 m_version = 0;

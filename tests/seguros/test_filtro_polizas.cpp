@@ -217,8 +217,12 @@ private slots:
                 a.guardar("cliente", json::object{{"nombre", aJ(QStringLiteral("Tardío %1").arg(paso))}}, id);
                 break;
             }
-            case 4: // the settings move a branch to another group
-                a.guardarConfig({{"ramosGrupo", json::object{{"Hogar", g() % 2 ? "comercio" : "hogar"}}}});
+            case 4: // the settings move a branch to another group, or change something else
+                if (g() % 2)
+                    a.guardarConfig(
+                        {{"ramosGrupo", json::object{{"Hogar", g() % 2 ? "comercio" : "hogar"}}}});
+                else
+                    a.guardarConfig({{"diasAviso", int(7 + g() % 30)}});
                 break;
             default: // a handled renewal: nothing that the tabs show
                 if (const RegistroPtr p = uno("poliza"); p && !p->borrado) {

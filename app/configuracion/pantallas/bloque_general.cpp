@@ -125,15 +125,47 @@ BloqueGeneral::BloqueGeneral(QWidget* padre)
 }
 
 void BloqueGeneral::refrescar() {
+    contarCarpetas();
+    pintar();
+}
+
+void BloqueGeneral::contarCarpetas() {
+    // One count at a time; a refresh meanwhile asks for one more when it ends.
+    if (m_contando) {
+        m_otraCuenta = true;
+        return;
+    }
+    m_contando = true;
+    const QPointer<BloqueGeneral> yo(this);
+    QThreadPool::globalInstance()->start([yo, foto = fotoCarpetas()] {
+        const int faltan = contarSinCarpeta(foto);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [yo, faltan] {
+                    if (!yo) return;
+                    yo->m_contando = false;
+                    yo->m_faltan = faltan;
+                    if (std::exchange(yo->m_otraCuenta, false)) yo->contarCarpetas();
+                    yo->pintar();
+                    emit yo->carpetasContadas();
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void BloqueGeneral::pintar() {
     Almacen& a = Almacen::yo();
     const bool existe = existeCarpetaBase();
-    const int faltan = clientesSinCarpeta();
+    const int faltan = m_faltan;
     const json::object c = a.cfg();
     json::object f;
     for (const char* k : {"diasAviso", "avisoAlAbrir", "diasAvisoAlAbrir", "pestanasExtra"})
         if (const json::value* v = c.if_contains(k)) f[k] = *v;
+    // The count of missing folders is not part of it: it comes from a worker at any moment, and
+    // only its button changes then, not the fields under the user's hand.
     const QString firma = a.carpetaBase() + QLatin1Char('|') + QString::number(existe) + QLatin1Char('|') +
-                          QString::number(faltan) + QLatin1Char('|') + aQ(json::serialize(f));
+                          aQ(json::serialize(f));
     if (!m_contenido || firma != m_firma) {
         m_firma = firma;
         if (m_contenido) {
@@ -144,15 +176,19 @@ void BloqueGeneral::refrescar() {
         auto* capa = new QVBoxLayout(m_contenido);
         capa->setContentsMargins(0, 0, 0, 0);
         capa->setSpacing(0);
-        capa->addWidget(carpeta(existe, faltan));
+        capa->addWidget(carpeta(existe));
         capa->addWidget(resto());
         m_capa->insertWidget(0, m_contenido);
         m_contenido->show();
     }
+    if (m_botonCrear) {
+        m_botonCrear->setVisible(faltan > 0);
+        if (faltan > 0) m_botonCrear->setText(textoCrearCarpetas(faltan));
+    }
     m_panel->refrescar();
 }
 
-QWidget* BloqueGeneral::carpeta(bool existe, int faltan) {
+QWidget* BloqueGeneral::carpeta(bool existe) {
     const QPointer<BloqueGeneral> yo(this);
     auto* capa = new QVBoxLayout;
     capa->setSpacing(4);
@@ -193,13 +229,14 @@ QWidget* BloqueGeneral::carpeta(bool existe, int faltan) {
     abrir->setObjectName(QStringLiteral("abrirCarpeta"));
     botones->addWidget(cambiar);
     botones->addWidget(abrir);
-    if (faltan > 0) {
-        auto* crear = piezas::boton(textoCrearCarpetas(faltan), piezas::nuevaCarpeta, [yo] {
-            if (yo) yo->crearCarpetas();
-        });
-        crear->setObjectName(QStringLiteral("crearCarpetas"));
-        botones->addWidget(crear);
-    }
+    // Shown with its count by `pintar` once the clients without a folder are counted.
+    auto* crear = piezas::boton(textoCrearCarpetas(std::max(m_faltan, 1)), piezas::nuevaCarpeta, [yo] {
+        if (yo) yo->crearCarpetas();
+    });
+    crear->setObjectName(QStringLiteral("crearCarpetas"));
+    crear->setVisible(m_faltan > 0);
+    botones->addWidget(crear);
+    m_botonCrear = crear;
     capa->addWidget(filaBotones);
     return sangrado(capa);
 }

@@ -15,7 +15,10 @@ class BloqueGeneral : public QWidget {
 public:
     explicit BloqueGeneral(QWidget* padre = nullptr);
 
+    // Shows what changed, and counts the clients without a folder again on a worker (it lists
+    // the base folder, which may be on the network): the button to create them follows the answer.
     void refrescar();
+    bool contandoCarpetas() const { return m_contando; }
     PanelSincronizacion* panel() const { return m_panel; }
 
     void cambiarCarpeta();
@@ -31,6 +34,8 @@ public:
 signals:
     // An export ended: `error` empty when its files were written and shown.
     void exportacionTerminada(const QString& error);
+    // A count of the clients without a folder came back (and is shown).
+    void carpetasContadas();
 
 private:
     void mostrarOcupados();
@@ -39,7 +44,9 @@ private:
     // Ends an export: the file shown in its folder, and a line saying `hecho`, or `fallo` and why.
     void avisarExportado(QString error, const QString& ruta, const QString& fallo, const QString& hecho);
     void construir();
-    QWidget* carpeta(bool existe, int faltan);
+    void pintar();
+    void contarCarpetas();
+    QWidget* carpeta(bool existe);
     QWidget* resto();
 
     QVBoxLayout* m_capa;
@@ -47,7 +54,11 @@ private:
     PanelSincronizacion* m_panel;
     QString m_firma;
     QPointer<QPushButton> m_botonExportar;
+    QPointer<QPushButton> m_botonCrear;
     QPointer<QPushButton> m_botonCalendario;
     bool m_exportando = false;
     bool m_exportandoCalendario = false;
+    int m_faltan = 0;
+    bool m_contando = false;
+    bool m_otraCuenta = false;
 };

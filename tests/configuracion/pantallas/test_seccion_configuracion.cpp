@@ -66,14 +66,28 @@ class TestSeccionConfiguracion : public QObject {
         m_seccion = new SeccionConfiguracion(ancho, m_ventana.get());
         m_seccion->resize(tam);
         m_seccion->show();
-        QCoreApplication::processEvents();
+        asentar();
         return *m_seccion;
+    }
+    // The clients without a folder are counted on a worker, and the block is shown again with
+    // the answer: until then its buttons may still be replaced.
+    void asentar() {
+        while (m_seccion->general()->contandoCarpetas()) {
+            QSignalSpy contadas(m_seccion->general(), &BloqueGeneral::carpetasContadas);
+            if (!contadas.wait(20000)) QTest::qFail("no se han contado las carpetas", __FILE__, __LINE__);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    // The button that creates the missing folders, when it is shown.
+    QPushButton* botonCrearCarpetas() const {
+        auto* b = m_seccion->general()->findChild<QPushButton*>("crearCarpetas");
+        return b && b->isVisibleTo(m_seccion) ? b : nullptr;
     }
     // What the desk does after every change.
     void refrescar() {
         m_seccion->refrescar();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        asentar();
     }
     BloqueCompanias* companias() const { return m_seccion->companias(); }
     QList<QWidget*> filas(const char* nombre) const {
@@ -487,23 +501,34 @@ private slots:
         a.guardarLocal("carpetaBase", m_entorno->raiz() + "/Clientes");
         seccion();
         // No client without a folder: no button.
-        QVERIFY(!m_seccion->general()->findChild<QPushButton*>("crearCarpetas"));
+        QVERIFY(!botonCrearCarpetas());
         const QString ana = a.guardar("cliente", {{"nombre", "Ana"}, {"dni", "1"}})->id;
         a.guardar("cliente", {{"nombre", "Luis"}, {"dni", "2"}});
         QVERIFY(QDir().mkpath(rutaCarpeta(*a.porId(ana))));
+        refrescar(); // the base folder exists now
         a.guardar("cliente", {{"nombre", "Eva"}, {"dni", "3"}});
-        refrescar();
-        auto* b = m_seccion->general()->findChild<QPushButton*>("crearCarpetas");
+        // The count comes from a worker: meanwhile the block answers, and its answer changes the
+        // button alone, not the fields the user may be using.
+        const QPointer<QWidget> dias = m_seccion->general()->findChild<QComboBox*>("diasAviso");
+        QVERIFY(dias);
+        m_seccion->refrescar();
+        QVERIFY(m_seccion->general()->contandoCarpetas());
+        QVERIFY(botonCrearCarpetas());
+        QCOMPARE(botonCrearCarpetas()->text(),
+                 QStringLiteral("Crear la carpeta que falta")); // the last count
+        asentar();
+        QVERIFY(dias);
+        auto* b = botonCrearCarpetas();
         QVERIFY(b);
         QCOMPARE(b->text(), QStringLiteral("Crear las 2 carpetas que faltan"));
         b->click();
         QCOMPARE(avisoMostrado(), QStringLiteral("Creadas 2 carpetas."));
         refrescar();
-        QVERIFY(!m_seccion->general()->findChild<QPushButton*>("crearCarpetas"));
+        QVERIFY(!botonCrearCarpetas());
         // One missing: said in the singular.
         a.guardar("cliente", {{"nombre", "Sol"}, {"dni", "4"}});
         refrescar();
-        b = m_seccion->general()->findChild<QPushButton*>("crearCarpetas");
+        b = botonCrearCarpetas();
         QVERIFY(b);
         QCOMPARE(b->text(), QStringLiteral("Crear la carpeta que falta"));
         b->click();
