@@ -6,6 +6,7 @@
 #include "comun/pantallas/boton_papel.h"
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/filas_formulario.h"
+#include "comun/pantallas/franjas.h"
 #include "comun/pantallas/recursos.h"
 
 #include <QApplication>
@@ -198,6 +199,7 @@ void Formulario::construir() {
     m_desplazable->setFrameShape(QFrame::NoFrame);
     m_desplazable->setAccessibleName(m_titulo);
     m_desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_desplazable->verticalScrollBar()->setStyle(estiloBarras());
     m_desplazable->setWidgetResizable(true);
     m_desplazable->viewport()->setAutoFillBackground(false);
     m_columna = new QWidget;

@@ -6,6 +6,7 @@
 class QBrush;
 class QPainter;
 class QPixmap;
+class QStyle;
 
 // Large fills painted in horizontal bands.
 //
@@ -20,13 +21,22 @@ class QPixmap;
 
 inline constexpr int kFilasFranja = 64;
 
-// Runs `pintar` once per band of `zona`, the painter clipped to the band.
-void porFranjas(QPainter& p, const QRect& zona, const std::function<void()>& pintar);
+// Runs `pintar` once per band of `zona` (of at most `filas` rows), the painter clipped to the
+// band. Shapes with edges inside the band give several spans per row: they want lower bands.
+void porFranjas(QPainter& p, const QRect& zona, const std::function<void()>& pintar,
+                int filas = kFilasFranja);
 // fillRect in bands.
 void rellenarPorFranjas(QPainter& p, const QRect& r, const QBrush& b);
 // drawPixmap at `en` in bands.
 void pixmapPorFranjas(QPainter& p, const QPoint& en, const QPixmap& pm);
 // drawTiledPixmap over `r` in bands.
 void mosaicoPorFranjas(QPainter& p, const QRect& r, const QPixmap& pm);
-// The rows of a band for this painter, 0 when bands would not fall on whole device rows.
-int filasFranja(const QPainter& p);
+// The rows of a band of `filas` device rows for this painter, 0 when bands would not fall on
+// whole device rows.
+int filasFranja(const QPainter& p, int filas = kFilasFranja);
+
+// The application's style for scroll bars, laying each look of a bar from a pixmap in bands: the
+// groove's gradient and lines of a list as high as the window were handed to the thread pool at
+// every repaint. Set on a scroll bar with QWidget::setStyle; everything else it draws as the
+// application's style does.
+QStyle* estiloBarras();

@@ -1,9 +1,13 @@
 #include "comun/pantallas/franjas.h"
 
+#include <QApplication>
 #include <QLinearGradient>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <functional>
 
@@ -123,6 +127,36 @@ private slots:
         QPainter p(&img);
         p.translate(desplazamiento);
         QCOMPARE(filasFranja(p), filas);
+    }
+
+    void barraComoLaDelEstilo_data() {
+        QTest::addColumn<int>("valor");
+        QTest::addColumn<bool>("encima");
+        QTest::newRow("arriba") << 0 << false;
+        QTest::newRow("en medio") << 450 << false;
+        QTest::newRow("abajo, con el puntero") << 1000 << true;
+    }
+    void barraComoLaDelEstilo() {
+        // A scroll bar as high as a window, painted by the banded style and by the application's.
+        QFETCH(int, valor);
+        QFETCH(bool, encima);
+        const auto pintada = [&](QStyle* estilo) {
+            QScrollBar barra(Qt::Vertical);
+            if (estilo) barra.setStyle(estilo);
+            barra.setRange(0, 1000);
+            barra.setPageStep(120);
+            barra.setValue(valor);
+            barra.resize(barra.sizeHint().width(), 700);
+            barra.setAttribute(Qt::WA_UnderMouse, encima);
+            return barra.grab().toImage();
+        };
+        QVERIFY(estiloBarras());
+        auto* proxy = qobject_cast<QProxyStyle*>(estiloBarras());
+        QVERIFY(proxy);
+        QCOMPARE(proxy->baseStyle()->name(), QApplication::style()->name());
+        const QImage propia = pintada(nullptr);
+        QVERIFY(propia.height() == 700);
+        QCOMPARE(pintada(estiloBarras()), propia);
     }
 
     void cadaFranjaRecortadaASuParte() {
