@@ -473,6 +473,9 @@ void Formulario::resizeEvent(QResizeEvent* e) {
 
 void Formulario::setVisible(bool visible) {
     DialogoPapel::setVisible(visible);
+    // Showing the rows posts a repaint of each of them for later, which came after the window's
+    // first frame and painted the whole form a second time. Taken now, they join that frame.
+    if (visible) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     // QDialog announces the first focus as a Tab, and a line edit then selects all its text: a
     // first keystroke would wipe the value being edited. The cursor goes to the end instead.
     if (visible)
