@@ -2,10 +2,12 @@
 
 #include "comun/estilo.h"
 #include "comun/pantallas/boton_papel.h"
+#include "comun/pantallas/franjas.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -87,21 +89,48 @@ bool DialogoPapel::eventFilter(QObject* o, QEvent* e) {
     return QDialog::eventFilter(o, e);
 }
 
-void DialogoPapel::paintEvent(QPaintEvent*) {
-    if (!m_anfitrion) return;
-    QPainter p(this);
-    QColor velo(estilo::barrera);
-    velo.setAlpha(estilo::alfaBarrera);
-    p.fillRect(rect(), velo);
-    // Shadow of the card on the veil.
+namespace {
+
+// Room the card's shadow takes around it: left and right, above, below.
+constexpr int kSombraLado = 6, kSombraArriba = 3, kSombraAbajo = 9;
+
+// The card's shadow on the veil: six translucent rounded sheets, each a little larger and lower.
+// Drawn once per size of card and kept: rasterised at every paint, sheets the height of a form
+// cost more than everything else the dialog paints.
+QPixmap sombraTarjeta(const QSize& tarjeta, qreal escala) {
+    static QHash<QString, QPixmap> hechas;
+    const QString clave = QStringLiteral("%1x%2@%3").arg(tarjeta.width()).arg(tarjeta.height()).arg(escala);
+    if (auto it = hechas.constFind(clave); it != hechas.cend()) return *it;
+    if (hechas.size() >= 8) hechas.clear();
+    const QSize tam = tarjeta + QSize(2 * kSombraLado, kSombraArriba + kSombraAbajo);
+    QPixmap pm(tam * escala);
+    pm.setDevicePixelRatio(escala);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QRect t = m_tarjeta->geometry();
+    const QRect t(QPoint(kSombraLado, kSombraArriba), tarjeta);
     for (int i = 6; i >= 1; --i) {
         p.setBrush(QColor(0, 0, 0, 8 + 3 * (6 - i)));
         p.drawRoundedRect(QRectF(t.adjusted(-i, -i + 3, i, i + 3)), estilo::radioDialogo + i,
                           estilo::radioDialogo + i);
     }
+    p.end();
+    hechas.insert(clave, pm);
+    return pm;
+}
+
+} // namespace
+
+void DialogoPapel::paintEvent(QPaintEvent*) {
+    if (!m_anfitrion) return;
+    QPainter p(this);
+    QColor velo(estilo::barrera);
+    velo.setAlpha(estilo::alfaBarrera);
+    rellenarPorFranjas(p, rect(), velo);
+    const QRect t = m_tarjeta->geometry();
+    pixmapPorFranjas(p, t.topLeft() - QPoint(kSombraLado, kSombraArriba),
+                     sombraTarjeta(t.size(), p.device()->devicePixelRatioF()));
 }
 
 void DialogoPapel::mousePressEvent(QMouseEvent* e) {

@@ -6,6 +6,7 @@
 #include "comun/pantallas/boton_papel.h"
 #include "comun/pantallas/confirmar.h"
 #include "comun/pantallas/filas_formulario.h"
+#include "comun/pantallas/franjas.h"
 #include "comun/pantallas/recursos.h"
 
 #include <QApplication>
@@ -198,6 +199,7 @@ void Formulario::construir() {
     m_desplazable->setFrameShape(QFrame::NoFrame);
     m_desplazable->setAccessibleName(m_titulo);
     m_desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_desplazable->verticalScrollBar()->setStyle(estiloBarras());
     m_desplazable->setWidgetResizable(true);
     m_desplazable->viewport()->setAutoFillBackground(false);
     m_columna = new QWidget;
@@ -471,6 +473,9 @@ void Formulario::resizeEvent(QResizeEvent* e) {
 
 void Formulario::setVisible(bool visible) {
     DialogoPapel::setVisible(visible);
+    // Showing the rows posts a repaint of each of them for later, which came after the window's
+    // first frame and painted the whole form a second time. Taken now, they join that frame.
+    if (visible) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     // QDialog announces the first focus as a Tab, and a line edit then selects all its text: a
     // first keystroke would wipe the value being edited. The cursor goes to the end instead.
     if (visible)

@@ -4,6 +4,7 @@
 #include "comun/estilo.h"
 #include "comun/grupos_ramo.h"
 #include "comun/pantallas/accesible_pintado.h"
+#include "comun/pantallas/franjas.h"
 #include "comun/pantallas/pagina.h"
 
 #include <QContextMenuEvent>
@@ -117,6 +118,7 @@ ListaPintada::ListaPintada(QWidget* padre) : QAbstractScrollArea(padre) {
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setStyle(estiloBarras());
     setFocusPolicy(Qt::StrongFocus);
     static const bool instalada = [] {
         QAccessible::installFactory(fabricaLista);

@@ -1,6 +1,7 @@
 #include "comun/pantallas/pagina.h"
 
 #include "comun/estilo.h"
+#include "comun/pantallas/franjas.h"
 #include "comun/pantallas/rayado.h"
 #include "comun/pantallas/recursos.h"
 
@@ -96,11 +97,12 @@ void Pagina::pintarHoja(QPainter& p, const QRect& h, const QRect& zona, bool izq
     const QRect lado =
         espejo(QRect(hoja.left() - s, esqSup.bottom() + 1, s, esqInf.top() - esqSup.bottom() - 1));
     const QRect abajo = espejo(QRect(esqInf.right() + 1, hoja.bottom() + 1, w - esqInf.right() - 1, s));
-    if (lado.intersects(zona)) p.drawTiledPixmap(lado, tiraSombra(izquierda ? Qt::LeftEdge : Qt::RightEdge));
-    if (abajo.intersects(zona)) p.drawTiledPixmap(abajo, tiraSombra(Qt::BottomEdge));
+    if (lado.intersects(zona))
+        mosaicoPorFranjas(p, lado, tiraSombra(izquierda ? Qt::LeftEdge : Qt::RightEdge));
+    if (abajo.intersects(zona)) mosaicoPorFranjas(p, abajo, tiraSombra(Qt::BottomEdge));
     const QRegion cuerpo = QRegion(h) - espejo(esqSup) - espejo(esqInf);
     for (const QRect& q : cuerpo)
-        if (q.intersects(zona)) p.fillRect(q, QColor(estilo::papel));
+        if (q.intersects(zona)) rellenarPorFranjas(p, q, QColor(estilo::papel));
 }
 
 Pagina::Pagina(const QString& titulo, const QColor& color, QWidget* cuerpo, const QList<QWidget*>& acciones,

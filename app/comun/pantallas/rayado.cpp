@@ -1,6 +1,7 @@
 #include "comun/pantallas/rayado.h"
 
 #include "comun/estilo.h"
+#include "comun/pantallas/franjas.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -22,7 +23,7 @@ void pintarRayado(QPainter& p, const QRect& cuerpo, const QRect& zona) {
         p.fillRect(QRect(z.left(), cuerpo.top() + y, z.width(), 1), azul);
     const int x = cuerpo.left() + estilo::margen;
     if (x >= z.left() && x <= z.right())
-        p.fillRect(QRect(x, z.top(), 1, z.height()), QColor(estilo::lineaRoja));
+        rellenarPorFranjas(p, QRect(x, z.top(), 1, z.height()), QColor(estilo::lineaRoja));
     p.restore();
 }
 

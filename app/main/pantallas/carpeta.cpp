@@ -3,6 +3,7 @@
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/aviso.h"
+#include "comun/pantallas/franjas.h"
 #include "datos/almacen.h"
 #include "escritorio/escritorio.h"
 #include "main/pantallas/barra.h"
@@ -178,7 +179,7 @@ void Carpeta::paintEvent(QPaintEvent*) {
     QLinearGradient g(rect().topLeft(), rect().bottomRight());
     g.setColorAt(0, QColor(estilo::escritorioArriba));
     g.setColorAt(1, QColor(estilo::escritorioAbajo));
-    p.fillRect(rect(), g);
+    rellenarPorFranjas(p, rect(), g);
     if (!m_dibujada) {
         m_dibujada = true;
         m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);

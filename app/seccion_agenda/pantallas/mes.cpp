@@ -3,6 +3,7 @@
 #include "base/reloj.h"
 #include "comun/estilo.h"
 #include "comun/pantallas/accesible_pintado.h"
+#include "comun/pantallas/franjas.h"
 #include "comun/pantallas/pintura_agenda.h"
 #include "comun/pantallas/recursos.h"
 #include "seccion_agenda/pantallas/acciones_agenda.h"
@@ -277,7 +278,7 @@ int Mes::lineasQueCaben(int i) const {
 }
 
 void Mes::pintarCelda(QPainter& p, const CeldaMes& c, const QRect& r, int caben) const {
-    p.drawPixmap(r.topLeft(), fondo(c, r.size(), p.device()->devicePixelRatioF()));
+    pixmapPorFranjas(p, r.topLeft(), fondo(c, r.size(), p.device()->devicePixelRatioF()));
     const FuentesAgenda& f = fuentesAgenda();
     const QRect dentro = interiorCelda(r);
     const int paso = estilo::altoLineaCelda;

@@ -202,6 +202,39 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
+    void sombraAlrededorDeLaTarjeta() {
+        // The veil is even away from the card; the shadow lies 6 pixels to each side, 3 above and 9
+        // below, darker than the veil, and two dialogs with cards of one size look the same.
+        auto ventana = ventanaDePrueba(900, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QImage antes;
+        for (int vez = 0; vez < 2; ++vez) {
+            DialogoPapel d(ventana.get());
+            d.tarjeta()->setFixedSize(300, 200);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            const QImage img = d.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QRect t = d.tarjeta()->geometry();
+            const auto alfa = [&](int x, int y) { return qAlpha(img.pixel(x, y)); };
+            const int velo = alfa(5, 5);
+            QCOMPARE(velo, estilo::alfaBarrera);
+            const int x = t.center().x(), y = t.center().y();
+            QCOMPARE(alfa(x, t.bottom() + 12), velo);
+            QVERIFY(alfa(x, t.bottom() + 4) > velo);
+            QVERIFY(alfa(x, t.bottom() + 8) > velo);
+            QVERIFY(alfa(x, t.top() - 2) > velo);
+            QCOMPARE(alfa(x, t.top() - 5), velo);
+            QVERIFY(alfa(t.left() - 4, y) > velo);
+            QCOMPARE(alfa(t.left() - 8, y), velo);
+            QVERIFY(alfa(t.right() + 4, y) > velo);
+            QCOMPARE(alfa(t.right() + 8, y), velo);
+            // The card itself is paper.
+            QCOMPARE(QColor(img.pixel(t.center())).rgb(), QColor(estilo::papel).rgb());
+            if (vez == 1) QCOMPARE(img, antes);
+            antes = img;
+        }
+    }
+
     void dialogoSigueALaVentana() {
         auto ventana = ventanaDePrueba(900, 700);
         QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
