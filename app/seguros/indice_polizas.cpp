@@ -64,6 +64,56 @@ IndicePolizas::Entrada IndicePolizas::entradaDe(const RegistroPtr& r, const Regi
     return e;
 }
 
+void IndicePolizas::Nombres::poner(const Entrada& e, size_t pos) {
+    if (!e.poliza) return;
+    const auto en = [pos](std::vector<size_t>& v) {
+        v.insert(std::lower_bound(v.begin(), v.end(), pos), pos);
+    };
+    en(companias[QString()][e.compania]);
+    en(ramos[QString()][e.ramo]);
+    if (e.grupo.isEmpty()) return;
+    en(companias[e.grupo][e.compania]);
+    en(ramos[e.grupo][e.ramo]);
+}
+
+void IndicePolizas::Nombres::quitar(const Entrada& e, size_t pos) {
+    if (!e.poliza) return;
+    const auto de = [pos](QHash<QString, QHash<QString, std::vector<size_t>>>& mapa, const QString& grupo,
+                          const QString& nombre) {
+        const auto enGrupo = mapa.find(grupo);
+        if (enGrupo == mapa.end()) return;
+        const auto it = enGrupo->find(nombre);
+        if (it == enGrupo->end()) return;
+        const auto donde = std::lower_bound(it->begin(), it->end(), pos);
+        if (donde != it->end() && *donde == pos) it->erase(donde);
+        if (it->empty()) enGrupo->erase(it);
+    };
+    de(companias, QString(), e.compania);
+    de(ramos, QString(), e.ramo);
+    if (e.grupo.isEmpty()) return;
+    de(companias, e.grupo, e.compania);
+    de(ramos, e.grupo, e.ramo);
+}
+
+IndicePolizas::Nombres IndicePolizas::Nombres::de(const std::vector<Entrada>& entradas) {
+    Nombres n;
+    for (size_t pos = 0; pos < entradas.size(); ++pos)
+        n.poner(entradas[pos], pos);
+    return n;
+}
+
+QStringList IndicePolizas::porPrimerLugar(const QHash<QString, std::vector<size_t>>& porNombre) {
+    std::vector<std::pair<size_t, QString>> l;
+    l.reserve(size_t(porNombre.size()));
+    for (auto it = porNombre.cbegin(); it != porNombre.cend(); ++it)
+        l.emplace_back(it->front(), it.key());
+    std::sort(l.begin(), l.end());
+    QStringList res;
+    for (auto& [pos, nombre] : l)
+        res.append(std::move(nombre));
+    return res;
+}
+
 std::tuple<bool, QString, double> IndicePolizas::parteEnVigor(const Entrada& e) {
     if (!e.poliza || e.anulada || !e.conCliente) return {false, QString(), 0.0};
     return {true, e.grupo, e.prima};
@@ -75,6 +125,8 @@ void IndicePolizas::leer(const Almacen& a, size_t pos) {
     Entrada e = entradaDe(r, poliza ? a.porId(r->s("clienteId")) : RegistroPtr());
     if (e.poliza) e.grupo = grupoDe(e.ramo);
     if (m_enVigor && parteEnVigor(m_entradas[pos]) != parteEnVigor(e)) m_enVigor.reset();
+    m_nombres.quitar(m_entradas[pos], pos);
+    m_nombres.poner(e, pos);
     m_entradas[pos] = std::move(e);
 }
 
@@ -107,6 +159,7 @@ IndicePolizas::Preparadas IndicePolizas::preparar(const ListaRegistros& regs,
     }
     p.enVigor = contarEnVigor(p.entradas);
     ordenar(p.entradas, p.ordenCliente, p.ordenMatricula);
+    p.nombres = Nombres::de(p.entradas);
     return p;
 }
 
@@ -131,6 +184,7 @@ void IndicePolizas::tomarPreparadas(const Almacen& a) {
     m_enVigor = std::move(p.enVigor);
     m_porCliente = std::move(p.porCliente);
     m_posPorId = std::move(p.posPorId);
+    m_nombres = std::move(p.nombres);
     m_ordenCliente = std::move(p.ordenCliente);
     m_ordenMatricula = std::move(p.ordenMatricula);
     m_ordenPorMirar.clear();
@@ -157,6 +211,7 @@ void IndicePolizas::reconstruir(const Almacen& a) {
     m_porCliente.clear();
     m_posPorId.clear();
     m_enVigor.reset();
+    m_nombres = Nombres();
     m_grupos = gruposElegidos();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
         leer(a, pos);
@@ -347,8 +402,7 @@ QStringList IndicePolizas::companias(const QString& grupo) {
     for (const json::value& c : Almacen::yo().companias())
         if (c.is_object())
             if (const json::value* n = c.get_object().if_contains("nombre")) l.append(textoDe(*n));
-    for (const Entrada& e : m_entradas)
-        if (e.poliza && (grupo.isEmpty() || e.grupo == grupo)) l.append(e.compania);
+    l += porPrimerLugar(m_nombres.companias.value(grupo));
     l = unicos(l);
     QList<std::pair<QString, QString>> claves;
     for (const QString& t : l)
@@ -368,8 +422,7 @@ QStringList IndicePolizas::ramos(const QString& grupo) {
     QStringList l;
     for (const QString& r : Almacen::yo().ramos())
         if (grupo.isEmpty() || grupoDe(r) == grupo) l.append(r);
-    for (const Entrada& e : m_entradas)
-        if (e.poliza && (grupo.isEmpty() || e.grupo == grupo)) l.append(e.ramo);
+    l += porPrimerLugar(m_nombres.ramos.value(grupo));
     return *m_ramos.insert(grupo, unicos(l));
 }
 

@@ -78,6 +78,18 @@ private:
         double prima = 0;
     };
 
+    // The companies and branches of the live policies, by group ("" for all): each name with the
+    // places of its policies, ascending, so that the drop-downs are made from a few names
+    // instead of a walk over every policy.
+    struct Nombres {
+        QHash<QString, QHash<QString, std::vector<size_t>>> companias, ramos;
+        void poner(const Entrada& e, size_t pos);
+        void quitar(const Entrada& e, size_t pos);
+        static Nombres de(const std::vector<Entrada>& entradas);
+    };
+    // The names of `porNombre` in the order of their first place.
+    static QStringList porPrimerLugar(const QHash<QString, std::vector<size_t>>& porNombre);
+
     // What the other thread makes: every entry, its group by the settings' overrides as they
     // were when it started (a change of the settings since makes the first use rebuild), and the
     // two look-ups.
@@ -87,6 +99,7 @@ private:
         QHash<QString, size_t> posPorId;
         EnVigor enVigor;
         std::vector<size_t> ordenCliente, ordenMatricula;
+        Nombres nombres;
     };
     // The two orders of the live policies whose client record is held: by the client's sort key
     // and by plate, each with equal keys in store order (so by key, then place).
@@ -119,6 +132,7 @@ private:
     // Places whose entry changed its place in the orders (or may have) since they were made.
     std::vector<size_t> m_ordenPorMirar;
     QHash<QString, QStringList> m_companias, m_ramos; // by group, until a policy's company or branch changes
+    Nombres m_nombres;
     // The summary's counts, until a policy's part in them changes (an appointment's change,
     // the summary's most common redraw, leaves them).
     std::optional<EnVigor> m_enVigor;

@@ -322,6 +322,17 @@ private slots:
         QTest::newRow("ramo de un seguro")
             << Cambio([=] { cambiarPoliza("ramo", "Embarcaciones"); }) << false;
         QTest::newRow("seguro borrado") << Cambio([=] { Almacen::yo().borrar(unaPoliza()->id); }) << false;
+        // A name held by one policy only, seen in the lists, then gone with that policy's change.
+        QTest::newRow("compañía que se queda sin seguros") << Cambio([=] {
+            cambiarPoliza("compania", "Zeta Única");
+            QVERIFY(indicePolizas().companias({}).contains(QStringLiteral("Zeta Única")));
+            cambiarPoliza("compania", "Aseguradora Nueva");
+        }) << false;
+        QTest::newRow("ramo que se queda sin seguros") << Cambio([=] {
+            cambiarPoliza("ramo", "Zeta Única");
+            QVERIFY(indicePolizas().ramos({}).contains(QStringLiteral("Zeta Única")));
+            Almacen::yo().borrar(unaPoliza()->id);
+        }) << false;
         QTest::newRow("seguro nuevo") << Cambio([] {
             poliza(cliente(QStringLiteral("Otro")), QStringLiteral("Decesos"), {{"compania", "Ocaso"}});
         }) << false;
