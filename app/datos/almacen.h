@@ -46,6 +46,7 @@ public:
     // list: the first `polizasDe` then takes it and follows the changes made since, instead of
     // reading every policy on the UI thread. Nothing when it is made or being made already.
     void prepararPolizasPorCliente();
+    bool polizasPorClienteEnPreparacion() const { return m_polizasPreparadas.valid(); }
     RegistroPtr guardar(const QString& tipo, const json::object& datos, const QString& id = QString());
     void borrar(const QString& id);
     // One record of a change of many: saved like `guardar` (a new one when `id` names none), or

@@ -4,7 +4,9 @@
 #include "datos/seguidor_almacen.h"
 
 #include <QHash>
+#include <QPointer>
 #include <algorithm>
+#include <future>
 #include <vector>
 
 namespace {
@@ -36,9 +38,31 @@ Lectura leer(const Registro& r) {
 
 class CacheContactos {
 public:
+    using Lecturas = QHash<const Registro*, std::pair<RegistroPtr, Lectura>>;
+    using Ordenados = std::vector<std::pair<RegistroPtr, const Lectura*>>;
+    struct Hechos {
+        Lecturas lecturas;
+        Ordenados ordenados;
+    };
+
+    ~CacheContactos() {
+        if (m_preparacion.valid()) m_preparacion.wait();
+    }
+
     // The live entries by key, each with its reading.
-    const std::vector<std::pair<RegistroPtr, const Lectura*>>& ordenados() {
+    const Ordenados& ordenados() {
         const Almacen& a = Almacen::yo();
+        if (m_preparacion.valid()) {
+            Hechos h = m_preparacion.get();
+            const ListaRegistros vistos = std::exchange(m_vistos, ListaRegistros());
+            if (m_almacen.data() == &a) {
+                m_lecturas = std::move(h.lecturas);
+                m_ordenados = std::move(h.ordenados);
+                m_hecho = true;
+                // The changes since the snapshot are looked at below, as after any earlier call.
+                m_seguidor.desde(a, vistos, m_generacion);
+            }
+        }
         std::vector<SeguidorAlmacen::Cambio> cambios;
         if (m_seguidor.seguir(a, cambios) && m_hecho) {
             const QString contacto = QStringLiteral("contacto");
@@ -49,31 +73,55 @@ public:
             if (!alguno) return m_ordenados;
         }
         m_hecho = true;
-        QHash<const Registro*, std::pair<RegistroPtr, Lectura>> nuevas;
-        const QList<RegistroPtr> lista = a.lista(QStringLiteral("contacto"));
-        nuevas.reserve(lista.size());
-        for (const RegistroPtr& r : lista) {
-            auto it = m_lecturas.find(r.get());
-            if (it != m_lecturas.end())
-                nuevas.insert(r.get(), std::move(*it));
-            else
-                nuevas.insert(r.get(), {r, leer(*r)});
-        }
-        m_lecturas = std::move(nuevas);
-        m_ordenados.clear();
-        m_ordenados.reserve(size_t(lista.size()));
-        for (const RegistroPtr& r : lista)
-            m_ordenados.emplace_back(r, &m_lecturas.find(r.get())->second);
-        std::stable_sort(m_ordenados.begin(), m_ordenados.end(),
-                         [](const auto& x, const auto& y) { return x.second->clave < y.second->clave; });
+        Hechos h = hacer(a.registros(), std::move(m_lecturas));
+        m_lecturas = std::move(h.lecturas);
+        m_ordenados = std::move(h.ordenados);
         return m_ordenados;
     }
 
+    // The first reading of every entry, on another thread from a snapshot of the store.
+    void prepararEnSegundoPlano() {
+        const Almacen& a = Almacen::yo();
+        if (m_preparacion.valid() || (m_hecho && m_seguidor.alDia(a))) return;
+        m_almacen = &a;
+        m_vistos = a.registros();
+        m_generacion = a.generacion();
+        m_preparacion = std::async(std::launch::async, [regs = m_vistos] { return hacer(regs, {}); });
+    }
+    bool enPreparacion() const { return m_preparacion.valid(); }
+
 private:
+    // Reads only the list and its records (and `antes`, the readings of an earlier look, reused
+    // for the records that did not change), so it may run on any thread.
+    static Hechos hacer(const ListaRegistros& regs, Lecturas antes) {
+        Hechos h;
+        std::vector<RegistroPtr> lista;
+        for (const RegistroPtr& r : regs)
+            if (!r->borrado && r->tipo == QLatin1String("contacto")) lista.push_back(r);
+        h.lecturas.reserve(qsizetype(lista.size()));
+        for (const RegistroPtr& r : lista) {
+            auto it = antes.find(r.get());
+            if (it != antes.end())
+                h.lecturas.insert(r.get(), std::move(*it));
+            else
+                h.lecturas.insert(r.get(), {r, leer(*r)});
+        }
+        h.ordenados.reserve(lista.size());
+        for (const RegistroPtr& r : lista)
+            h.ordenados.emplace_back(r, &h.lecturas.find(r.get())->second);
+        std::stable_sort(h.ordenados.begin(), h.ordenados.end(),
+                         [](const auto& x, const auto& y) { return x.second->clave < y.second->clave; });
+        return h;
+    }
+
     SeguidorAlmacen m_seguidor;
     bool m_hecho = false;
-    QHash<const Registro*, std::pair<RegistroPtr, Lectura>> m_lecturas;
-    std::vector<std::pair<RegistroPtr, const Lectura*>> m_ordenados;
+    Lecturas m_lecturas;
+    Ordenados m_ordenados;
+    std::future<Hechos> m_preparacion;
+    QPointer<const Almacen> m_almacen;
+    ListaRegistros m_vistos;
+    quint64 m_generacion = 0;
 };
 
 CacheContactos& cache() {
@@ -147,6 +195,14 @@ bool coincideBusqueda(const Registro& r, const QString& busqueda) {
     for (const auto& kv : r.datos)
         if (textoDe(kv.value()).toLower().contains(b)) return true;
     return false;
+}
+
+void prepararContactosEnSegundoPlano() {
+    cache().prepararEnSegundoPlano();
+}
+
+bool contactosEnPreparacion() {
+    return cache().enPreparacion();
 }
 
 QList<RegistroPtr> contactosListados(const QString& letra, const QString& busqueda) {

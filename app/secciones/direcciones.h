@@ -26,6 +26,11 @@ bool coincideBusqueda(const Registro& r, const QString& busqueda);
 // letter is then ignored); otherwise, with a letter, those filed under it. `busqueda` is the
 // field's text with surrounding blanks removed.
 QList<RegistroPtr> contactosListados(const QString& letra, const QString& busqueda);
+// Starts the first reading of every entry on another thread, from a snapshot of the store; the
+// next `contactosListados` takes it (waiting if need be) and follows the changes since.
+void prepararContactosEnSegundoPlano();
+// Whether that is started and not yet taken.
+bool contactosEnPreparacion();
 
 // One line of the card: its label (for the snack "… copiado") and the value shown.
 struct LineaFicha {

@@ -483,6 +483,50 @@ private slots:
         }
     }
 
+    // The first reading made on another thread from a snapshot, then taken by the first list
+    // after the store changed in between: the same lists as the plain algorithm.
+    void preparadaEnOtroHilo_data() {
+        QTest::addColumn<int>("cambio");
+        QTest::newRow("nada") << 0;
+        QTest::newRow("contacto renombrado") << 1;
+        QTest::newRow("contacto borrado") << 2;
+        QTest::newRow("contacto nuevo") << 3;
+        QTest::newRow("contacto convertido en nota") << 4;
+        QTest::newRow("una cita") << 5;
+    }
+    void preparadaEnOtroHilo() {
+        QFETCH(int, cambio);
+        QList<RegistroPtr> puestos;
+        for (int k = 0; k < 40; ++k)
+            puestos << poner("contacto", QStringLiteral("apellidos=%1 Pérez;nombre=Ana;notas=n%2")
+                                             .arg(QChar(char16_t(u'A' + k % 26)))
+                                             .arg(k));
+        prepararContactosEnSegundoPlano();
+        QVERIFY(contactosEnPreparacion());
+        // Whether the other thread has finished by now or not, the change comes after its snapshot.
+        Almacen& a = Almacen::yo();
+        if (cambio == 1)
+            a.guardar("contacto", mapa("apellidos=Zzz;notas=cambiado"), puestos[3]->id);
+        else if (cambio == 2)
+            a.borrar(puestos[5]->id);
+        else if (cambio == 3)
+            poner("contacto", "apellidos=Ñandú;notas=nuevo");
+        else if (cambio == 4)
+            a.guardar("nota", mapa("titulo=Antes contacto"), puestos[7]->id);
+        else if (cambio == 5)
+            poner("cita", "titulo=Visita;fecha=2025-03-07");
+        for (const QString& letra :
+             {QString(), QStringLiteral("A"), QStringLiteral("Z"), QStringLiteral("Ñ")})
+            QCOMPARE(contactosListados(letra, QString()), referencia::contactosListados(letra, QString()));
+        QVERIFY(!contactosEnPreparacion());
+        for (const QString& b : {QStringLiteral("ana"), QStringLiteral("cambiado"), QStringLiteral("n3")})
+            QCOMPARE(contactosListados(QString(), b), referencia::contactosListados(QString(), b));
+        // And it follows the changes after that as before.
+        a.guardar("contacto", mapa("apellidos=Aaa;notas=luego"), puestos[1]->id);
+        QCOMPARE(contactosListados(QString(), QString()),
+                 referencia::contactosListados(QString(), QString()));
+    }
+
     void lineasDeLaFicha() {
         const RegistroPtr solo = poner("contacto", "nombre=Ana;apellidos=  ");
         QVERIFY(lineasFicha(*solo).isEmpty());

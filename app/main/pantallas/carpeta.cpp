@@ -13,6 +13,7 @@
 #include "marco/pantallas/acciones.h"
 #include "marco/pantallas/pantalla_pestana.h"
 #include "seccion_agenda/pantallas/panel_avisos.h"
+#include "secciones/direcciones.h"
 #include "seguros/indice_busqueda.h"
 #include "seguros/indice_polizas.h"
 #include "seguros/listado_clientes.h"
@@ -185,9 +186,10 @@ void Carpeta::paintEvent(QPaintEvent*) {
         m_temporizadorAviso->iniciar(kMsAvisoAlAbrir);
         // Right after this frame, not inside it: the plan reads every appointment.
         QMetaObject::invokeMethod(this, &Carpeta::empezarAvisosCitas, Qt::QueuedConnection);
-        // The clients' search and order, the policies' index and the store's policies by client
-        // read every client and policy: they are built on other cores once this frame is out, so
-        // that the first search, client list, policy tab or new record finds them made.
+        // The clients' search and order, the policies' index, the store's policies by client and
+        // the address book's readings read every record of their kinds: they are built on other
+        // cores once this frame is out, so that the first search, client list, policy tab, new
+        // record or address book finds them made.
         QMetaObject::invokeMethod(
             this,
             [] {
@@ -195,6 +197,7 @@ void Carpeta::paintEvent(QPaintEvent*) {
                 indiceBusqueda().prepararEnSegundoPlano();
                 indicePolizas().prepararEnSegundoPlano();
                 prepararListadoEnSegundoPlano();
+                prepararContactosEnSegundoPlano();
             },
             Qt::QueuedConnection);
     }

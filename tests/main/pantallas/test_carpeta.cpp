@@ -11,6 +11,7 @@
 #include "marco/catalogo_pestanas.h"
 #include "marco/nav.h"
 #include "marco/pantallas/pantalla_pestana.h"
+#include "secciones/direcciones.h"
 #include "seguros/clientes.h"
 #include "seguros/indice_busqueda.h"
 #include "seguros/indice_polizas.h"
@@ -93,10 +94,12 @@ class TestCarpeta : public QObject {
         asentar();
     }
     // A client whose yearly policy renews in two days (today is 2025-03-07).
-    void renovacionPendiente() {
+    // A client with a policy that renews soon; gives the client's id.
+    QString renovacionPendiente() {
         const QString id = Almacen::yo().guardar("cliente", {{"nombre", "Ana"}})->id;
         Almacen::yo().guardar("poliza",
                               {{"clienteId", aJ(id)}, {"ramo", "Hogar"}, {"vencimiento", "2020-03-09"}});
+        return id;
     }
     void fijarExtra(const QStringList& extra) {
         json::array a;
@@ -230,19 +233,27 @@ private slots:
     void indicesEnOtroHiloTrasElPrimerFotograma() {
         const auto empezados = [] {
             return int(indiceBusqueda().enPreparacion()) + int(indicePolizas().enPreparacion()) +
-                   int(listadoEnPreparacion());
+                   int(listadoEnPreparacion()) + int(contactosEnPreparacion());
         };
         // Whatever an earlier desk left started is taken first.
         buscarClientes(QString());
         indicePolizas().enVigor();
         clientesListados(QString(), QString());
+        Almacen::yo().polizasDe(QString());
+        contactosListados(QString(), QString());
         QCOMPARE(empezados(), 0);
-        renovacionPendiente();
+        const QString cliente = renovacionPendiente();
+        Almacen::yo().guardar("contacto", {{"apellidos", "Peña"}});
         mesa();
-        QTRY_COMPARE(empezados(), 3);
+        QTRY_COMPARE(empezados(), 4);
+        // The store's policies by client were asked for above and follow every change since: up
+        // to date, there is nothing to start (test_busqueda_preparada starts it on a fresh load).
+        QVERIFY(!Almacen::yo().polizasPorClienteEnPreparacion());
         QCOMPARE(buscarClientes(QStringLiteral("ana")).size(), 1);
         QCOMPARE(indicePolizas().enVigor().total, 1);
         QCOMPARE(clientesListados(QString(), QString()).size(), 1);
+        QCOMPARE(Almacen::yo().polizasDe(cliente).size(), 1);
+        QCOMPARE(contactosListados(QString(), QString()).size(), 1);
         QCOMPARE(empezados(), 0);
     }
 
