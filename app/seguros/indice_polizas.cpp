@@ -125,7 +125,11 @@ void IndicePolizas::leer(const Almacen& a, size_t pos) {
     Entrada e = entradaDe(r, poliza ? a.porId(r->s("clienteId")) : RegistroPtr());
     if (e.poliza) e.grupo = grupoDe(e.ramo);
     if (m_enVigor && parteEnVigor(m_entradas[pos]) != parteEnVigor(e)) m_enVigor.reset();
-    m_nombres.quitar(m_entradas[pos], pos);
+    const Entrada& antes = m_entradas[pos];
+    if (antes.poliza != e.poliza || antes.conCliente != e.conCliente || antes.clave != e.clave ||
+        antes.normal != e.normal || antes.compacto != e.compacto || antes.grupo != e.grupo)
+        m_entradasTocadas = true;
+    m_nombres.quitar(antes, pos);
     m_nombres.poner(e, pos);
     m_entradas[pos] = std::move(e);
 }
@@ -180,6 +184,7 @@ void IndicePolizas::tomarPreparadas(const Almacen& a) {
     const ListaRegistros vistos = std::exchange(m_vistosPreparados, ListaRegistros());
     if (m_almacenPreparado.data() != &a) return;
     m_entradas = std::move(p.entradas);
+    m_entradasTocadas = true;
     m_grupos = std::move(m_gruposPreparados);
     m_enVigor = std::move(p.enVigor);
     m_porCliente = std::move(p.porCliente);
@@ -212,6 +217,7 @@ void IndicePolizas::reconstruir(const Almacen& a) {
     m_posPorId.clear();
     m_enVigor.reset();
     m_nombres = Nombres();
+    m_entradasTocadas = true;
     m_grupos = gruposElegidos();
     for (size_t pos = 0; pos < regs.size(); ++pos) {
         leer(a, pos);
@@ -277,13 +283,15 @@ void IndicePolizas::actualizar() {
     if (m_preparacion.valid()) tomarPreparadas(a);
     std::vector<SeguidorAlmacen::Cambio> cambios;
     bool listas = true;
+    m_entradasTocadas = false;
     if (!m_seguidor.seguir(a, cambios))
         reconstruir(a);
     else if (!cambios.empty())
         listas = aplicar(a, cambios);
     else
         return;
-    ++m_version;
+    // Changes of other records (an appointment) leave every entry, and so every answer, as it was.
+    if (m_entradasTocadas) ++m_version;
     // Kept across changes of other records (an appointment, a client): made again, they cost a
     // walk over every policy at each redraw of a policy tab.
     if (listas) {
@@ -350,6 +358,7 @@ const std::vector<size_t>& IndicePolizas::orden(bool porMatricula) {
 
 PolizasFiltradas IndicePolizas::filtrar(const FiltroPolizas& f) {
     actualizar();
+    if (m_resultadoUltimo && m_versionUltima == m_version && f == m_ultimo) return *m_resultadoUltimo;
     PolizasFiltradas res;
     const bool porGrupo = f.ramo.startsWith(QLatin1String("g:"));
     const QString grupoRamo = porGrupo ? f.ramo.mid(2) : QString();
@@ -391,6 +400,7 @@ PolizasFiltradas IndicePolizas::filtrar(const FiltroPolizas& f) {
     }
     m_ultimo = f;
     m_versionUltima = m_version;
+    m_resultadoUltimo = res;
     return res;
 }
 

@@ -21,6 +21,7 @@ struct FiltroPolizas {
 
     // Whether anything but the initial values is set (the tab's group does not count).
     bool activos() const;
+    bool operator==(const FiltroPolizas&) const = default;
 };
 
 // The policies that a filter keeps, in the tab's order, and the premiums of those not cancelled.
@@ -145,6 +146,11 @@ private:
     quint64 m_versionUltima = ~quint64(0);
     FiltroPolizas m_ultimo;
     std::vector<size_t> m_ultimas;
+    // What it gave: the same query at the same version gets it again (a policy tab redrawn after
+    // an appointment changed), not a list of every policy made anew.
+    std::optional<PolizasFiltradas> m_resultadoUltimo;
+    // Whether the last `aplicar` changed any entry.
+    bool m_entradasTocadas = false;
     // The build on the other thread, the store it reads and its snapshot with its generation.
     std::future<Preparadas> m_preparacion;
     QPointer<const Almacen> m_almacenPreparado;

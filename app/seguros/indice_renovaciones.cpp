@@ -1,6 +1,6 @@
 #include "seguros/indice_renovaciones.h"
 
-#include "seguros/importes.h"
+#include "seguros/indice_polizas.h"
 
 #include <algorithm>
 
@@ -31,7 +31,6 @@ bool IndiceRenovaciones::clienteVivo(const Almacen& a, const QString& id) {
 }
 
 void IndiceRenovaciones::vaciar() {
-    m_primas.clear();
     m_polizas.clear();
 }
 
@@ -62,7 +61,6 @@ bool IndiceRenovaciones::aplicar(const Almacen& a, const std::vector<SeguidorAlm
             vieja.activa != nueva.activa)
             tocado = true;
         m_polizas[c.pos] = nueva;
-        if (c.pos < m_primas.size()) m_primas[c.pos] = Prima();
         // This record may be the client of some policies: created, deleted or brought back. The
         // store's look-up by client is the policies as they are now, this batch's included.
         if (c.antes && c.antes->borrado == r->borrado) continue;
@@ -163,20 +161,11 @@ QList<Renovacion> IndiceRenovaciones::entre(const QDate& desde, const QDate& has
     return res;
 }
 
-double IndiceRenovaciones::prima(size_t pos) {
-    if (m_primas.size() < m_polizas.size()) m_primas.resize(m_polizas.size());
-    Prima& p = m_primas[pos];
-    if (!p.sabida) {
-        p.valor = importeSumable(Almacen::yo().registros()[pos]->s("prima"));
-        p.sabida = true;
-    }
-    return p.valor;
-}
-
 IndiceRenovaciones::Reparto IndiceRenovaciones::repartir(const QDate& desde, const QDate& hasta) {
     const std::vector<Fecha> fechas = fechasEntre(desde, hasta);
     const auto& regs = Almacen::yo().registros();
     Reparto res;
+    IndicePolizas& polizas = indicePolizas();
     res.pendientes.reserve(qsizetype(fechas.size())); // nearly all of a period's renewals
     for (const Fecha& x : fechas) {
         Renovacion ren{regs[x.pos], x.fecha};
@@ -184,7 +173,9 @@ IndiceRenovaciones::Reparto IndiceRenovaciones::repartir(const QDate& desde, con
         if (m_polizas[x.pos].conGestionadas && ren.gestionada()) {
             res.gestionadas.append(std::move(ren));
         } else {
-            res.primas += prima(x.pos);
+            // The policy index reads every premium on its worker after the first frame: the
+            // renewals tab's first showing does not parse them again.
+            res.primas += polizas.prima(ren.poliza);
             res.pendientes.append(std::move(ren));
         }
     }

@@ -50,12 +50,6 @@ private:
         size_t pos;
     };
 
-    // A policy's premium, worked out when first asked for.
-    double prima(size_t pos);
-    struct Prima {
-        double valor = 0;
-        bool sabida = false;
-    };
 
     void actualizar();
     void activasAlDia();
@@ -73,7 +67,6 @@ private:
     std::vector<size_t> m_activas; // in store order
     bool m_activasAlDia = false;
     QHash<qint64, std::vector<Fecha>> m_meses;
-    std::vector<Prima> m_primas; // by place in the store, sized at the first split
 };
 
 IndiceRenovaciones& indiceRenovaciones();

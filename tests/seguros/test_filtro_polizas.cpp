@@ -235,6 +235,25 @@ private slots:
         }
     }
 
+    // A policy tab redrawn after a change elsewhere gets the list it had, not one made anew; a
+    // change of a policy or of a client makes it again.
+    void mismaRespuestaTrasOtrosCambios() {
+        llenarAgendaAleatoria(8, 40, 200, 10);
+        const FiltroPolizas f = filtro({});
+        const PolizasFiltradas antes = indicePolizas().filtrar(f);
+        Almacen::yo().guardar(QStringLiteral("cita"), {{"titulo", "Visita"}, {"fecha", "2025-03-07"}});
+        Almacen::yo().guardarConfig({{"diasAviso", 45}});
+        const PolizasFiltradas igual = indicePolizas().filtrar(f);
+        QVERIFY(igual.polizas.isSharedWith(antes.polizas));
+        const RegistroPtr c = Almacen::yo().lista(QStringLiteral("cliente")).first();
+        json::object d = c->datos;
+        d["apellidos"] = "Aaaa Primero";
+        Almacen::yo().guardar(QStringLiteral("cliente"), d, c->id);
+        const PolizasFiltradas otra = indicePolizas().filtrar(f);
+        QVERIFY(!otra.polizas.isSharedWith(antes.polizas));
+        QCOMPARE(ids(otra.polizas), ids(referencia::filtradas(f)));
+    }
+
     // Typing a query letter by letter (the index then looks only at what the shorter text kept),
     // with a change of the store half way, answers as the plain filter at every step.
     void escribirPocoAPoco() {
