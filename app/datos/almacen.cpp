@@ -201,10 +201,12 @@ void Almacen::poner(RegistroPtr r) {
         seguirPoliza(m_polizasPorCliente, pos, antes, m_registros[pos]);
         m_generacionPolizas = m_generacion;
     }
+    m_sucios += (m_registros[pos]->sucio ? 1 : 0) - (antes && antes->sucio ? 1 : 0);
 }
 
 void Almacen::vaciarRegistros() {
     ++m_generacion;
+    m_sucios = 0;
     m_registros.clear();
     m_posicion.clear();
     m_porTipo.clear();
@@ -312,8 +314,5 @@ QString Almacen::aleatorio(int n) {
 }
 
 int Almacen::pendientes() const {
-    int n = 0;
-    for (const auto& r : m_registros)
-        n += r->sucio ? 1 : 0;
-    return n;
+    return int(m_sucios);
 }

@@ -241,6 +241,8 @@ private:
     TablaIds m_posicion;
     QHash<QString, std::vector<size_t>> m_porTipo;
     quint64 m_generacion = 0;
+    // How many records are dirty, followed by `poner`: the top bar asks at every change.
+    qint64 m_sucios = 0;
     mutable quint64 m_generacionPolizas = ~quint64(0);
     mutable QHash<QString, std::vector<size_t>> m_polizasPorCliente;
     // The look-up being made on another thread, and the list and generation it is made from.

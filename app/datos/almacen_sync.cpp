@@ -164,8 +164,10 @@ void Almacen::terminarMarcado() {
             m_registros.set(k, std::move(r));
         }
     }
-    // Only the dirty marks changed: places, kinds and clients are as they were.
+    // Only the dirty marks changed: places, kinds and clients are as they were; every record is
+    // dirty now.
     if (polizasAlDia) m_generacionPolizas = m_generacion;
+    m_sucios = qint64(m_registros.size());
     m_servidor = m->servidor;
     m_clave = m->clave;
     m_cursor = 0;
