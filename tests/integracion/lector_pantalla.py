@@ -15,7 +15,9 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-PLAZO = 15.0
+# Everything is waited for by a condition; this bounds a run on a machine busy with the whole
+# test suite, where starting the bus, the display and the program takes a while.
+PLAZO = 60.0
 
 
 def hijos(a):

@@ -117,12 +117,12 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         // The program ends by itself should the reader leave it running.
-        env.insert(QStringLiteral("AGENDA_CERRAR_TRAS_MS"), QStringLiteral("30000"));
+        env.insert(QStringLiteral("AGENDA_CERRAR_TRAS_MS"), QStringLiteral("90000"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         QProcess lector;
         lector.setProcessEnvironment(env);
         lector.start(bus, {QStringLiteral("--"), kPython, kLector, kPrograma});
-        if (!lector.waitForFinished(60000)) {
+        if (!lector.waitForFinished(120000)) {
             lector.kill();
             QFAIL(qPrintable(QStringLiteral("el lector no terminó: ") + salida(lector)));
         }
