@@ -164,6 +164,7 @@ IndicePolizas::Preparadas IndicePolizas::preparar(const ListaRegistros& regs,
     p.enVigor = contarEnVigor(p.entradas);
     ordenar(p.entradas, p.ordenCliente, p.ordenMatricula);
     p.nombres = Nombres::de(p.entradas);
+    p.porDefecto = filtrarEn(p.entradas, p.ordenCliente, FiltroPolizas(), nullptr);
     return p;
 }
 
@@ -195,6 +196,8 @@ void IndicePolizas::tomarPreparadas(const Almacen& a) {
     m_ordenPorMirar.clear();
     m_ordenesAlDia = true;
     ++m_version;
+    m_porDefecto = std::move(p.porDefecto);
+    m_versionPorDefecto = m_version;
     m_companias.clear();
     m_ramos.clear();
     m_seguidor.desde(a, vistos, m_generacionPreparada);
@@ -356,9 +359,9 @@ const std::vector<size_t>& IndicePolizas::orden(bool porMatricula) {
     return porMatricula ? m_ordenMatricula : m_ordenCliente;
 }
 
-PolizasFiltradas IndicePolizas::filtrar(const FiltroPolizas& f) {
-    actualizar();
-    if (m_resultadoUltimo && m_versionUltima == m_version && f == m_ultimo) return *m_resultadoUltimo;
+PolizasFiltradas IndicePolizas::filtrarEn(const std::vector<Entrada>& entradas,
+                                          const std::vector<size_t>& candidatas, const FiltroPolizas& f,
+                                          std::vector<size_t>* quedan) {
     PolizasFiltradas res;
     const bool porGrupo = f.ramo.startsWith(QLatin1String("g:"));
     const QString grupoRamo = porGrupo ? f.ramo.mid(2) : QString();
@@ -370,16 +373,8 @@ PolizasFiltradas IndicePolizas::filtrar(const FiltroPolizas& f) {
         compactas.append(compacto(w));
     const QString q = compacto(f.texto);
     const bool conCompacto = q.size() >= 3;
-    // Typing on: every policy that the longer text keeps was kept by the shorter one (each word of
-    // it, and its compact form, holds those of the shorter text), in the same order.
-    const bool seguir = m_versionUltima == m_version && !m_ultimo.texto.isEmpty() &&
-                        f.texto.startsWith(m_ultimo.texto) && f.grupo == m_ultimo.grupo &&
-                        f.compania == m_ultimo.compania && f.ramo == m_ultimo.ramo &&
-                        f.estado == m_ultimo.estado;
-    std::vector<size_t> candidatas = seguir ? std::move(m_ultimas) : orden(f.grupo == QLatin1String("autos"));
-    m_ultimas.clear();
     for (size_t pos : candidatas) {
-        const Entrada& e = m_entradas[pos];
+        const Entrada& e = entradas[pos];
         if (!f.grupo.isEmpty() && e.grupo != f.grupo) continue;
         if (porGrupo) {
             if (e.grupo != grupoRamo) continue;
@@ -396,11 +391,33 @@ PolizasFiltradas IndicePolizas::filtrar(const FiltroPolizas& f) {
         res.polizas.append(e.poliza);
         res.autos.push_back(e.grupo == QLatin1String("autos"));
         if (!e.anulada) res.primas += e.prima;
-        m_ultimas.push_back(pos);
+        if (quedan) quedan->push_back(pos);
     }
+    return res;
+}
+
+PolizasFiltradas IndicePolizas::filtrar(const FiltroPolizas& f) {
+    actualizar();
+    if (m_resultadoUltimo && m_versionUltima == m_version && f == m_ultimo) return *m_resultadoUltimo;
+    // The "Pólizas" tab's list as it opens, made on the worker with the index.
+    const bool porDefecto = f == FiltroPolizas();
+    if (porDefecto && m_porDefecto && m_versionPorDefecto == m_version) return *m_porDefecto;
+    // Typing on: every policy that the longer text keeps was kept by the shorter one (each word of
+    // it, and its compact form, holds those of the shorter text), in the same order.
+    const bool seguir = m_versionUltima == m_version && !m_ultimo.texto.isEmpty() &&
+                        f.texto.startsWith(m_ultimo.texto) && f.grupo == m_ultimo.grupo &&
+                        f.compania == m_ultimo.compania && f.ramo == m_ultimo.ramo &&
+                        f.estado == m_ultimo.estado;
+    std::vector<size_t> candidatas = seguir ? std::move(m_ultimas) : orden(f.grupo == QLatin1String("autos"));
+    m_ultimas.clear();
+    PolizasFiltradas res = filtrarEn(m_entradas, candidatas, f, &m_ultimas);
     m_ultimo = f;
     m_versionUltima = m_version;
     m_resultadoUltimo = res;
+    if (porDefecto) {
+        m_porDefecto = res;
+        m_versionPorDefecto = m_version;
+    }
     return res;
 }
 

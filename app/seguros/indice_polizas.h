@@ -101,7 +101,13 @@ private:
         EnVigor enVigor;
         std::vector<size_t> ordenCliente, ordenMatricula;
         Nombres nombres;
+        PolizasFiltradas porDefecto; // the answer to the filter as a tab opens with
     };
+    // The policies of `candidatas`, in their order, that the filter keeps (their places added to
+    // `quedan`). Reads only the entries: any thread.
+    static PolizasFiltradas filtrarEn(const std::vector<Entrada>& entradas,
+                                      const std::vector<size_t>& candidatas, const FiltroPolizas& f,
+                                      std::vector<size_t>* quedan);
     // The two orders of the live policies whose client record is held: by the client's sort key
     // and by plate, each with equal keys in store order (so by key, then place).
     static void ordenar(const std::vector<Entrada>& entradas, std::vector<size_t>& porCliente,
@@ -149,6 +155,9 @@ private:
     // What it gave: the same query at the same version gets it again (a policy tab redrawn after
     // an appointment changed), not a list of every policy made anew.
     std::optional<PolizasFiltradas> m_resultadoUltimo;
+    // The answer to the filter the "Pólizas" tab opens with, and the version it is of.
+    std::optional<PolizasFiltradas> m_porDefecto;
+    quint64 m_versionPorDefecto = 0;
     // Whether the last `aplicar` changed any entry.
     bool m_entradasTocadas = false;
     // The build on the other thread, the store it reads and its snapshot with its generation.
