@@ -1,6 +1,7 @@
 // agenda_servidor over real HTTP: the key, what it refuses, which version of a record it keeps,
 // what a reply holds, and that its base survives a restart and parallel passes. All of it on a
 // SQLite file and again on a PostgreSQL database.
+#include "apoyo/dos_bases.h"
 #include "apoyo/postgres_prueba.h"
 #include "apoyo/servidor_prueba.h"
 #include "base/json.h"
@@ -51,7 +52,7 @@ public:
 
 private:
     const bool m_postgres;
-    std::unique_ptr<PostgresPrueba> m_pg;
+    std::unique_ptr<BasesPostgres> m_pg;
     std::unique_ptr<ServidorPrueba> m_srv;
 
     // Posts a pass and gives the reply; fails the test on anything but 200.
@@ -66,14 +67,10 @@ private slots:
     void initTestCase() {
         if (!m_postgres) return;
         if (const QString falta = PostgresPrueba::faltaPorque(); !falta.isEmpty()) QSKIP(qPrintable(falta));
-        m_pg = std::make_unique<PostgresPrueba>();
-        QVERIFY2(m_pg->arrancado(), qPrintable(m_pg->error()));
-        ServidorPrueba::usarBasesDe([this] { return m_pg->nuevaBase(); });
+        m_pg = std::make_unique<BasesPostgres>();
+        QVERIFY2(m_pg->servidor().arrancado(), qPrintable(m_pg->servidor().error()));
     }
-    void cleanupTestCase() {
-        ServidorPrueba::usarBasesDe({});
-        m_pg.reset();
-    }
+    void cleanupTestCase() { m_pg.reset(); }
     void init() {
         m_srv = std::make_unique<ServidorPrueba>();
         QVERIFY2(m_srv->arrancado(), qPrintable(m_srv->error()));
@@ -566,10 +563,6 @@ private slots:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    TestServidorAgenda enSqlite(false);
-    int fallos = QTest::qExec(&enSqlite, argc, argv);
-    TestServidorAgenda enPostgres(true);
-    fallos += QTest::qExec(&enPostgres, argc, argv);
-    return fallos;
+    return enSqliteYPostgres<TestServidorAgenda>(argc, argv);
 }
 #include "test_servidor_agenda.moc"

@@ -2,6 +2,7 @@
 // pages, through the real agenda_servidor: each computer ends with the whole agenda, the chain of
 // passes counts as one pass, and a failure in the middle of it loses nothing. The service runs on
 // SQLite and again on PostgreSQL.
+#include "apoyo/dos_bases.h"
 #include "apoyo/entorno_prueba.h"
 #include "apoyo/equipos_prueba.h"
 #include "apoyo/postgres_prueba.h"
@@ -40,7 +41,7 @@ public:
 
 private:
     const bool m_postgres;
-    std::unique_ptr<PostgresPrueba> m_pg;
+    std::unique_ptr<BasesPostgres> m_pg;
     std::unique_ptr<EntornoPrueba> m_entorno;
 
     Almacen& a() { return Almacen::yo(); }
@@ -61,14 +62,10 @@ private slots:
     void initTestCase() {
         if (!m_postgres) return;
         if (const QString falta = PostgresPrueba::faltaPorque(); !falta.isEmpty()) QSKIP(qPrintable(falta));
-        m_pg = std::make_unique<PostgresPrueba>();
-        QVERIFY2(m_pg->arrancado(), qPrintable(m_pg->error()));
-        ServidorPrueba::usarBasesDe([this] { return m_pg->nuevaBase(); });
+        m_pg = std::make_unique<BasesPostgres>();
+        QVERIFY2(m_pg->servidor().arrancado(), qPrintable(m_pg->servidor().error()));
     }
-    void cleanupTestCase() {
-        ServidorPrueba::usarBasesDe({});
-        m_pg.reset();
-    }
+    void cleanupTestCase() { m_pg.reset(); }
     void init() { m_entorno = std::make_unique<EntornoPrueba>(); }
     void cleanup() {
         Almacen::reiniciar();
@@ -284,10 +281,6 @@ private slots:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    TestSincronizacionTandas enSqlite(false);
-    int fallos = QTest::qExec(&enSqlite, argc, argv);
-    TestSincronizacionTandas enPostgres(true);
-    fallos += QTest::qExec(&enPostgres, argc, argv);
-    return fallos;
+    return enSqliteYPostgres<TestSincronizacionTandas>(argc, argv);
 }
 #include "test_sincronizacion_tandas.moc"
