@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/json.h"
+#include "datos/almacen.h"
 #include "main/pantallas/carpeta.h"
 #include "main/pantallas/pestanas.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTest>
 #include <memory>
 
@@ -28,4 +31,12 @@ inline void asentarMesa(Carpeta* c) {
         c->pestanas()->terminarAnimacion();
     }
     QCoreApplication::processEvents();
+}
+
+// The optional tabs shown, exactly these (the settings' "pestanasExtra").
+inline void fijarPestanasExtra(const QStringList& extra) {
+    json::array a;
+    for (const QString& s : extra)
+        a.emplace_back(aJ(s));
+    Almacen::yo().guardarConfig({{"pestanasExtra", a}});
 }

@@ -11,6 +11,7 @@
 #include "marco/catalogo_pestanas.h"
 #include "marco/nav.h"
 #include "marco/pantallas/pantalla_pestana.h"
+#include "mesa_prueba.h"
 #include "secciones/direcciones.h"
 #include "seguros/clientes.h"
 #include "seguros/indice_busqueda.h"
@@ -102,10 +103,7 @@ class TestCarpeta : public QObject {
         return id;
     }
     void fijarExtra(const QStringList& extra) {
-        json::array a;
-        for (const QString& s : extra)
-            a.emplace_back(aJ(s));
-        Almacen::yo().guardarConfig({{"pestanasExtra", a}});
+        fijarPestanasExtra(extra);
         asentar();
     }
 

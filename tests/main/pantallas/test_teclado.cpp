@@ -47,10 +47,7 @@ class TestTeclado : public QObject {
         asentar();
     }
     void fijarExtra(const QStringList& extra) {
-        json::array a;
-        for (const QString& s : extra)
-            a.emplace_back(aJ(s));
-        Almacen::yo().guardarConfig({{"pestanasExtra", a}});
+        fijarPestanasExtra(extra);
         asentar();
     }
 
