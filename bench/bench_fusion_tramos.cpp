@@ -7,6 +7,7 @@
 #include "datos/almacen.h"
 #include "datos/sincronizacion.h"
 #include "medianas.h"
+#include "publicar.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,20 +31,6 @@ Alternadas g_total;                   // time to the end of the merge: whole, th
 Alternadas g_pasoEspera, g_pasoTotal; // the first pass: all on the UI thread, then as now
 QString g_url;
 QProcess* g_servicio = nullptr;
-
-QByteArray publicar(const QString& url, const QByteArray& cuerpo) {
-    QNetworkAccessManager red;
-    QNetworkRequest p{QUrl(url)};
-    p.setRawHeader("Content-Type", "application/json");
-    p.setTransferTimeout(600000);
-    QNetworkReply* r = red.post(p, cuerpo);
-    QEventLoop bucle;
-    QObject::connect(r, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
-    bucle.exec();
-    const QByteArray res = r->readAll();
-    delete r;
-    return res;
-}
 
 // A fresh agenda_servidor holding every record of the reply, as after one computer's first pass.
 bool arrancarServicio(const QString& carpeta) {

@@ -5,6 +5,7 @@
 #include "datos/protocolo_sync.h"
 #include "datos/sincronizacion.h"
 #include "medianas.h"
+#include "publicar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,24 +27,6 @@ namespace {
 constexpr int kRegistros = 100000;
 QByteArray g_respuesta;
 Alternadas g_alternadas; // raw parse, then merge into an empty store
-
-QByteArray publicar(const QString& url, const QByteArray& cuerpo) {
-    QNetworkAccessManager red;
-    QNetworkRequest p{QUrl(url)};
-    p.setRawHeader("Content-Type", "application/json");
-    p.setTransferTimeout(600000);
-    QNetworkReply* r = red.post(p, cuerpo);
-    QEventLoop bucle;
-    QObject::connect(r, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
-    bucle.exec();
-    const QByteArray res = r->readAll();
-    if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        std::fprintf(stderr, "el servicio responde %d: %s\n",
-                     r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                     res.left(200).constData());
-    delete r;
-    return res;
-}
 
 // Generates the agenda, hands every record to a fresh agenda_servidor as one computer's first
 // pass, and keeps what the service answers to a new computer (cursor 0).
