@@ -127,6 +127,23 @@ def main():
 
         # The keyboard in the list: the reader is told which client has the focus.
         pyatspi.Registry.registerEventListener(anotar, "object:state-changed:focused")
+        # The keys go to the window the display gives the keyboard to: the program's, once the
+        # window manager has made it active (on a busy machine that can come late).
+        def activa():
+            for v in hijos(app):
+                if v.getState().contains(pyatspi.STATE_ACTIVE):
+                    return v
+            return None
+
+        if esperar(activa, time.monotonic() + 5) is None:
+            for v in hijos(app):
+                try:
+                    v.queryComponent().grabFocus()
+                except (GLib.GError, NotImplementedError):
+                    pass
+            if esperar(activa, plazo) is None:
+                resultado["error"] = "la ventana del programa no llega a estar activa"
+                return resultado
         lista.queryComponent().grabFocus()
         esperar(lambda: lista.getState().contains(pyatspi.STATE_FOCUSED), plazo)
         # Three times Down, as the keyboard sends it (XK_Down), each once the last was told.
